@@ -1,0 +1,29 @@
+// The running executable and the working directory.
+#include "port/os.h"
+
+#include "os_path.h"
+
+#include <cstring>
+#include <unistd.h>
+
+DWORD GetModuleFileNameA(HANDLE module, LPSTR path, DWORD size)
+{
+    if (module || !path || size == 0) {
+        return 0;
+    }
+    const ssize_t length = readlink("/proc/self/exe", path, size);
+    if (length <= 0 || static_cast<DWORD>(length) >= size) {
+        path[0] = '\0';
+        return 0;
+    }
+    path[length] = '\0';
+    return static_cast<DWORD>(length);
+}
+
+BOOL SetCurrentDirectoryA(LPCSTR path)
+{
+    if (!path) {
+        return FALSE;
+    }
+    return chdir(os::ToSystemSeparators(path).c_str()) == 0 ? TRUE : FALSE;
+}

@@ -1,0 +1,96 @@
+#include "TestSupport.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <spawn.h>
+#include <sys/wait.h>
+
+extern char** environ;
+
+namespace lvtest {
+
+std::string MakeTempFolder()
+{
+    const char* base = std::getenv("TMPDIR");
+    std::string pattern = std::string(base && base[0] ? base : "/tmp") + "/lumivex-test-XXXXXX";
+    if (!mkdtemp(pattern.data())) {
+        ADD_FAILURE() << "mkdtemp failed";
+        return std::string();
+    }
+    return pattern;
+}
+
+void RemoveTree(const std::string& path)
+{
+    std::error_code ignored;
+    std::filesystem::remove_all(path, ignored);
+}
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+bool WriteFile(const std::string& path, const std::string& bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return static_cast<bool>(out);
+}
+
+int RunProgram(const std::string& path, const std::vector<std::string>& args, const std::vector<std::string>& env)
+{
+    std::vector<std::string> argStore{path};
+    argStore.insert(argStore.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& arg : argStore) {
+        argv.push_back(arg.data());
+    }
+    argv.push_back(nullptr);
+    // Given entries replace inherited ones of the same name.
+    std::vector<std::string> envStore(env.begin(), env.end());
+    for (char** entry = environ; *entry; ++entry) {
+        const std::string inherited(*entry);
+        const std::string name = inherited.substr(0, inherited.find('=') + 1);
+        bool overridden = false;
+        for (const std::string& given : env) {
+            overridden = overridden || given.rfind(name, 0) == 0;
+        }
+        if (!overridden) {
+            envStore.push_back(inherited);
+        }
+    }
+    std::vector<char*> envp;
+    for (std::string& entry : envStore) {
+        envp.push_back(entry.data());
+    }
+    envp.push_back(nullptr);
+    pid_t pid = 0;
+    if (posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv.data(), envp.data()) != 0) {
+        return -1;
+    }
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid) {
+        return -1;
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+void UserFolderTest::SetUp()
+{
+    mDataHome = MakeTempFolder();
+    setenv("XDG_DATA_HOME", mDataHome.c_str(), 1);
+}
+
+void UserFolderTest::TearDown()
+{
+    RemoveTree(mDataHome);
+}
+
+} // namespace lvtest

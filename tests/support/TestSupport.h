@@ -1,0 +1,35 @@
+// Shared helpers of the tests: a private user folder per test, file reads.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace lvtest {
+
+// Points XDG_DATA_HOME at a fresh temporary folder for the test's life.
+class UserFolderTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    // XDG_DATA_HOME of this test.
+    const std::string& DataHome() const { return mDataHome; }
+    // The game's user folder inside it.
+    std::string UserFolder() const { return mDataHome + "/LumiVex"; }
+
+private:
+    std::string mDataHome;
+};
+
+// A fresh temporary folder; removed with its contents by RemoveTree.
+std::string MakeTempFolder();
+void RemoveTree(const std::string& path);
+// Whole file as bytes; empty when missing.
+std::string ReadFile(const std::string& path);
+bool WriteFile(const std::string& path, const std::string& bytes);
+// Runs a program with extra environment entries ("NAME=value") and waits;
+// the exit code, or 128 + signal when it was killed.
+int RunProgram(const std::string& path, const std::vector<std::string>& args, const std::vector<std::string>& env);
+
+} // namespace lvtest
