@@ -10,6 +10,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/time.h>
+#include <unistd.h>
 
 namespace {
 
@@ -41,6 +42,12 @@ TEST_F(FileStandInTest, OpenAcceptsBackslashesAndAnyLetterCaseWhenTheExactNameIs
     ASSERT_NE(file, INVALID_HANDLE_VALUE);
     EXPECT_EQ(Slurp(file), "content");
     EXPECT_TRUE(CloseHandle(file));
+    // The game names its data relative to its own folder.
+    ASSERT_EQ(chdir(mRoot.c_str()), 0);
+    file = CreateFileA("data\\sub\\FILE.txt", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(Slurp(file), "content");
+    CloseHandle(file);
 
     // A new file goes into the existing folder and keeps its own spelling.
     file = CreateFileA((mRoot + "/data/sub/New.bin").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
