@@ -40,37 +40,6 @@ D3DXMATRIX ViewFromAxes(const D3DXVECTOR3& xAxis, const D3DXVECTOR3& yAxis, cons
 
 // ---- vectors ----
 
-D3DXVECTOR2& D3DXVECTOR2::operator+=(const D3DXVECTOR2& v)
-{
-    x += v.x;
-    y += v.y;
-    return *this;
-}
-D3DXVECTOR2& D3DXVECTOR2::operator-=(const D3DXVECTOR2& v)
-{
-    x -= v.x;
-    y -= v.y;
-    return *this;
-}
-D3DXVECTOR2& D3DXVECTOR2::operator*=(float s)
-{
-    x *= s;
-    y *= s;
-    return *this;
-}
-D3DXVECTOR2& D3DXVECTOR2::operator/=(float s)
-{
-    x /= s;
-    y /= s;
-    return *this;
-}
-D3DXVECTOR2 D3DXVECTOR2::operator+(const D3DXVECTOR2& v) const { return D3DXVECTOR2(*this) += v; }
-D3DXVECTOR2 D3DXVECTOR2::operator-(const D3DXVECTOR2& v) const { return D3DXVECTOR2(*this) -= v; }
-D3DXVECTOR2 D3DXVECTOR2::operator*(float s) const { return D3DXVECTOR2(*this) *= s; }
-D3DXVECTOR2 D3DXVECTOR2::operator/(float s) const { return D3DXVECTOR2(*this) /= s; }
-D3DXVECTOR2 D3DXVECTOR2::operator-() const { return D3DXVECTOR2(-x, -y); }
-bool D3DXVECTOR2::operator==(const D3DXVECTOR2& v) const { return x == v.x && y == v.y; }
-
 D3DXVECTOR3& D3DXVECTOR3::operator+=(const D3DXVECTOR3& v)
 {
     x += v.x;
@@ -106,43 +75,6 @@ D3DXVECTOR3 D3DXVECTOR3::operator/(float s) const { return D3DXVECTOR3(*this) /=
 D3DXVECTOR3 D3DXVECTOR3::operator-() const { return D3DXVECTOR3(-x, -y, -z); }
 bool D3DXVECTOR3::operator==(const D3DXVECTOR3& v) const { return x == v.x && y == v.y && z == v.z; }
 
-D3DXVECTOR4& D3DXVECTOR4::operator+=(const D3DXVECTOR4& v)
-{
-    x += v.x;
-    y += v.y;
-    z += v.z;
-    w += v.w;
-    return *this;
-}
-D3DXVECTOR4& D3DXVECTOR4::operator-=(const D3DXVECTOR4& v)
-{
-    x -= v.x;
-    y -= v.y;
-    z -= v.z;
-    w -= v.w;
-    return *this;
-}
-D3DXVECTOR4& D3DXVECTOR4::operator*=(float s)
-{
-    x *= s;
-    y *= s;
-    z *= s;
-    w *= s;
-    return *this;
-}
-D3DXVECTOR4& D3DXVECTOR4::operator/=(float s)
-{
-    x /= s;
-    y /= s;
-    z /= s;
-    w /= s;
-    return *this;
-}
-D3DXVECTOR4 D3DXVECTOR4::operator+(const D3DXVECTOR4& v) const { return D3DXVECTOR4(*this) += v; }
-D3DXVECTOR4 D3DXVECTOR4::operator-(const D3DXVECTOR4& v) const { return D3DXVECTOR4(*this) -= v; }
-D3DXVECTOR4 D3DXVECTOR4::operator*(float s) const { return D3DXVECTOR4(*this) *= s; }
-D3DXVECTOR4 D3DXVECTOR4::operator/(float s) const { return D3DXVECTOR4(*this) /= s; }
-D3DXVECTOR4 D3DXVECTOR4::operator-() const { return D3DXVECTOR4(-x, -y, -z, -w); }
 bool D3DXVECTOR4::operator==(const D3DXVECTOR4& v) const { return x == v.x && y == v.y && z == v.z && w == v.w; }
 
 D3DXVECTOR3* D3DXVec3Normalize(D3DXVECTOR3* out, const D3DXVECTOR3* v)

@@ -16,17 +16,6 @@ struct D3DXVECTOR2 {
 
     operator float*() { return &x; }
     operator const float*() const { return &x; }
-
-    D3DXVECTOR2& operator+=(const D3DXVECTOR2& v);
-    D3DXVECTOR2& operator-=(const D3DXVECTOR2& v);
-    D3DXVECTOR2& operator*=(float s);
-    D3DXVECTOR2& operator/=(float s);
-    D3DXVECTOR2 operator+(const D3DXVECTOR2& v) const;
-    D3DXVECTOR2 operator-(const D3DXVECTOR2& v) const;
-    D3DXVECTOR2 operator*(float s) const;
-    D3DXVECTOR2 operator/(float s) const;
-    D3DXVECTOR2 operator-() const;
-    bool operator==(const D3DXVECTOR2& v) const;
 };
 
 struct D3DXVECTOR3 : D3DVECTOR {
@@ -63,15 +52,6 @@ struct D3DXVECTOR4 {
     operator float*() { return &x; }
     operator const float*() const { return &x; }
 
-    D3DXVECTOR4& operator+=(const D3DXVECTOR4& v);
-    D3DXVECTOR4& operator-=(const D3DXVECTOR4& v);
-    D3DXVECTOR4& operator*=(float s);
-    D3DXVECTOR4& operator/=(float s);
-    D3DXVECTOR4 operator+(const D3DXVECTOR4& v) const;
-    D3DXVECTOR4 operator-(const D3DXVECTOR4& v) const;
-    D3DXVECTOR4 operator*(float s) const;
-    D3DXVECTOR4 operator/(float s) const;
-    D3DXVECTOR4 operator-() const;
     bool operator==(const D3DXVECTOR4& v) const;
 };
 
