@@ -2,6 +2,7 @@
 // the game shell grows here.
 #include "Core/OrbMemory.h"
 #include "Debug/OrbLogger.h"
+#include "Utility/OrbMathFunction.h"
 #include "port/os.h"
 
 #include <cstring>
@@ -34,6 +35,7 @@ int main()
     Orb::Logger::Initialize(kProductName, kProductName);
     Orb::Logger::Log("version : %d", kVersion);
     Orb::Logger::Log("ExecutePath : %s", executable);
+    NUM_InitTables();
     for (u32 area = 0; area < Orb::Memory::AREA_TYPE_MAX; ++area) {
         const Orb::Memory::MemoryArea* info = Orb::Memory::Allocater::GetArea(static_cast<Orb::Memory::AREA_TYPE>(area));
         Orb::Logger::Print("%s\n", info->GetUsageText().c_str());

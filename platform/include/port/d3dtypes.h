@@ -46,6 +46,16 @@ struct D3DMATRIX {
     };
 };
 
+// A render area in back-buffer pixels and its depth range.
+struct D3DVIEWPORT9 {
+    DWORD X;
+    DWORD Y;
+    DWORD Width;
+    DWORD Height;
+    float MinZ;
+    float MaxZ;
+};
+
 struct D3DRECT {
     LONG x1;
     LONG y1;
