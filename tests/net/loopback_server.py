@@ -14,6 +14,7 @@ Paths:
   /hang               reads the request and never answers
   /stall              200 promising 100 bytes, sends 10, then goes quiet
   /redirect/<path>    302 to /<path>
+  /text?<text>        200 with the percent-decoded text
 anything else is 404.
 """
 import http
@@ -23,6 +24,7 @@ import ssl
 import sys
 import threading
 import time
+import urllib.parse
 
 CAPTURE = sys.argv[1]
 counter_lock = threading.Lock()
@@ -114,6 +116,9 @@ def respond(conn, target):
         location = "/" + "/".join(parts[1:])
         conn.sendall(("HTTP/1.1 302 Found\r\nLocation: %s\r\nContent-Length: 0\r\n"
                       "Connection: close\r\n\r\n" % location).encode("latin-1"))
+    elif kind == "text":
+        text = urllib.parse.unquote_to_bytes(target.split("?", 1)[1] if "?" in target else "")
+        conn.sendall(head(200, len(text)) + text)
     else:
         text = b"not found"
         conn.sendall(head(404, len(text)) + text)

@@ -1,0 +1,138 @@
+#include "IO/OrbFile.h"
+
+#include "Core/OrbMemory.h"
+
+#include <cstring>
+#include <ctime>
+
+namespace Orb::IO::File {
+
+namespace {
+
+HANDLE OpenRead(const char* path, DWORD share)
+{
+    return CreateFileA(path, GENERIC_READ, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+} // namespace
+
+bool Write(const char* path, const void* data, u32 size)
+{
+    HANDLE file = OpenWrite(path);
+    if (file == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    DWORD written = 0;
+    const bool wrote = WriteFile(file, data, size, &written, nullptr) && written == size;
+    const bool closed = CloseHandle(file);
+    return wrote && closed;
+}
+
+HANDLE OpenWrite(const char* path)
+{
+    return CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+void WriteData(HANDLE file, const void* data, u32 size)
+{
+    if (file == INVALID_HANDLE_VALUE) {
+        return;
+    }
+    if (size == 0) {
+        size = static_cast<u32>(std::strlen(static_cast<const char*>(data)));
+    }
+    DWORD written = 0;
+    WriteFile(file, data, size, &written, nullptr);
+}
+
+void WriteString(HANDLE file, const char* text)
+{
+    if (file == INVALID_HANDLE_VALUE) {
+        return;
+    }
+    DWORD written = 0;
+    WriteFile(file, text, static_cast<DWORD>(std::strlen(text)), &written, nullptr);
+}
+
+u32 GetSize(const Path& path)
+{
+    HANDLE file = OpenRead(path.c_str(), 0);
+    if (file == INVALID_HANDLE_VALUE) {
+        return 0;
+    }
+    const DWORD size = GetFileSize(file, nullptr);
+    CloseHandle(file);
+    return size == INVALID_FILE_SIZE ? 0 : size;
+}
+
+bool GetTime(const char* path, FILETIME* created, FILETIME* accessed, FILETIME* written)
+{
+    HANDLE file = OpenRead(path, 0);
+    if (file == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    const bool got = GetFileTime(file, created, accessed, written);
+    CloseHandle(file);
+    return got;
+}
+
+s64 SystemTimeToTime(const SYSTEMTIME* time)
+{
+    std::tm calendar{};
+    calendar.tm_sec = time->wSecond;
+    calendar.tm_min = time->wMinute;
+    calendar.tm_hour = time->wHour;
+    calendar.tm_mday = time->wDay;
+    calendar.tm_mon = time->wMonth - 1;
+    calendar.tm_year = time->wYear - 1900;
+    calendar.tm_wday = time->wDayOfWeek;
+    calendar.tm_yday = 0;
+    calendar.tm_isdst = 0;
+    return static_cast<s64>(std::mktime(&calendar));
+}
+
+void* Read(void* buffer, const char* path)
+{
+    return ReadHandle(buffer, OpenRead(path, FILE_SHARE_READ));
+}
+
+void* ReadHandle(void* buffer, HANDLE file)
+{
+    if (file == INVALID_HANDLE_VALUE) {
+        return nullptr;
+    }
+    DWORD high = 0;
+    const DWORD size = GetFileSize(file, &high);
+    // Too large for one block (the allocating form also needs the zero byte).
+    if (size == INVALID_FILE_SIZE || high != 0) {
+        CloseHandle(file);
+        return nullptr;
+    }
+    void* block = buffer;
+    if (!block) {
+        block = Memory::Allocater::Malloc(size + 1, Memory::AREA_TYPE_SYS);
+        if (!block) {
+            CloseHandle(file);
+            return nullptr;
+        }
+    }
+    bool complete = false;
+    if (LockFile(file, 0, 0, size, 0)) {
+        DWORD got = 0;
+        complete = ReadFile(file, block, size, &got, nullptr) && got == size;
+        UnlockFile(file, 0, 0, size, 0);
+    }
+    CloseHandle(file);
+    if (!complete) {
+        if (!buffer) {
+            Memory::Allocater::Free(block, Memory::AREA_TYPE_SYS);
+        }
+        return nullptr;
+    }
+    if (!buffer) {
+        static_cast<u8*>(block)[size] = 0;
+    }
+    return block;
+}
+
+} // namespace Orb::IO::File

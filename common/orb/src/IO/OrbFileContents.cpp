@@ -1,0 +1,82 @@
+#include "IO/OrbFileContents.h"
+
+#include "Debug/OrbDebugHelp.h"
+#include "Debug/OrbLogger.h"
+
+#include <new>
+
+namespace Orb::IO {
+
+s32 ReferenceCounter::AddRef()
+{
+    ++mCount;
+    OnAddRef();
+    return mCount;
+}
+
+s32 ReferenceCounter::ReleaseRef()
+{
+    --mCount;
+    if (mCount == 0) {
+        OnZero();
+    }
+    return mCount;
+}
+
+FileManager::FileContents::FileContents(const Path& path, u32 size) : mPath(path), mSize(size) {}
+
+FileManager::FileContents::~FileContents()
+{
+    FreeBuffer();
+    CloseSystemFile();
+}
+
+void* FileManager::FileContents::operator new(std::size_t size)
+{
+    void* p = Memory::Allocater::Malloc(static_cast<u32>(size), Memory::AREA_TYPE_SYS);
+    if (!p) {
+        throw std::bad_alloc();
+    }
+    return p;
+}
+
+void FileManager::FileContents::operator delete(void* p)
+{
+    Memory::Allocater::Free(p, Memory::AREA_TYPE_SYS);
+}
+
+bool FileManager::FileContents::CreateBuffer(u32 size)
+{
+    if (size != 0) {
+        mSize = size;
+    }
+    FreeBuffer();
+    u8* data = static_cast<u8*>(Memory::Allocater::Malloc(mSize, Memory::AREA_TYPE_SYS));
+    if (!data) {
+        DebugHelp::PrintLastError();
+        Logger::Error("FileContents::CreateBuffer error![%s %.2f - kbyte]\n", mPath.c_str(),
+                      static_cast<double>(mSize) / 1024.0);
+        ORB_ASSERT_MSG(data, "メモリが確保できなかった");
+        return false;
+    }
+    mpData.store(data);
+    return true;
+}
+
+void FileManager::FileContents::FreeBuffer()
+{
+    u8* data = mpData.exchange(nullptr);
+    if (data) {
+        Memory::Allocater::Free(data, Memory::AREA_TYPE_SYS);
+    }
+}
+
+void FileManager::FileContents::CloseSystemFile()
+{
+    if (mhFile) {
+        CloseHandle(mhFile);
+        mhFile = nullptr;
+    }
+}
+
+} // namespace Orb::IO

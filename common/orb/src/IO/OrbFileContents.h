@@ -1,0 +1,57 @@
+// One file of the file manager: its path, handle, bytes and reference count.
+#pragma once
+
+#include "IO/OrbFileManager.h"
+
+namespace Orb::IO {
+
+class ReferenceCounter {
+public:
+    virtual void OnZero() {}
+    virtual void OnAddRef() {}
+    virtual ~ReferenceCounter() = default;
+
+    s32 AddRef();
+    // The count after the release; OnZero runs when it reaches 0.
+    s32 ReleaseRef();
+    s32 GetCount() const { return mCount; }
+
+private:
+    s32 mCount = 0;
+};
+
+class FileManager::FileContents : public ReferenceCounter {
+public:
+    enum FLAG : u32 {
+        FLAG_FROM_MEMORY = 0x1,
+    };
+
+    FileContents(const Path& path, u32 size);
+    // Frees the bytes and closes a file still open.
+    ~FileContents() override;
+    FileContents(const FileContents&) = delete;
+    FileContents& operator=(const FileContents&) = delete;
+
+    static void* operator new(std::size_t size);
+    static void operator delete(void* p);
+
+    // A block of `size` bytes (the stored size when 0) in AREA_TYPE_SYS.
+    bool CreateBuffer(u32 size);
+    void FreeBuffer();
+    u8* GetBuffer() const { return mpData.load(); }
+    void CloseSystemFile();
+
+    // False marks a queued request as cancelled.
+    std::atomic<bool> mValid{true};
+    FileHandle mHandle = INVALID_HANDLE;
+    Path mPath;
+    u32 mSize;
+    HANDLE mhFile = nullptr;
+    u32 mFlags = 0;
+
+private:
+    // Freed by the load thread while the main thread may read it.
+    std::atomic<u8*> mpData{nullptr};
+};
+
+} // namespace Orb::IO
