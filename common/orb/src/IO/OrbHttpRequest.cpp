@@ -237,12 +237,9 @@ bool HttpRequest::Post(const std::string& url, bool get, const char* body, u32 b
         if (get) {
             sent = HttpSendRequestA(request, nullptr, 0, nullptr, 0);
         } else {
-            // The body goes out with one zero byte behind it, added here so
-            // nothing past the caller's bytes is read.
-            std::string payload(body ? body : "", body ? bodySize : 0);
-            payload.push_back('\0');
-            sent = HttpSendRequestA(request, header.c_str(), static_cast<DWORD>(header.size()), payload.data(),
-                                    static_cast<DWORD>(payload.size()));
+            // The zero byte behind the body goes along.
+            sent = HttpSendRequestA(request, header.c_str(), static_cast<DWORD>(header.size()),
+                                    const_cast<char*>(body), body ? bodySize + 1 : 0);
         }
         if (!sent) {
             Logger::Warning("HTTP要求送信に失敗");

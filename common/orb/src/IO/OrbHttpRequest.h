@@ -22,9 +22,10 @@ public:
     // The body in a new block from new[] (free with delete[]); true only when
     // at least one byte came.
     bool Get(u8** data, u32* size, const char* url);
-    // A multipart POST (or a GET with `body` as its parameters); the body is
-    // sent with one zero byte behind it. True when the server answered 200
-    // with a whole body of at most 64 MiB.
+    // A multipart POST (or a GET with `body` as its parameters). A posted
+    // body must have a zero byte behind its `bodySize` bytes: it is sent
+    // too. True when the server answered 200 with a whole body of at most
+    // 64 MiB.
     bool Post(const std::string& url, bool get, const char* body, u32 bodySize, const std::string& boundary,
               std::string* response);
     // Sends one file (several are zipped first), after an info text when one
