@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <minizip/unzip.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -236,13 +237,18 @@ TEST_F(HttpRequestTest, DownloadWritesOnlyPlainFileNames)
     EXPECT_EQ(lvtest::ReadFile(DataHome() + "/5"), Pattern(5));
     EXPECT_TRUE(Logged("ダウンロード完了[" + DataHome() + "//5] size 0.0 kb"));
 
+    // The temporary folder is made once per process; keep it inside ours.
+    const std::string scratch = lvtest::MakeTempFolder();
+    unsetenv("XDG_RUNTIME_DIR");
+    setenv("TMPDIR", scratch.c_str(), 1);
     char temporary[1024];
     ASSERT_GT(GetTempPathA(sizeof(temporary), temporary), 0u);
+    EXPECT_EQ(std::string(temporary).rfind(scratch + "/lumivex-", 0), 0u);
     data = nullptr;
     ASSERT_TRUE(http.Download(mServer.Url("/body/7").c_str(), &data, &size, true));
     delete[] data;
     EXPECT_EQ(lvtest::ReadFile(std::string(temporary) + "7"), Pattern(7));
-    std::filesystem::remove(std::string(temporary) + "7");
+    lvtest::RemoveTree(scratch);
 
     data = nullptr;
     EXPECT_FALSE(http.Download(mServer.Url("/body/5?to=/..").c_str(), &data, &size, false));
