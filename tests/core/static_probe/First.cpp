@@ -3,6 +3,11 @@
 #include <cstdio>
 #include <map>
 #include <string>
+#include <vector>
+
+// Built before anything allocates and filled only in main: its destructor
+// must still run while the areas that hold its elements exist.
+std::vector<std::string> g_late;
 
 struct Registry {
     Registry()
@@ -25,6 +30,9 @@ int main()
     if (!Orb::Memory::Allocater::IsInitialized()) {
         std::fprintf(stderr, "allocator not ready at main\n");
         return 1;
+    }
+    for (int i = 0; i < 50; ++i) {
+        g_late.push_back(std::string(100, 'z'));
     }
     if (g_registry.names.size() != 100 || !g_registry.block || SecondCount() != 500) {
         std::fprintf(stderr, "static objects incomplete\n");

@@ -142,6 +142,15 @@ void Record(void* p, u32 size, AREA_TYPE area, const char* file, u32 line)
     s_trackedCount.store(map.size(), std::memory_order_release);
 }
 
+// Brings the areas up before every ordinary static object of the program, so
+// the exit handler that destroys them is registered before any of their
+// destructors and runs after all of them, even for objects that only start
+// allocating later on.
+struct EarlyInitialize {
+    EarlyInitialize() { Allocater::Initialize(); }
+};
+__attribute__((init_priority(101))) EarlyInitialize s_earlyInitialize;
+
 } // namespace
 
 void Allocater::Initialize()
