@@ -4,7 +4,7 @@
 set -euo pipefail
 
 PACKAGES=(
-  g++ cmake ninja-build pkg-config python3
+  g++ cmake ninja-build pkg-config python3 ca-certificates openssl
   libsdl2-dev libgl-dev libegl-dev libgl1-mesa-dri libegl-mesa0
   libfaudio-dev libvorbis-dev libcurl4-openssl-dev
   libfreetype-dev libfontconfig-dev fonts-ipafont-gothic
