@@ -12,7 +12,11 @@ namespace dsound {
 
 namespace {
 
-constexpr int kQueueDepth = 2;
+// Segments queued ahead: at least two, and enough frames for a few mixer
+// passes when the segments are short.
+constexpr int kMinQueued = 2;
+constexpr int kMaxQueued = 64;
+constexpr std::uint64_t kQueuedFrames = 4096;
 
 // Amplitude of a level in hundredths of a decibel; the minimum is silence.
 float Amplitude(LONG hundredthsDb)
@@ -121,6 +125,7 @@ HRESULT Buffer::Create(Device* device, const DSBUFFERDESC& desc, Buffer** buffer
     created->mCallback.owner = created;
     created->mCallback.base.OnBufferStart = &Buffer::OnBufferStart;
     created->mCallback.base.OnBufferEnd = &Buffer::OnBufferEnd;
+    created->mCallback.base.OnVoiceProcessingPassStart = &Buffer::OnPassStart;
     if (FAudio_CreateSourceVoice(device->Audio(), &created->mVoice, &voiceFormat, pitch ? 0 : FAUDIO_VOICE_NOPITCH,
                                  std::max(1.0f, maxRatio), &created->mCallback.base, nullptr, nullptr) != 0) {
         created->mVoice = nullptr;
@@ -130,7 +135,7 @@ HRESULT Buffer::Create(Device* device, const DSBUFFERDESC& desc, Buffer** buffer
     created->mDevice = device;
     device->AddRef();
     {
-        std::lock_guard<std::mutex> guard(created->mLock);
+        Held held(created);
         created->ApplyOutputMatrix();
     }
     *buffer = created;
@@ -184,7 +189,7 @@ ULONG Buffer::Release()
     if (left == 0) {
         Device* device = mDevice;
         {
-            std::lock_guard<std::mutex> guard(mLock);
+            Held held(this);
             mDead = true;
             mPlaying = false;
             ++mGeneration;
@@ -206,7 +211,7 @@ DWORD Buffer::SegmentEnd(DWORD start) const
 
 void Buffer::SubmitMore()
 {
-    while (mQueued < kQueueDepth) {
+    while (mQueued < kMaxQueued && (mQueued < kMinQueued || mQueuedFrames < kQueuedFrames)) {
         if (mSubmitPos >= mPlayable) {
             if (!mLooping) {
                 return;
@@ -225,6 +230,7 @@ void Buffer::SubmitMore()
             return;
         }
         ++mQueued;
+        mQueuedFrames += segment.PlayLength;
         mSubmitPos = end;
     }
 }
@@ -234,6 +240,22 @@ void Buffer::StopVoice()
     FAudioSourceVoice_Stop(mVoice, 0, FAUDIO_COMMIT_NOW);
     FAudioSourceVoice_FlushSourceBuffers(mVoice);
     mQueued = 0;
+    mQueuedFrames = 0;
+}
+
+// A new play (or a jump) from `position`: older callbacks no longer count.
+void Buffer::StartQueue(DWORD position)
+{
+    ++mGeneration;
+    mQueued = 0;
+    mQueuedFrames = 0;
+    FAudioVoiceState state{};
+    FAudioSourceVoice_GetState(mVoice, &state, 0);
+    mCursor = position;
+    mCursorSamples = state.SamplesPlayed;
+    mCursorLimit = SegmentEnd(position);
+    mSubmitPos = position;
+    SubmitMore();
 }
 
 DWORD Buffer::PlayCursor()
@@ -257,61 +279,99 @@ void Buffer::SignalAt(DWORD offset)
     }
 }
 
+void Buffer::Post(void* context, bool end)
+{
+    Posted posted{context, 0, end};
+    if (!end) {
+        FAudioVoiceState state{};
+        FAudioSourceVoice_GetState(mVoice, &state, 0);
+        posted.samples = state.SamplesPlayed;
+    }
+    const std::size_t head = mPostHead.load(std::memory_order_relaxed);
+    if (head - mPostTail.load(std::memory_order_acquire) >= kPosts) {
+        mPostsLost.store(true, std::memory_order_release);
+    } else {
+        mPosts[head % kPosts] = posted;
+        mPostHead.store(head + 1, std::memory_order_release);
+    }
+    TryHandlePosts();
+}
+
+void Buffer::TryHandlePosts()
+{
+    if (mLock.try_lock()) {
+        HandlePosts();
+        mLock.unlock();
+    }
+}
+
 void FAUDIOCALL Buffer::OnBufferStart(FAudioVoiceCallback* callback, void* context)
 {
-    Buffer* self = reinterpret_cast<VoiceCallback*>(callback)->owner;
-    std::lock_guard<std::mutex> guard(self->mLock);
-    if (self->mDead || !self->mPlaying || GenerationOf(context) != self->mGeneration) {
-        return;
-    }
-    const DWORD start = StartOf(context);
-    FAudioVoiceState state{};
-    FAudioSourceVoice_GetState(self->mVoice, &state, 0);
-    self->mCursor = start;
-    self->mCursorSamples = state.SamplesPlayed;
-    self->mCursorLimit = self->SegmentEnd(start);
-    if (std::binary_search(self->mBounds.begin(), self->mBounds.end(), start)) {
-        self->SignalAt(start);
-    }
+    reinterpret_cast<VoiceCallback*>(callback)->owner->Post(context, false);
 }
 
 void FAUDIOCALL Buffer::OnBufferEnd(FAudioVoiceCallback* callback, void* context)
 {
-    Buffer* self = reinterpret_cast<VoiceCallback*>(callback)->owner;
-    std::lock_guard<std::mutex> guard(self->mLock);
-    if (self->mDead || !self->mPlaying || GenerationOf(context) != self->mGeneration) {
-        return;
+    reinterpret_cast<VoiceCallback*>(callback)->owner->Post(context, true);
+}
+
+void FAUDIOCALL Buffer::OnPassStart(FAudioVoiceCallback* callback, std::uint32_t)
+{
+    reinterpret_cast<VoiceCallback*>(callback)->owner->TryHandlePosts();
+}
+
+void Buffer::HandlePosts()
+{
+    std::size_t tail = mPostTail.load(std::memory_order_relaxed);
+    const std::size_t head = mPostHead.load(std::memory_order_acquire);
+    for (; tail != head; ++tail) {
+        const Posted& posted = mPosts[tail % kPosts];
+        if (mDead || !mPlaying || GenerationOf(posted.context) != mGeneration) {
+            continue;
+        }
+        const DWORD start = StartOf(posted.context);
+        if (!posted.end) {
+            mCursor = start;
+            mCursorSamples = posted.samples;
+            mCursorLimit = SegmentEnd(start);
+            if (std::binary_search(mBounds.begin(), mBounds.end(), start)) {
+                SignalAt(start);
+            }
+            continue;
+        }
+        --mQueued;
+        mQueuedFrames -= (SegmentEnd(start) - start) / mFormat.nBlockAlign;
+        SubmitMore();
+        if (mQueued == 0) {
+            // A play without looping has run out: the buffer stops by itself.
+            mPlaying = false;
+            ++mGeneration;
+            mCursor = 0;
+            FAudioSourceVoice_Stop(mVoice, 0, FAUDIO_COMMIT_NOW);
+            SignalAt(DSBPN_OFFSETSTOP);
+        }
     }
-    --self->mQueued;
-    self->SubmitMore();
-    if (self->mQueued == 0) {
-        // A play without looping has run out: the buffer stops by itself.
-        self->mPlaying = false;
-        ++self->mGeneration;
-        self->mCursor = 0;
-        FAudioSourceVoice_Stop(self->mVoice, 0, FAUDIO_COMMIT_NOW);
-        self->SignalAt(DSBPN_OFFSETSTOP);
+    mPostTail.store(tail, std::memory_order_release);
+    if (mPostsLost.exchange(false, std::memory_order_acq_rel) && mPlaying && !mDead) {
+        // Some segment events were dropped: queue again from where we are.
+        const DWORD cursor = PlayCursor();
+        StopVoice();
+        StartQueue(cursor);
+        FAudioSourceVoice_Start(mVoice, 0, FAUDIO_COMMIT_NOW);
     }
 }
 
 HRESULT Buffer::Play(DWORD, DWORD, DWORD flags)
 {
-    std::lock_guard<std::mutex> guard(mLock);
+    Held held(this);
     mLooping = (flags & DSBPLAY_LOOPING) != 0;
     if (mPlaying) {
         // Only the looping flag changes; a play about to run out goes on.
         SubmitMore();
         return DS_OK;
     }
-    ++mGeneration;
     mPlaying = true;
-    mQueued = 0;
-    FAudioVoiceState state{};
-    FAudioSourceVoice_GetState(mVoice, &state, 0);
-    mCursorSamples = state.SamplesPlayed;
-    mCursorLimit = SegmentEnd(mCursor);
-    mSubmitPos = mCursor;
-    SubmitMore();
+    StartQueue(mCursor);
     if (mQueued == 0 || FAudioSourceVoice_Start(mVoice, 0, FAUDIO_COMMIT_NOW) != 0) {
         StopVoice();
         mPlaying = false;
@@ -322,7 +382,7 @@ HRESULT Buffer::Play(DWORD, DWORD, DWORD flags)
 
 HRESULT Buffer::Stop()
 {
-    std::lock_guard<std::mutex> guard(mLock);
+    Held held(this);
     if (!mPlaying) {
         return DS_OK;
     }
@@ -337,7 +397,7 @@ HRESULT Buffer::Stop()
 
 HRESULT Buffer::SetCurrentPosition(DWORD position)
 {
-    std::lock_guard<std::mutex> guard(mLock);
+    Held held(this);
     if (position >= mData.size()) {
         return DSERR_INVALIDPARAM;
     }
@@ -345,25 +405,20 @@ HRESULT Buffer::SetCurrentPosition(DWORD position)
     if (position >= mPlayable) {
         position = 0;
     }
-    mCursor = position;
-    if (mPlaying) {
-        // Restart the queue from the new place without a stop notification.
-        ++mGeneration;
-        StopVoice();
-        FAudioVoiceState state{};
-        FAudioSourceVoice_GetState(mVoice, &state, 0);
-        mCursorSamples = state.SamplesPlayed;
-        mCursorLimit = SegmentEnd(position);
-        mSubmitPos = position;
-        SubmitMore();
-        FAudioSourceVoice_Start(mVoice, 0, FAUDIO_COMMIT_NOW);
+    if (!mPlaying) {
+        mCursor = position;
+        return DS_OK;
     }
+    // Queue again from the new place, without a stop notification.
+    StopVoice();
+    StartQueue(position);
+    FAudioSourceVoice_Start(mVoice, 0, FAUDIO_COMMIT_NOW);
     return DS_OK;
 }
 
 HRESULT Buffer::GetCurrentPosition(DWORD* playCursor, DWORD* writeCursor)
 {
-    std::lock_guard<std::mutex> guard(mLock);
+    Held held(this);
     const DWORD play = PlayCursor();
     if (playCursor) {
         *playCursor = play;
@@ -381,7 +436,7 @@ HRESULT Buffer::GetStatus(DWORD* status)
     if (!status) {
         return DSERR_INVALIDPARAM;
     }
-    std::lock_guard<std::mutex> guard(mLock);
+    Held held(this);
     *status = mPlaying ? (DSBSTATUS_PLAYING | (mLooping ? DSBSTATUS_LOOPING : 0)) : 0;
     return DS_OK;
 }
@@ -405,7 +460,7 @@ HRESULT Buffer::Lock(DWORD offset, DWORD bytes, void** first, DWORD* firstBytes,
     if (offset >= size || bytes == 0 || bytes > size) {
         return DSERR_INVALIDPARAM;
     }
-    std::lock_guard<std::mutex> guard(mLock);
+    Held held(this);
     // The part past the end wraps to the start, when the caller takes it.
     const DWORD head = std::min(bytes, size - offset);
     const DWORD tail = second ? bytes - head : 0;
@@ -432,7 +487,7 @@ HRESULT Buffer::Unlock(void* first, DWORD firstBytes, void* second, DWORD second
     if (!first || !inside(first, firstBytes) || !inside(second, secondBytes)) {
         return DSERR_INVALIDPARAM;
     }
-    std::lock_guard<std::mutex> guard(mLock);
+    Held held(this);
     if (mLocks == 0) {
         return DSERR_INVALIDPARAM;
     }
@@ -472,7 +527,7 @@ HRESULT Buffer::SetVolume(LONG volume)
     if (volume < DSBVOLUME_MIN || volume > DSBVOLUME_MAX) {
         return DSERR_INVALIDPARAM;
     }
-    std::lock_guard<std::mutex> guard(mLock);
+    Held held(this);
     mVolume = volume;
     FAudioVoice_SetVolume(mVoice, Amplitude(volume), FAUDIO_COMMIT_NOW);
     return DS_OK;
@@ -486,7 +541,7 @@ HRESULT Buffer::GetVolume(LONG* volume)
     if (!volume) {
         return DSERR_INVALIDPARAM;
     }
-    std::lock_guard<std::mutex> guard(mLock);
+    Held held(this);
     *volume = mVolume;
     return DS_OK;
 }
@@ -499,7 +554,7 @@ HRESULT Buffer::SetPan(LONG pan)
     if (pan < DSBPAN_LEFT || pan > DSBPAN_RIGHT) {
         return DSERR_INVALIDPARAM;
     }
-    std::lock_guard<std::mutex> guard(mLock);
+    Held held(this);
     mPan = pan;
     ApplyOutputMatrix();
     return DS_OK;
@@ -516,7 +571,7 @@ HRESULT Buffer::SetFrequency(DWORD frequency)
     if (frequency < DSBFREQUENCY_MIN || frequency > DSBFREQUENCY_MAX) {
         return DSERR_INVALIDPARAM;
     }
-    std::lock_guard<std::mutex> guard(mLock);
+    Held held(this);
     mFrequency = frequency;
     FAudioSourceVoice_SetFrequencyRatio(mVoice, float(frequency) / float(mFormat.nSamplesPerSec), FAUDIO_COMMIT_NOW);
     return DS_OK;
@@ -552,7 +607,7 @@ HRESULT Buffer::SetNotifications(DWORD count, LPCDSBPOSITIONNOTIFY positions)
     std::sort(bounds.begin(), bounds.end());
     bounds.erase(std::unique(bounds.begin(), bounds.end()), bounds.end());
 
-    std::lock_guard<std::mutex> guard(mLock);
+    Held held(this);
     if (mPlaying) {
         return DSERR_INVALIDCALL;
     }

@@ -7,6 +7,7 @@
 #include <FAudio.h>
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <mutex>
 #include <vector>
@@ -101,11 +102,36 @@ private:
         Buffer* owner;
     };
 
+    // The mixer thread never waits for mLock: FAudio may hold its own voice
+    // locks while it calls back, and the other threads call FAudio with mLock
+    // held. A callback posts what happened and handles the posts only when
+    // the lock is free; otherwise the holder handles them before it lets go.
+    struct Posted {
+        void* context;
+        std::uint64_t samples; // played by the voice when a segment started
+        bool end;
+    };
+    static constexpr std::size_t kPosts = 1024;
+
     static void FAUDIOCALL OnBufferStart(FAudioVoiceCallback* callback, void* context);
     static void FAUDIOCALL OnBufferEnd(FAudioVoiceCallback* callback, void* context);
+    static void FAUDIOCALL OnPassStart(FAudioVoiceCallback* callback, std::uint32_t bytes);
+    void Post(void* context, bool end);
+    void TryHandlePosts();
+
+    // Locks mLock and brings the play state up to date.
+    class Held {
+    public:
+        explicit Held(Buffer* buffer) : mGuard(buffer->mLock) { buffer->HandlePosts(); }
+
+    private:
+        std::lock_guard<std::mutex> mGuard;
+    };
 
     // All below with mLock held.
+    void HandlePosts();
     DWORD SegmentEnd(DWORD start) const;
+    void StartQueue(DWORD position);
     void SubmitMore();
     DWORD PlayCursor();
     void ApplyOutputMatrix();
@@ -135,10 +161,16 @@ private:
     bool mDead = false;
     std::uint32_t mGeneration = 0; // a play's id: callbacks of older plays are ignored
     int mQueued = 0;               // segments handed to the voice and not ended
+    std::uint64_t mQueuedFrames = 0;
     DWORD mSubmitPos = 0;          // where the next segment starts
     DWORD mCursor = 0;             // play cursor while stopped; while playing, where
     std::uint64_t mCursorSamples = 0; // ... it was when the voice had played this many
     DWORD mCursorLimit = 0;        // end of the segment the cursor is in
+
+    Posted mPosts[kPosts];
+    std::atomic<std::size_t> mPostHead{0}; // written by the mixer thread only
+    std::atomic<std::size_t> mPostTail{0}; // written with mLock held
+    std::atomic<bool> mPostsLost{false};
 };
 
 } // namespace dsound

@@ -68,7 +68,7 @@ HRESULT Buffer::SetFX(DWORD effectCount, LPDSEFFECTDESC effects, DWORD* resultCo
     if (effectCount > 0 && !effects) {
         return DSERR_INVALIDPARAM;
     }
-    std::lock_guard<std::mutex> guard(mLock);
+    Held held(this);
     if (mPlaying || mLocks > 0) {
         return DSERR_INVALIDCALL;
     }
@@ -119,7 +119,7 @@ HRESULT Buffer::GetObjectInPath(REFGUID objectClass, DWORD index, REFGUID interf
     }
     *object = nullptr;
     {
-        std::lock_guard<std::mutex> guard(mLock);
+        Held held(this);
         if (!mReverb || index != 0 || !(objectClass == GUID_DSFX_STANDARD_I3DL2REVERB)) {
             return DSERR_OBJECTNOTFOUND;
         }
@@ -140,13 +140,17 @@ HRESULT Buffer::SetReverbPreset(DWORD preset)
     if (preset > DSFX_I3DL2_ENVIRONMENT_PRESET_PLATE) {
         return DSERR_INVALIDPARAM;
     }
-    std::lock_guard<std::mutex> guard(mLock);
+    Held held(this);
     if (!mReverb) {
         return DSERR_INVALIDCALL;
     }
     FAudioFXReverbParameters native{};
     ReverbConvertI3DL2ToNative(&kPresets[preset], &native);
-    return FAudioVoice_SetEffectParameters(mVoice, 0, &native, sizeof(native), FAUDIO_COMMIT_NOW) == 0 ? DS_OK : DSERR_INVALIDPARAM;
+    // Straight to the effect: its parameter blocks are made to be written
+    // from any thread while the mixer reads them (the voice's own route
+    // keeps a copy it never frees).
+    mReverb->SetParameters(mReverb, &native, sizeof(native));
+    return DS_OK;
 }
 
 } // namespace dsound
