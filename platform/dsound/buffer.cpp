@@ -110,7 +110,6 @@ HRESULT Buffer::Create(Device* device, const DSBUFFERDESC& desc, Buffer** buffer
     created->mFormat = format;
     created->mFormat.cbSize = 0;
     created->mPlayable = desc.dwBufferBytes - desc.dwBufferBytes % format.nBlockAlign;
-    created->mFrequency = format.nSamplesPerSec;
     created->mBounds.push_back(0);
 
     FAudioWaveFormatEx voiceFormat{};
@@ -446,7 +445,7 @@ HRESULT Buffer::GetStatus(DWORD* status)
 HRESULT Buffer::Lock(DWORD offset, DWORD bytes, void** first, DWORD* firstBytes, void** second, DWORD* secondBytes,
                      DWORD flags)
 {
-    if (!first || !firstBytes) {
+    if (!first || !firstBytes || (second && !secondBytes)) {
         return DSERR_INVALIDPARAM;
     }
     const DWORD size = static_cast<DWORD>(mData.size());
@@ -572,7 +571,6 @@ HRESULT Buffer::SetFrequency(DWORD frequency)
         return DSERR_INVALIDPARAM;
     }
     Held held(this);
-    mFrequency = frequency;
     FAudioSourceVoice_SetFrequencyRatio(mVoice, float(frequency) / float(mFormat.nSamplesPerSec), FAUDIO_COMMIT_NOW);
     return DS_OK;
 }

@@ -111,7 +111,7 @@ private:
         std::uint64_t samples; // played by the voice when a segment started
         bool end;
     };
-    static constexpr std::size_t kPosts = 1024;
+    static constexpr std::size_t kPosts = 256;
 
     static void FAUDIOCALL OnBufferStart(FAudioVoiceCallback* callback, void* context);
     static void FAUDIOCALL OnBufferEnd(FAudioVoiceCallback* callback, void* context);
@@ -122,10 +122,24 @@ private:
     // Locks mLock and brings the play state up to date.
     class Held {
     public:
-        explicit Held(Buffer* buffer) : mGuard(buffer->mLock) { buffer->HandlePosts(); }
+        explicit Held(Buffer* buffer) : mBuffer(buffer)
+        {
+            mBuffer->mLock.lock();
+            mBuffer->HandlePosts();
+        }
+        // Posts that came while the lock was held are handled at once.
+        ~Held()
+        {
+            mBuffer->mLock.unlock();
+            if (mBuffer->mPostHead.load(std::memory_order_acquire) != mBuffer->mPostTail.load(std::memory_order_acquire)) {
+                mBuffer->TryHandlePosts();
+            }
+        }
+        Held(const Held&) = delete;
+        Held& operator=(const Held&) = delete;
 
     private:
-        std::lock_guard<std::mutex> mGuard;
+        Buffer* mBuffer;
     };
 
     // All below with mLock held.
@@ -150,7 +164,6 @@ private:
     std::mutex mLock;
     LONG mVolume = 0;
     LONG mPan = 0;
-    DWORD mFrequency = 0;
     int mLocks = 0;
     std::vector<DSBPOSITIONNOTIFY> mNotifications;
     std::vector<DWORD> mBounds; // segment starts, ascending, first 0

@@ -410,12 +410,14 @@ protected:
 
     // Plays a 100 ms tone of constant samples with the given level and pan,
     // through the reverb when a preset is given.
-    void PlayConstant(const std::vector<std::int16_t>& frame, LONG volume, LONG pan, int reverbPreset = -1)
+    void PlayConstant(const std::vector<std::int16_t>& frame, LONG volume, LONG pan, int reverbPreset = -1,
+                      DWORD frequency = DSBFREQUENCY_ORIGINAL)
     {
         const WORD channels = WORD(frame.size());
         WAVEFORMATEX format = Pcm(channels, 48000);
         const DWORD fx = reverbPreset >= 0 ? DSBCAPS_CTRLFX : 0;
-        DSBUFFERDESC desc{sizeof(DSBUFFERDESC), DSBCAPS_CTRLVOLUME | DSBCAPS_CTRLPAN | fx, 4800u * channels * 2, 0, &format, GUID_NULL};
+        DSBUFFERDESC desc{sizeof(DSBUFFERDESC), DSBCAPS_CTRLVOLUME | DSBCAPS_CTRLPAN | DSBCAPS_CTRLFREQUENCY | fx,
+                          4800u * channels * 2, 0, &format, GUID_NULL};
         IDirectSoundBuffer* buffer = nullptr;
         ASSERT_EQ(mSound->CreateSoundBuffer(&desc, &buffer, nullptr), DS_OK);
         void* bytes = nullptr;
@@ -441,6 +443,7 @@ protected:
         }
         ASSERT_EQ(buffer->SetVolume(volume), DS_OK);
         ASSERT_EQ(buffer->SetPan(pan), DS_OK);
+        ASSERT_EQ(buffer->SetFrequency(frequency), DS_OK);
         ASSERT_EQ(buffer->Play(0, 0, 0), DS_OK);
         const auto deadline = std::chrono::steady_clock::now() + 3s;
         DWORD status = DSBSTATUS_PLAYING;
@@ -523,6 +526,28 @@ TEST_F(DSoundMixTest, TheMinimumVolumeIsSilence)
     ASSERT_EQ(plateaus.size(), 1u);
     EXPECT_EQ(plateaus[0].first, 0.0f);
     EXPECT_NEAR(plateaus[0].second, 0.5f, 1e-4);
+}
+
+TEST_F(DSoundMixTest, FrequencyChangesHowLongASoundLasts)
+{
+    PlayConstant({16384}, 0, 0, -1, DSBFREQUENCY_ORIGINAL);
+    PlayConstant({16384}, 0, 0, -1, 96000);
+    PlayConstant({16384}, 0, 0, -1, 24000);
+    const std::vector<float> mix = Mix();
+    std::vector<size_t> runs;
+    size_t run = 0;
+    for (size_t i = 0; i + 1 < mix.size(); i += 2) {
+        if (mix[i] != 0.0f) {
+            ++run;
+        } else if (run > 0) {
+            runs.push_back(run);
+            run = 0;
+        }
+    }
+    ASSERT_EQ(runs.size(), 3u);
+    EXPECT_NEAR(double(runs[0]), 4800.0, 4.0);
+    EXPECT_NEAR(double(runs[1]), 2400.0, 4.0);
+    EXPECT_NEAR(double(runs[2]), 9600.0, 4.0);
 }
 
 TEST_F(DSoundMixTest, TheReverbChangesWhatIsHeard)
