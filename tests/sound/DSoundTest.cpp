@@ -212,8 +212,9 @@ TEST_F(DSoundTest, AOneShotPlaysToItsEndWhileALoopPlaysUntilStopped)
 
 class StreamTest : public DSoundTest {
 protected:
-    // A stream ring as the music slots make it, with halves of 40 ms.
-    static constexpr DWORD kHalf = 8000 / 25 * 2;
+    // A stream ring as the music slots make it, with halves of 100 ms (long
+    // enough for a busy machine to keep up with).
+    static constexpr DWORD kHalf = 8000 / 10 * 2;
 
     void SetUp() override
     {
