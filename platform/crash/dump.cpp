@@ -258,8 +258,8 @@ void WriteException(Writer& out, const EXCEPTION_POINTERS& pointers)
         out.Text(" address ");
         out.Hex(reinterpret_cast<DWORD64>(record->ExceptionAddress), 16);
         out.Text("\nparameters ");
-        const DWORD count =
-            record->NumberParameters < EXCEPTION_MAXIMUM_PARAMETERS ? record->NumberParameters : EXCEPTION_MAXIMUM_PARAMETERS;
+        const DWORD count = record->NumberParameters < EXCEPTION_MAXIMUM_PARAMETERS ? record->NumberParameters
+                                                                                    : EXCEPTION_MAXIMUM_PARAMETERS;
         out.Decimal(count);
         for (DWORD i = 0; i < count; ++i) {
             out.Text(" ");

@@ -377,7 +377,8 @@ __attribute__((noinline)) void RaiseException(DWORD code, DWORD flags, DWORD cou
     s_record.ExceptionCode = code;
     s_record.ExceptionFlags = flags;
     s_record.ExceptionAddress = reinterpret_cast<void*>(s_context.Rip);
-    s_record.NumberParameters = arguments ? (count < EXCEPTION_MAXIMUM_PARAMETERS ? count : EXCEPTION_MAXIMUM_PARAMETERS) : 0;
+    const DWORD kept = count < EXCEPTION_MAXIMUM_PARAMETERS ? count : EXCEPTION_MAXIMUM_PARAMETERS;
+    s_record.NumberParameters = arguments ? kept : 0;
     for (DWORD i = 0; i < s_record.NumberParameters; ++i) {
         s_record.ExceptionInformation[i] = arguments[i];
     }

@@ -54,7 +54,8 @@ std::map<std::string, std::string> ReadArchive(const std::string& path)
             break;
         }
         std::string bytes(info.uncompressed_size, '\0');
-        const int got = bytes.empty() ? 0 : unzReadCurrentFile(archive, bytes.data(), static_cast<unsigned>(bytes.size()));
+        const int got =
+            bytes.empty() ? 0 : unzReadCurrentFile(archive, bytes.data(), static_cast<unsigned>(bytes.size()));
         unzCloseCurrentFile(archive);
         bytes.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
         entries[name] = bytes;
@@ -236,10 +237,12 @@ TEST_F(CrashReportTest, SendingUploadsTheDescriptionAndThenTheArchive)
     const std::vector<std::string> requests = server.Requests();
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_EQ(requests[0].rfind("POST /errorreport/senddump.php HTTP/1.1\r\n", 0), 0u);
-    EXPECT_TRUE(Contains(requests[0], "filename=\"" + archive + ".info\"\nContent-Type: text/plain\n\nit broke at the boss\n"))
+    EXPECT_TRUE(Contains(requests[0], "filename=\"" + archive +
+                                          ".info\"\nContent-Type: text/plain\n\nit broke at the boss\n"))
         << requests[0];
     EXPECT_EQ(requests[1].rfind("POST /errorreport/senddump.php HTTP/1.1\r\n", 0), 0u);
-    EXPECT_TRUE(Contains(requests[1], "filename=\"" + archive + "\"\nContent-Type: application/octet-stream\n\nPK\x03\x04"))
+    EXPECT_TRUE(Contains(requests[1], "filename=\"" + archive +
+                                          "\"\nContent-Type: application/octet-stream\n\nPK\x03\x04"))
         << requests[1].substr(0, 400);
 
     const std::vector<std::string> boxes = Boxes();

@@ -147,10 +147,11 @@ TEST(CrashReportDialogTest, AnswersAndDescriptionsByLocale)
     const std::string english = "Please describe the situation in which the trouble occurred.\r\n";
     const std::string japanese = "不具合発生時の状況やご連絡先などをお書きください。\r\n";
     const std::string longText(2000, 'd');
+    const std::string kept(1023, 'd');
     const DialogCase cases[] = {
         {"C", 6, "it froze", 6, "it froze", english.c_str(), "Send to Server", "Cancel"},
         {"C", 6, "", 6, "", english.c_str(), "Send to Server", "Cancel"},
-        {"C", 6, longText.c_str(), 6, longText.substr(0, 1023).c_str(), english.c_str(), "Send to Server", "Cancel"},
+        {"C", 6, longText.c_str(), 6, kept.c_str(), english.c_str(), "Send to Server", "Cancel"},
         {"C", 2, "typed then cancelled", 2, "", english.c_str(), "Send to Server", "Cancel"},
         {"C", -1, "typed then closed", -1, "", english.c_str(), "Send to Server", "Cancel"},
         {"ja_JP.UTF-8", 6, "止まった", 6, "止まった", japanese.c_str(), "不具合情報送信", "キャンセル"},

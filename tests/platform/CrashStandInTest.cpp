@@ -120,7 +120,8 @@ TEST_F(CrashStandInTest, TheDumpHoldsTheExceptionRegistersStackAndModules)
 
     HANDLE file = OS_CreateReportFile(Path("crash.dmp").c_str());
     ASSERT_NE(file, INVALID_HANDLE_VALUE);
-    EXPECT_TRUE(MiniDumpWriteDump(GetCurrentProcess(), GetCurrentProcessId(), file, MiniDumpWithDataSegs, &information));
+    EXPECT_TRUE(
+        MiniDumpWriteDump(GetCurrentProcess(), GetCurrentProcessId(), file, MiniDumpWithDataSegs, &information));
     CloseHandle(file);
 
     const std::string dump = lvtest::ReadFile(Path("crash.dmp"));
