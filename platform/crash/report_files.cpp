@@ -3,7 +3,6 @@
 #include "port/crash.h"
 
 #include "../os/handle.h"
-#include "crash_state.h"
 
 #include <cerrno>
 #include <climits>
@@ -12,8 +11,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace os::crash {
+namespace {
 
+// Backslash separators become "/"; false when the path does not fit. Nothing
+// is allocated: this runs after a crash.
 bool CopySystemPath(const char* path, char* out, std::size_t size)
 {
     if (!path || !path[0]) {
@@ -28,10 +29,6 @@ bool CopySystemPath(const char* path, char* out, std::size_t size)
     }
     return true;
 }
-
-} // namespace os::crash
-
-namespace {
 
 int CreateNewFile(const char* path, bool replace)
 {
@@ -62,7 +59,7 @@ bool WriteAll(int fd, const char* bytes, std::size_t count)
 BOOL OS_CreatePrivateFolder(LPCSTR path)
 {
     char folder[PATH_MAX];
-    if (!os::crash::CopySystemPath(path, folder, sizeof(folder))) {
+    if (!CopySystemPath(path, folder, sizeof(folder))) {
         errno = EINVAL;
         return FALSE;
     }
@@ -91,7 +88,7 @@ BOOL OS_CreatePrivateFolder(LPCSTR path)
 HANDLE OS_CreateReportFile(LPCSTR path)
 {
     char file[PATH_MAX];
-    if (!os::crash::CopySystemPath(path, file, sizeof(file))) {
+    if (!CopySystemPath(path, file, sizeof(file))) {
         errno = EINVAL;
         return INVALID_HANDLE_VALUE;
     }
@@ -109,8 +106,8 @@ BOOL CopyFileA(LPCSTR existingFile, LPCSTR newFile, BOOL failIfExists)
 {
     char source[PATH_MAX];
     char target[PATH_MAX];
-    if (!os::crash::CopySystemPath(existingFile, source, sizeof(source)) ||
-        !os::crash::CopySystemPath(newFile, target, sizeof(target))) {
+    if (!CopySystemPath(existingFile, source, sizeof(source)) ||
+        !CopySystemPath(newFile, target, sizeof(target))) {
         errno = EINVAL;
         return FALSE;
     }
