@@ -77,11 +77,16 @@ bool InitVideo()
     static std::once_flag once;
     static bool ok = false;
     std::call_once(once, [] {
-        // The device draws into its own framebuffer objects; the window's
-        // buffer only receives the finished frame.
         ok = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
         if (!ok) {
             std::fprintf(stderr, "window: no video: %s\n", SDL_GetError());
+            return;
+        }
+        // Keep the OpenGL library for the whole run: SDL would unload the
+        // driver whenever its last OpenGL window closes (the adapter's probe
+        // window, the game window at a mode switch) and load it again.
+        if (SDL_GL_LoadLibrary(nullptr) != 0) {
+            std::fprintf(stderr, "window: no OpenGL library: %s\n", SDL_GetError());
         }
     });
     return ok;

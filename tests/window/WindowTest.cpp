@@ -43,6 +43,14 @@ protected:
         s_received.clear();
     }
 
+    void TearDown() override
+    {
+        if (IsWindow(mWindow)) {
+            DestroyWindow(mWindow);
+        }
+        EXPECT_TRUE(UnregisterClassA("LumiVex", GetModuleHandleA(nullptr)));
+    }
+
     void PushKey(SDL_Scancode scancode, Uint16 mod, bool down = true)
     {
         SDL_Event event{};
