@@ -138,7 +138,17 @@ void DetachDevice(HWND window)
 
 bool SetFullscreen(HWND window, bool fullscreen)
 {
-    return SDL_SetWindowFullscreen(window->sdl, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0;
+    if (fullscreen) {
+        SDL_GetWindowSize(window->sdl, &window->windowedWidth, &window->windowedHeight);
+    }
+    if (SDL_SetWindowFullscreen(window->sdl, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
+        return false;
+    }
+    // Not every video driver gives the window its size back by itself.
+    if (!fullscreen && window->windowedWidth > 0) {
+        SDL_SetWindowSize(window->sdl, window->windowedWidth, window->windowedHeight);
+    }
+    return true;
 }
 
 bool IsFullscreen(HWND window)

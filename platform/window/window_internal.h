@@ -18,6 +18,9 @@ struct HWND__ {
     HINSTANCE instance = nullptr;
     DWORD style = 0;
     LONG userData = 0;
+    // Client size before full screen, given back when leaving it.
+    int windowedWidth = 0;
+    int windowedHeight = 0;
     std::string className;
     // Set by DestroyWindow; the SDL objects stay while a device uses them.
     bool destroyed = false;
