@@ -200,5 +200,16 @@ TEST_F(AdapterTest, ClearStaysInTheViewportAndPresentKeepsTheBackBuffer)
     EXPECT_EQ(mDevice->SetViewport(&outside), D3DERR_INVALIDCALL);
 }
 
+TEST_F(AdapterTest, DeviceOutlivesItsWindow)
+{
+    // The game closes its window (WM_CLOSE) before it releases the device.
+    ASSERT_TRUE(CreateDevice(Parameters()));
+    ASSERT_TRUE(DestroyWindow(mWindow));
+    mWindow = nullptr;
+    EXPECT_EQ(mDevice->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF00FF00, 1.0f, 0), D3D_OK);
+    EXPECT_EQ(mDevice->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    EXPECT_EQ(At(Read(), 1, 1), 0xFF00FF00u);
+}
+
 } // namespace
 } // namespace lvtest

@@ -3,6 +3,7 @@
 #include "DeviceFixture.h"
 
 #include <chrono>
+#include <string>
 
 namespace lvtest {
 namespace {
@@ -94,8 +95,11 @@ TEST_F(ResetTest, LostThenNotResetThenResetIntoFullScreenAndMultisampling)
     managed->Release();
 }
 
+std::vector<std::string> s_messages;
+
 TEST_F(ResetTest, RefusedWhileAnOwnerHoldsADefaultPoolResource)
 {
+    D3D9_SetMessageCallback([](const char* text) { s_messages.push_back(text); });
     D3DPRESENT_PARAMETERS parameters = Parameters();
     IDirect3DTexture9* target = nullptr;
     ASSERT_EQ(mDevice->CreateTexture(8, 8, 1, D3DUSAGE_RENDERTARGET, D3DFMT_X8R8G8B8, D3DPOOL_DEFAULT, &target,
@@ -115,6 +119,9 @@ TEST_F(ResetTest, RefusedWhileAnOwnerHoldsADefaultPoolResource)
     mDevice->SetTexture(1, target);
 
     EXPECT_EQ(mDevice->Reset(&parameters), D3DERR_INVALIDCALL);
+    D3D9_SetMessageCallback(nullptr);
+    ASSERT_EQ(s_messages.size(), 1u);
+    EXPECT_NE(s_messages[0].find("3 default-pool resources"), std::string::npos) << s_messages[0];
     EXPECT_EQ(mDevice->TestCooperativeLevel(), D3DERR_DEVICENOTRESET);
     EXPECT_EQ(mDevice->Present(nullptr, nullptr, nullptr, nullptr), D3DERR_DEVICELOST);
     target->Release();
