@@ -32,7 +32,6 @@ public:
     HRESULT CreateDevice(UINT adapter, D3DDEVTYPE type, HWND focusWindow, DWORD behaviorFlags,
                          D3DPRESENT_PARAMETERS* parameters, IDirect3DDevice9** device) override;
 
-    const GlLimits& Limits() const { return mLimits; }
     // Formats the device accepts for its back buffer.
     static bool IsBackBufferFormat(D3DFORMAT format);
     // Multisample counts the device accepts.

@@ -36,10 +36,12 @@ bool IsIntervalValid(UINT interval)
 Device::Device(Direct3D9* direct3D, HWND window, DWORD behaviorFlags, const GlLimits& limits)
     : mDirect3D(direct3D)
     , mWindow(window)
-    , mBehaviorFlags(behaviorFlags)
     , mThread(std::this_thread::get_id())
     , mLimits(limits)
 {
+    // Vertex processing and multithreading choices make no difference here:
+    // resources are always safe to make on other threads.
+    (void)behaviorFlags;
     mDirect3D->AddRef();
     lvwin::AttachDevice(mWindow);
 }

@@ -28,7 +28,6 @@ constexpr DWORD kStages = 8;
 struct VertexLayout {
     bool valid = false;
     bool pretransformed = false;
-    UINT positionOffset = 0;
     int normalOffset = -1;
     int diffuseOffset = -1;
     UINT texCoordCount = 0;
@@ -116,7 +115,6 @@ public:
 
     // For the resources.
     bool OnDeviceThread() const { return std::this_thread::get_id() == mThread; }
-    const GlLimits& Limits() const { return mLimits; }
     void AddResource(ResourceCore* resource);
     void RemoveResource(ResourceCore* resource);
     // Frees OpenGL objects now on the device thread, later from elsewhere.
@@ -145,9 +143,9 @@ private:
     void FlushMatrices(bool pretransformed);
     void FlushLighting(bool lit, bool vertexColour);
     void FlushFog(bool pretransformed);
-    void FlushStages(const VertexLayout& layout);
+    void FlushStages();
     void ApplySampler(Texture& texture, DWORD stage);
-    void SetArrays(const VertexLayout& layout, const std::uint8_t* vertices, UINT stride, UINT first, UINT count);
+    void SetArrays(const VertexLayout& layout, const std::uint8_t* vertices, UINT stride, UINT count);
 
     // device_draw.cpp
     HRESULT Draw(D3DPRIMITIVETYPE type, UINT primitiveCount, const std::uint8_t* vertices, UINT stride,
@@ -161,7 +159,6 @@ private:
     std::atomic<long> mRefs{1};
     Direct3D9* mDirect3D;
     HWND mWindow;
-    DWORD mBehaviorFlags;
     std::thread::id mThread;
     GlLimits mLimits;
     D3DPRESENT_PARAMETERS mParameters{};

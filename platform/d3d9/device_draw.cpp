@@ -95,10 +95,9 @@ VertexLayout DecodeFvf(DWORD fvf)
     return layout;
 }
 
-void Device::SetArrays(const VertexLayout& layout, const std::uint8_t* vertices, UINT stride, UINT first,
-                       UINT count)
+void Device::SetArrays(const VertexLayout& layout, const std::uint8_t* vertices, UINT stride, UINT count)
 {
-    const std::uint8_t* base = vertices + static_cast<size_t>(first) * stride;
+    const std::uint8_t* base = vertices;
     glEnableClientState(GL_VERTEX_ARRAY);
     if (layout.pretransformed) {
         // (x, y, z, rhw) becomes (x w, y w, z w, w) with w = 1 / rhw.
@@ -114,7 +113,7 @@ void Device::SetArrays(const VertexLayout& layout, const std::uint8_t* vertices,
         }
         glVertexPointer(4, GL_FLOAT, 0, out);
     } else {
-        glVertexPointer(3, GL_FLOAT, static_cast<GLsizei>(stride), base + layout.positionOffset);
+        glVertexPointer(3, GL_FLOAT, static_cast<GLsizei>(stride), base);
     }
     if (layout.normalOffset >= 0) {
         glEnableClientState(GL_NORMAL_ARRAY);
@@ -163,7 +162,7 @@ HRESULT Device::Draw(D3DPRIMITIVETYPE type, UINT primitiveCount, const std::uint
         return D3DERR_INVALIDCALL;
     }
     FlushState(layout);
-    SetArrays(layout, vertices, stride, 0, vertexCount);
+    SetArrays(layout, vertices, stride, vertexCount);
     if (indices) {
         glDrawElements(primitives.mode, static_cast<GLsizei>(primitives.count),
                        indices32 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT, indices);

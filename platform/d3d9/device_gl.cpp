@@ -292,7 +292,7 @@ void Device::FlushState(const VertexLayout& layout)
     const bool lit = !layout.pretransformed && mRenderStates[D3DRS_LIGHTING];
     FlushLighting(lit, layout.diffuseOffset >= 0);
     FlushFog(layout.pretransformed);
-    FlushStages(layout);
+    FlushStages();
 }
 
 void Device::FlushRaster()
@@ -540,9 +540,8 @@ void Device::FlushFog(bool pretransformed)
     mDirty.fog = false;
 }
 
-void Device::FlushStages(const VertexLayout& layout)
+void Device::FlushStages()
 {
-    (void)layout;
     const DWORD units = std::min<DWORD>(kStages, static_cast<DWORD>(std::max(1, mLimits.textureUnits)));
     GLfloat factor[4];
     ColourFloats(mRenderStates[D3DRS_TEXTUREFACTOR], factor);

@@ -84,7 +84,6 @@ public:
     bool IsDepth() const;
     bool IsRenderTarget() const;
     Texture* Container() const { return mContainer; }
-    UINT Level() const { return mLevel; }
     std::vector<std::uint8_t>& Memory() { return mMemory; }
 
     // Device thread: makes the OpenGL storage (false when it cannot) and

@@ -1,6 +1,8 @@
 // Render targets, copies between surfaces and multisampling, read back.
 #include "DeviceFixture.h"
 
+#include <string>
+
 namespace lvtest {
 namespace {
 
@@ -75,9 +77,15 @@ TEST_F(RenderTargetTest, RenderToTextureAndCopiesKeepTheImageUpright)
     backBuffer->Release();
 }
 
+std::vector<std::string> s_messages;
+
 TEST_F(RenderTargetTest, MultisampledBackBufferIsResolvedForPresentAndReads)
 {
+    // OpenGL's own diagnostics reach the layer's message callback.
+    D3D9_SetMessageCallback([](const char* text) { s_messages.push_back(text); });
+    D3D9_SetDebugOutput(TRUE);
     ASSERT_TRUE(CreateDevice(Parameters(D3DMULTISAMPLE_4_SAMPLES)));
+    D3D9_SetDebugOutput(FALSE);
     IDirect3DSurface9* backBuffer = nullptr;
     ASSERT_EQ(mDevice->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &backBuffer), D3D_OK);
     D3DSURFACE_DESC desc{};
@@ -113,6 +121,15 @@ TEST_F(RenderTargetTest, MultisampledBackBufferIsResolvedForPresentAndReads)
     const std::vector<Pixel> eyePixels = Read(eyeSurface);
     EXPECT_EQ(At(eyePixels, 8, 8, 16), 0xFF00FF00u);
     ASSERT_EQ(mDevice->SetRenderTarget(0, backBuffer), D3D_OK);
+    // OpenGL cannot scale into a multisampled surface.
+    const RECT small{0, 0, 8, 8};
+    EXPECT_EQ(mDevice->StretchRect(eyeSurface, nullptr, backBuffer, &small, D3DTEXF_LINEAR), D3DERR_INVALIDCALL);
+    D3D9_SetMessageCallback(nullptr);
+    bool fromOpenGl = false;
+    for (const std::string& message : s_messages) {
+        fromOpenGl |= message.rfind("OpenGL: ", 0) == 0;
+    }
+    EXPECT_TRUE(fromOpenGl);
     eyeSurface->Release();
     eye->Release();
 

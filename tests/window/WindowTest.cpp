@@ -182,7 +182,7 @@ TEST_F(WindowTest, KeysBecomeKeyMessagesAndHotKeysReplaceThem)
     EXPECT_EQ(s_received[0].message, WM_KEYDOWN);
 }
 
-TEST_F(WindowTest, FocusAndCloseEvents)
+TEST_F(WindowTest, FocusSizeAndCloseEvents)
 {
     auto pushWindowEvent = [](Uint8 what) {
         SDL_Event event{};
@@ -197,17 +197,21 @@ TEST_F(WindowTest, FocusAndCloseEvents)
     };
     pushWindowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
     pushWindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
+    pushWindowEvent(SDL_WINDOWEVENT_SIZE_CHANGED);
     pushWindowEvent(SDL_WINDOWEVENT_CLOSE);
     DrainMessages();
-    ASSERT_EQ(s_received.size(), 4u);
+    ASSERT_EQ(s_received.size(), 5u);
     EXPECT_EQ(s_received[0].message, WM_ACTIVATE);
     EXPECT_EQ(LOWORD(s_received[0].wParam), WA_INACTIVE);
     EXPECT_EQ(s_received[0].lParam, 0);
     EXPECT_EQ(s_received[1].message, WM_ACTIVATE);
     EXPECT_EQ(LOWORD(s_received[1].wParam), WA_ACTIVE);
+    EXPECT_EQ(s_received[2].message, WM_SIZE);
+    EXPECT_EQ(s_received[2].wParam, SIZE_RESTORED);
+    EXPECT_EQ(s_received[2].lParam, MAKELPARAM(320, 240));
     // The default handling of WM_CLOSE destroys the window.
-    EXPECT_EQ(s_received[2].message, WM_CLOSE);
-    EXPECT_EQ(s_received[3].message, WM_DESTROY);
+    EXPECT_EQ(s_received[3].message, WM_CLOSE);
+    EXPECT_EQ(s_received[4].message, WM_DESTROY);
     EXPECT_FALSE(IsWindow(mWindow));
     EXPECT_FALSE(PostMessageA(mWindow, WM_USER, 0, 0));
 }
