@@ -200,9 +200,18 @@ HRESULT Device::Initialize(D3DPRESENT_PARAMETERS* parameters)
     if (FAILED(result)) {
         return result;
     }
+    ReturnParameters(parameters);
     ApplyPresentationMode();
     SetDefaultState();
     return D3D_OK;
+}
+
+void Device::ReturnParameters(D3DPRESENT_PARAMETERS* parameters) const
+{
+    // The caller sees what was chosen for the zero and unknown fields.
+    const HWND given = parameters->hDeviceWindow;
+    *parameters = mParameters;
+    parameters->hDeviceWindow = given;
 }
 
 HRESULT Device::BuildSwapChain(const D3DPRESENT_PARAMETERS& requested)
@@ -360,10 +369,7 @@ HRESULT Device::Reset(D3DPRESENT_PARAMETERS* parameters)
         mNeedsReset = true;
         return result;
     }
-    // The caller sees what was chosen for the zero and unknown fields.
-    const HWND given = parameters->hDeviceWindow;
-    *parameters = mParameters;
-    parameters->hDeviceWindow = given;
+    ReturnParameters(parameters);
     ApplyPresentationMode();
     SetDefaultState();
     HookClearLost();

@@ -128,6 +128,7 @@ private:
     HRESULT CheckPresentParameters(D3DPRESENT_PARAMETERS* parameters) const;
     HRESULT BuildSwapChain(const D3DPRESENT_PARAMETERS& parameters);
     void ReleaseSwapChain();
+    void ReturnParameters(D3DPRESENT_PARAMETERS* parameters) const;
     void ApplyPresentationMode();
     void PaceToRefresh(Uint64 swapTicks);
     bool IsLost() const;

@@ -228,7 +228,8 @@ BOOL PeekMessageA(MSG* msg, HWND window, UINT first, UINT last, UINT remove)
             return TRUE;
         }
     }
-    if (queue.quit && (first == 0 || first <= WM_QUIT) && (last == 0 || last >= WM_QUIT)) {
+    // WM_QUIT belongs to no window: only an unfiltered peek takes it.
+    if (queue.quit && !window && (first == 0 || first <= WM_QUIT) && (last == 0 || last >= WM_QUIT)) {
         *msg = MSG{};
         msg->message = WM_QUIT;
         msg->wParam = static_cast<WPARAM>(queue.exitCode);

@@ -148,6 +148,8 @@ TEST_F(AdapterTest, CreationRefusesWhatCannotBeMade)
     parameters.BackBufferHeight = 0;
     parameters.BackBufferFormat = D3DFMT_UNKNOWN;
     ASSERT_TRUE(CreateDevice(parameters));
+    EXPECT_EQ(mCreatedWith.BackBufferWidth, kWidth) << "the chosen values are given back";
+    EXPECT_EQ(mCreatedWith.BackBufferFormat, D3DFMT_X8R8G8B8);
     IDirect3DSurface9* backBuffer = nullptr;
     ASSERT_EQ(mDevice->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &backBuffer), D3D_OK);
     D3DSURFACE_DESC desc{};

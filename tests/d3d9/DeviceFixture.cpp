@@ -65,6 +65,7 @@ bool DeviceTest::CreateDevice(const D3DPRESENT_PARAMETERS& parameters)
     const HRESULT result = mDirect3D->CreateDevice(
         0, D3DDEVTYPE_HAL, mWindow, D3DCREATE_MIXED_VERTEXPROCESSING | D3DCREATE_MULTITHREADED, &copy, &mDevice);
     EXPECT_EQ(result, D3D_OK);
+    mCreatedWith = copy;
     return result == D3D_OK && mDevice;
 }
 

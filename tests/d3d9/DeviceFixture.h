@@ -49,6 +49,8 @@ protected:
                   float u1 = 1.0f, float v1 = 1.0f);
 
     HWND mWindow = nullptr;
+    // The present parameters as CreateDevice returned them.
+    D3DPRESENT_PARAMETERS mCreatedWith{};
     IDirect3D9* mDirect3D = nullptr;
     IDirect3DDevice9* mDevice = nullptr;
 };

@@ -230,6 +230,7 @@ TEST_F(WindowTest, QuitComesAfterQueuedMessagesWithItsExitCode)
     MSG msg{};
     EXPECT_FALSE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) << "WM_QUIT is taken once";
     PostQuitMessage(3);
+    EXPECT_FALSE(PeekMessageA(&msg, mWindow, 0, 0, PM_NOREMOVE)) << "WM_QUIT belongs to no window";
     EXPECT_FALSE(GetMessageA(&msg, nullptr, 0, 0));
     EXPECT_EQ(msg.message, WM_QUIT);
     EXPECT_EQ(msg.wParam, 3u);

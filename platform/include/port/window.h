@@ -265,7 +265,8 @@ int ShowCursor(BOOL show);
 // ---- messages ------------------------------------------------------------------------
 // Takes the next message for the window (null: any) whose number lies in
 // [first, last] (both 0: any), after turning pending system events into
-// messages. WM_QUIT comes when nothing else is queued.
+// messages. WM_QUIT comes when nothing else is queued, and only to a peek
+// for any window.
 BOOL PeekMessageA(MSG* msg, HWND window, UINT first, UINT last, UINT remove);
 // Waits for a message; returns 0 for WM_QUIT, else non-zero.
 BOOL GetMessageA(MSG* msg, HWND window, UINT first, UINT last);
