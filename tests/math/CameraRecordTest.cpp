@@ -24,7 +24,8 @@ _OXCAM_T MakeCamera(const D3DVIEWPORT9& viewport)
 
 TEST(CameraRecord, TheTargetProjectsToTheViewportCentre)
 {
-    for (const D3DVIEWPORT9& viewport : {D3DVIEWPORT9{0, 0, 640, 480, 0.0f, 1.0f}, D3DVIEWPORT9{100, 50, 320, 240, 0.0f, 1.0f}}) {
+    for (const D3DVIEWPORT9& viewport :
+         {D3DVIEWPORT9{0, 0, 640, 480, 0.0f, 1.0f}, D3DVIEWPORT9{100, 50, 320, 240, 0.0f, 1.0f}}) {
         const _OXCAM_T cam = MakeCamera(viewport);
         D3DXVECTOR3 screen;
         OXCAM_Project(&screen, &cam.target, &cam);

@@ -90,7 +90,7 @@ TEST_F(OggCallbackTest, MemoryReadsKeepAPositionPerSource)
         int result;
         long position;
     } seeks[] = {
-        {3, 0, 0, 3},   {-1, 1, 0, 2},  {0, 2, 0, 10}, {-4, 2, 0, 6},
+        {3, 0, 0, 3},   {-1, 1, 0, 2},   {0, 2, 0, 10}, {-4, 2, 0, 6},
         {1, 2, -1, 10}, {-1, 0, -1, 10}, {4, 0, 0, 4},  {0, 3, -1, 4},
     };
     for (const auto& s : seeks) {
@@ -104,8 +104,8 @@ TEST_F(OggCallbackTest, FileCallbacksReadSeekAndCloseAWin32Handle)
 {
     const std::string path = DataHome() + "/track.ogg";
     ASSERT_TRUE(lvtest::WriteFile(path, "abcdefgh"));
-    HANDLE file =
-        CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(file, INVALID_HANDLE_VALUE);
     char out[8] = {};
     EXPECT_EQ(OGG_FileRead(out, 1, 3, file), 3u);
@@ -164,8 +164,7 @@ TEST_F(ReadPcmTest, AShortStreamEndsWithSilence)
     const std::vector<std::int16_t> plain = Plain();
     Open();
     std::vector<std::int16_t> samples(kFrames * 2 + 5000, 0x5555);
-    EXPECT_EQ(OGG_ReadPcm(vf(), reinterpret_cast<char*>(samples.data()), u32(samples.size() * 2), 0, 0),
-              OGG_READ_END);
+    EXPECT_EQ(OGG_ReadPcm(vf(), reinterpret_cast<char*>(samples.data()), u32(samples.size() * 2), 0, 0), OGG_READ_END);
     Close();
     EXPECT_TRUE(std::equal(plain.begin(), plain.end(), samples.begin()));
     EXPECT_TRUE(std::all_of(samples.begin() + plain.size(), samples.end(), [](std::int16_t s) { return s == 0; }));

@@ -123,9 +123,9 @@ TEST_F(SoundLayerTest, ThePanRuleMatchesItsTable)
         f32 pan;
         LONG expected;
     } cases[] = {
-        {0.0f, 0},       {0.0005f, 0},      {-0.0009f, 0},    {0.5f, 1000},      {-0.5f, -1000},
-        {0.25f, 415},    {-0.75f, -2000},   {0.998f, 8965},   {-0.998f, -8965},  {0.9985f, 10000},
-        {-0.9985f, -10000}, {1.0f, 10000},  {-1.0f, -10000},
+        {0.0f, 0},          {0.0005f, 0},    {-0.0009f, 0},   {0.5f, 1000},     {-0.5f, -1000},
+        {0.25f, 415},       {-0.75f, -2000}, {0.998f, 8965},  {-0.998f, -8965}, {0.9985f, 10000},
+        {-0.9985f, -10000}, {1.0f, 10000},   {-1.0f, -10000},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(OXSND_CalcPan(c.pan), c.expected) << c.pan;
@@ -166,8 +166,9 @@ TEST_F(SoundLayerTest, PlayFillsABufferThatStartsAtTheNextUpdateAndIsFreedWhenIt
     EXPECT_EQ(buffer->caps, 0x80E0u);
     EXPECT_EQ(std::vector<char>(buffer->bytes), std::vector<char>(68, 2));
     EXPECT_EQ(buffer->format.nSamplesPerSec, 22050u);
-    EXPECT_EQ(mSound.CallsOf(buffer->id),
-              (std::vector<std::string>{"Create 32992 68", "Stop", "SetCurrentPosition 0", "SetVolume -28", "SetPan 0"}));
+    EXPECT_EQ(
+        mSound.CallsOf(buffer->id),
+        (std::vector<std::string>{"Create 32992 68", "Stop", "SetCurrentPosition 0", "SetVolume -28", "SetPan 0"}));
     EXPECT_EQ(OXSND_GetState(channel), OXSND_STATE_START);
     EXPECT_EQ(channel->sampleRate, 22050);
 

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -34,8 +35,8 @@ f32 OneFrame()
 }
 
 const char* kSounds[] = {"DiskOgg", "DiskWav", "PackOgg", "PackWav", "Both", "Missing", "NotPcm", "ShortFmt"};
-const char* kTracks[] = {"short", "loop", "sli2", "nosuch", "broken",
-                         "a_name_long_enough_that_the_whole_path_does_not_fit"};
+const char* kTracks[] = {"short",  "loop",   "sli2",
+                         "nosuch", "broken", "a_name_long_enough_that_the_whole_path_does_not_fit"};
 
 std::vector<std::int16_t> Ramp(size_t count)
 {
@@ -80,7 +81,10 @@ protected:
     }
 
     static const _OXSNDDATA_T& Entry(int i) { return OXSND_State.sounds[i]; }
-    static void Write(const std::string& path, const std::string& bytes) { ASSERT_TRUE(lvtest::WriteFile(path, bytes)); }
+    static void Write(const std::string& path, const std::string& bytes)
+    {
+        ASSERT_TRUE(lvtest::WriteFile(path, bytes));
+    }
     bool Logged(const std::string& text) const
     {
         return lvtest::ReadFile(UserFolder() + "/LumiVex.log").find(text) != std::string::npos;
@@ -171,8 +175,7 @@ TEST_F(SoundPlayTest, OneShotsLoadFromDiskAndFromRegisteredFiles)
     OXSND_UnloadOneshot(0);
     EXPECT_EQ(OXSND_GetLoadedCount(), 4u);
     EXPECT_EQ(OXSND_GetLoadedPcmSize(), pcmTotal - 10000);
-    EXPECT_EQ(OXSND_GetLoadedFileSize(), Entry(1).fileSize + Entry(2).fileSize +
-                                             Entry(3).fileSize + Entry(4).fileSize);
+    EXPECT_EQ(OXSND_GetLoadedFileSize(), Entry(1).fileSize + Entry(2).fileSize + Entry(3).fileSize + Entry(4).fileSize);
     EXPECT_FALSE(OXSND_LoadOneshot(0));
 }
 
@@ -266,13 +269,14 @@ TEST_P(LoopFileTest, ATrackLoopsAtItsLoopPoints)
     ASSERT_NE(slot, nullptr);
     RunFor(2500ms);
     EXPECT_EQ(slot->channel.state, OXSND_STATE_PLAY);
+    // The thread sets the flag after the loop points, so they are seen.
+    ASSERT_EQ(std::atomic_ref<u32>(slot->streamFlags).load(), OXSND_STREAM_FLAG_LOOP_POINTS);
     EXPECT_EQ(slot->loopStart, 5000);
     EXPECT_EQ(slot->loopEnd, 30000);
-    EXPECT_EQ(slot->streamFlags, OXSND_STREAM_FLAG_LOOP_POINTS);
-    EXPECT_GE(slot->loopCount, 2);
     EXPECT_LE(OXSND_GetPlayTime(slot), 1);
     OXSND_StopStream(slot, 0);
     EXPECT_EQ(slot->thread, nullptr);
+    EXPECT_GE(slot->loopCount, 2);
     EXPECT_EQ(slot->channel.state, OXSND_STATE_FREE);
     EXPECT_EQ(slot->loopEnd, 0);
 }
@@ -334,6 +338,12 @@ TEST_F(SoundPlayTest, KeepIfSameRestartsOnlyATrackThatFadesOut)
     EXPECT_EQ(OXSND_PlayStream(1, 0, true), slot); // another track replaces it
     EXPECT_NE(slot->channel.serial, restarted);
     EXPECT_EQ(slot->channel.soundIndex, 0);
+
+    // Switched off, the layer still ends its stream threads at release.
+    OXSND_SetEnable(0);
+    OXSND_Release();
+    EXPECT_EQ(slot->thread, nullptr);
+    EXPECT_EQ(slot->channel.buffer, nullptr);
 }
 
 TEST_F(SoundPlayTest, CategoriesPickTheSlotAndStopAllSparesKeptOnes)

@@ -11,11 +11,11 @@ class RenderTarget;
 }
 
 enum OXCAM_MODE : s32 {
-    OXCAM_MODE_FIX = 0,      // nothing moves the camera
-    OXCAM_MODE_FREE = 1,     // the mouse
-    OXCAM_MODE_AUTO = 2,     // autoCallback
-    OXCAM_MODE_MOVE = 3,     // timed moves
-    OXCAM_MODE_ROLL = 4,     // an orbit
+    OXCAM_MODE_FIX = 0, // nothing moves the camera
+    OXCAM_MODE_FREE = 1, // the mouse
+    OXCAM_MODE_AUTO = 2, // autoCallback
+    OXCAM_MODE_MOVE = 3, // timed moves
+    OXCAM_MODE_ROLL = 4, // an orbit
     OXCAM_MODE_RESOURCE = 5, // no per-frame step
 };
 
@@ -37,12 +37,12 @@ struct _OXCAM_T {
     D3DXVECTOR3 prevPosition;
     D3DXVECTOR3 target;
     f32 twist; // roll of the up vector, degrees
-    f32 fov;   // vertical, degrees
+    f32 fov; // vertical, degrees
     f32 aspect;
     f32 nearZ;
     f32 farZ;
     u32 flags; // OXCAM_FLAG_*
-    s32 mode;  // OXCAM_MODE
+    s32 mode; // OXCAM_MODE
     TWEENV3_T shake; // amplitude along right, up and forward
     D3DXVECTOR3 shakeOffset;
     TWEENV3_T positionTween;

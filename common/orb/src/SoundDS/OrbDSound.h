@@ -52,15 +52,15 @@ struct _OXSNDCH_T {
     u32 state; // OXSND_STATE_*
     s32 sampleRate;
     s32 soundIndex; // -1 when free; the track in a stream record
-    s32 category;   // -1 when free
+    s32 category; // -1 when free
     u32 serial;
     f32 elapsed; // frames since the start
     f32 savedVolume;
     f32 attenuation; // 0.001 to 1.0
     f32 nearDistance;
     f32 farDistance;
-    TWEENF_T volume;    // current: 0.0 to 1.0
-    TWEENF_T pan;       // current: -1.0 (left) to 1.0 (right)
+    TWEENF_T volume; // current: 0.0 to 1.0
+    TWEENF_T pan; // current: -1.0 (left) to 1.0 (right)
     TWEENF_T frequency; // current: ratio to the sample rate
     _OXSNDSRC_T source;
     f32 position[3]; // an offset in the source's frame, else a world position

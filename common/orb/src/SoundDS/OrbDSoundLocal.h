@@ -6,7 +6,7 @@
 
 struct _OXSNDHISTORY_T {
     s32 soundIndex; // -1 when free
-    s32 age;        // updates since it was played
+    s32 age; // updates since it was played
 };
 
 struct _OXSNDSTATE_T {

@@ -32,41 +32,41 @@ enum : int {
 
 // The entry points, in the order they are resolved after
 // Query_sizeof_OggVorbis_File.
-#define OGG_ENTRY_POINTS(X)                                                                                        \
-    X(qo_ov_clear)                                                                                                 \
-    X(qo_ov_open_callbacks)                                                                                        \
-    X(qo_ov_test_callbacks)                                                                                        \
-    X(qo_ov_test_open)                                                                                             \
-    X(qo_ov_bitrate)                                                                                               \
-    X(qo_ov_bitrate_instant)                                                                                       \
-    X(qo_ov_streams)                                                                                               \
-    X(qo_ov_seekable)                                                                                              \
-    X(qo_ov_serialnumber)                                                                                          \
-    X(qo_ov_raw_total)                                                                                             \
-    X(qo_ov_pcm_total)                                                                                             \
-    X(qo_ov_time_total)                                                                                            \
-    X(qo_ov_raw_seek)                                                                                              \
-    X(qo_ov_pcm_seek)                                                                                              \
-    X(qo_ov_pcm_seek_page)                                                                                         \
-    X(qo_ov_time_seek)                                                                                             \
-    X(qo_ov_time_seek_page)                                                                                        \
-    X(qo_ov_raw_seek_lap)                                                                                          \
-    X(qo_ov_pcm_seek_lap)                                                                                          \
-    X(qo_ov_pcm_seek_page_lap)                                                                                     \
-    X(qo_ov_time_seek_lap)                                                                                         \
-    X(qo_ov_time_seek_page_lap)                                                                                    \
-    X(qo_ov_raw_tell)                                                                                              \
-    X(qo_ov_pcm_tell)                                                                                              \
-    X(qo_ov_time_tell)                                                                                             \
-    X(qo_ov_info)                                                                                                  \
-    X(qo_ov_comment)                                                                                               \
-    X(qo_ov_read_float)                                                                                            \
-    X(qo_ov_read)                                                                                                  \
-    X(qo_ov_crosslap)                                                                                              \
-    X(qo_ov_halfrate)                                                                                              \
-    X(qo_ov_halfrate_p)                                                                                            \
-    X(qo_SetCPUType)                                                                                               \
-    X(qo_DetectCPU)                                                                                                \
+#define OGG_ENTRY_POINTS(X)                                                                                            \
+    X(qo_ov_clear)                                                                                                     \
+    X(qo_ov_open_callbacks)                                                                                            \
+    X(qo_ov_test_callbacks)                                                                                            \
+    X(qo_ov_test_open)                                                                                                 \
+    X(qo_ov_bitrate)                                                                                                   \
+    X(qo_ov_bitrate_instant)                                                                                           \
+    X(qo_ov_streams)                                                                                                   \
+    X(qo_ov_seekable)                                                                                                  \
+    X(qo_ov_serialnumber)                                                                                              \
+    X(qo_ov_raw_total)                                                                                                 \
+    X(qo_ov_pcm_total)                                                                                                 \
+    X(qo_ov_time_total)                                                                                                \
+    X(qo_ov_raw_seek)                                                                                                  \
+    X(qo_ov_pcm_seek)                                                                                                  \
+    X(qo_ov_pcm_seek_page)                                                                                             \
+    X(qo_ov_time_seek)                                                                                                 \
+    X(qo_ov_time_seek_page)                                                                                            \
+    X(qo_ov_raw_seek_lap)                                                                                              \
+    X(qo_ov_pcm_seek_lap)                                                                                              \
+    X(qo_ov_pcm_seek_page_lap)                                                                                         \
+    X(qo_ov_time_seek_lap)                                                                                             \
+    X(qo_ov_time_seek_page_lap)                                                                                        \
+    X(qo_ov_raw_tell)                                                                                                  \
+    X(qo_ov_pcm_tell)                                                                                                  \
+    X(qo_ov_time_tell)                                                                                                 \
+    X(qo_ov_info)                                                                                                      \
+    X(qo_ov_comment)                                                                                                   \
+    X(qo_ov_read_float)                                                                                                \
+    X(qo_ov_read)                                                                                                      \
+    X(qo_ov_crosslap)                                                                                                  \
+    X(qo_ov_halfrate)                                                                                                  \
+    X(qo_ov_halfrate_p)                                                                                                \
+    X(qo_SetCPUType)                                                                                                   \
+    X(qo_DetectCPU)                                                                                                    \
     X(qo_ScaleOutput)
 
 struct OGG_LIBRARY_T {
@@ -114,7 +114,7 @@ extern const ov_callbacks OGG_MemCallbacks;
 enum : int {
     OGG_READ_OK = 0,
     OGG_READ_LOOPED = 1, // the stream jumped back to the loop start at least once
-    OGG_READ_END = 2,    // the data ended; the rest of the buffer is silence
+    OGG_READ_END = 2, // the data ended; the rest of the buffer is silence
 };
 
 // Fills exactly `size` bytes with 16-bit little-endian PCM. With a loop end

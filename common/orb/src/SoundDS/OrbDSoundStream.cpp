@@ -180,8 +180,7 @@ _OXSNDSTREAM_T* OXSND_PlayStream(int category, int track, bool keepIfSame)
     }
     _OXSNDSTREAM_T* slot = &s_streams[category == 3 ? 1 : 0];
     _OXSNDCH_T* channel = &slot->channel;
-    if (keepIfSame && channel->soundIndex == track && channel->volume.end > 0.0001f &&
-        !OXSND_IsStreamFinished(slot)) {
+    if (keepIfSame && channel->soundIndex == track && channel->volume.end > 0.0001f && !OXSND_IsStreamFinished(slot)) {
         return slot;
     }
     OXSND_StopStream(slot, 0);
@@ -327,8 +326,7 @@ bool OXSND_CreateStreamBuffer(_OXSNDSTREAM_T* slot)
         return false;
     }
     IDirectSoundNotify* notify = nullptr;
-    if (FAILED(channel->buffer->QueryInterface(IID_IDirectSoundNotify, reinterpret_cast<void**>(&notify))) ||
-        !notify) {
+    if (FAILED(channel->buffer->QueryInterface(IID_IDirectSoundNotify, reinterpret_cast<void**>(&notify))) || !notify) {
         return false;
     }
     bool made = true;

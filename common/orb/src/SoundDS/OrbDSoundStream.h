@@ -20,7 +20,7 @@ class StreamThread;
 
 struct _OXSNDSTREAM_T {
     _OXSNDCH_T channel; // soundIndex holds the track; stream points here
-    u32 streamFlags;    // OXSND_STREAM_FLAG_*
+    u32 streamFlags; // OXSND_STREAM_FLAG_*
     StreamThread* thread;
     HANDLE events[3]; // the play cursor at the start, at the middle; stopped
     OGG_DECODER_T decoder;
