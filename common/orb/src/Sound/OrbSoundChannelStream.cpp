@@ -225,6 +225,8 @@ void SoundChannelStream::loadLoopFile()
     s32 loopStart = 0;
     s32 loopEnd = 0;
     if (OXSND_ParseLoopPoints(text, length, &loopStart, &loopEnd)) {
+        // The callback reads them under its lock.
+        Thread::ScopedLock lock(mCallback.getLock());
         mLoopStart = loopStart;
         mLoopEnd = loopEnd;
     } else {
