@@ -30,13 +30,14 @@ protected:
         Wav("fast", 1, 44100, 4410);
         Wav("stereo", 2, 22050, 2205);
         Wav("quad", 4, 22050, 2205);
-        OneShots(hub, {"mono", "mono2", "fast", "stereo", "quad"}, {2, 2, 2, 2, 2});
+        Wav8("bytes", 22050, 2206);
+        OneShots(hub, {"mono", "mono2", "fast", "stereo", "quad", "bytes"}, {2, 2, 2, 2, 2, 2});
         LoadAll(hub);
         return hub;
     }
     static fake::Voice* VoiceOf(const SoundChannel* channel) { return static_cast<fake::Voice*>(channel->getVoice()); }
 
-    enum Id { MONO, MONO2, FAST, STEREO, QUAD };
+    enum Id { MONO, MONO2, FAST, STEREO, QUAD, BYTES };
     fake::Scope mFake;
 };
 
@@ -67,9 +68,15 @@ TEST_F(ChannelTest, AVoiceIsReusedForTheSameFormatAndRemadeForAnother)
     EXPECT_EQ(VoiceOf(channel)->format.nSamplesPerSec, 44100u);
     EXPECT_EQ(mFake.engine().voices.size(), 2u);
 
+    // Samples of another size need a voice of their own too.
+    ASSERT_TRUE(channel->play(MONO, 0));
+    ASSERT_TRUE(channel->play(BYTES, 0));
+    EXPECT_EQ(VoiceOf(channel)->format.wBitsPerSample, 8);
+    EXPECT_EQ(mFake.engine().voices.size(), 4u);
+
     // A refused submit leaves the channel free; an unloaded id changes nothing.
     VoiceOf(channel)->submitResult = XAUDIO2_E_INVALID_CALL;
-    EXPECT_FALSE(channel->play(FAST, 0));
+    EXPECT_FALSE(channel->play(BYTES, 0));
     EXPECT_FALSE(channel->isActive());
     EXPECT_FALSE(channel->play(7, 0));
 }

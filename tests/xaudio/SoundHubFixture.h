@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <sys/stat.h>
@@ -87,6 +88,16 @@ protected:
     {
         Write("data/sound/" + name + ".wav",
               lvtest::MakeWav(channels, rate, std::vector<std::int16_t>(frames * size_t(channels), 1000)));
+    }
+    // The same in 8-bit mono.
+    static void Wav8(const std::string& name, long rate, size_t frames)
+    {
+        std::string wav = lvtest::MakeWav(1, rate, std::vector<std::int16_t>(frames / 2, 0x4040));
+        wav[32] = 1; // block align
+        wav[34] = 8; // bits
+        const std::uint32_t bytesPerSecond = std::uint32_t(rate);
+        std::memcpy(&wav[28], &bytesPerSecond, 4);
+        Write("data/sound/" + name + ".wav", wav);
     }
     static void LoadAll(Orb::Sound* hub)
     {

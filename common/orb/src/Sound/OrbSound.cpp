@@ -53,6 +53,7 @@ void Sound::operator delete(void* p)
 Sound::Sound(int channelCount, int streamCount, int decodeCapacity, int maxLevel)
 {
     ORB_ASSERT(!mpInstance && "Already instance constructed.");
+    ORB_ASSERT(maxLevel >= 1);
     mpInstance = this;
 
     const HRESULT com = CoInitializeEx(nullptr, COINIT_MULTITHREADED);

@@ -26,9 +26,11 @@ bool SystemFlag(u32 mask)
     return system && system->checkFlag(mask) != 0;
 }
 
+// A voice plays samples of one size, so 8-bit and 16-bit sounds never share one.
 bool SameFormat(const WAVEFORMATEX& a, const WAVEFORMATEX& b)
 {
-    return a.wFormatTag == b.wFormatTag && a.nChannels == b.nChannels && a.nSamplesPerSec == b.nSamplesPerSec;
+    return a.wFormatTag == b.wFormatTag && a.nChannels == b.nChannels && a.nSamplesPerSec == b.nSamplesPerSec &&
+        a.wBitsPerSample == b.wBitsPerSample;
 }
 
 bool HubReady()
