@@ -71,4 +71,18 @@ bool DecodeDds(const uint8_t* data, std::size_t size, Image* image, std::string*
 bool ReadStbInfo(const uint8_t* data, std::size_t size, ImageInfo* info, std::string* error);
 bool DecodeStb(const uint8_t* data, std::size_t size, Image* image, std::string* error);
 
+// How a level is scaled: None copies the overlap and leaves the rest
+// transparent black; Point takes the nearest texel; Linear blends the four
+// nearest; Triangle and Box average the covered texels when shrinking and
+// blend like Linear when enlarging.
+enum class Filter : uint32_t { None, Point, Linear, Triangle, Box };
+
+// Texels equal to `key` (0xAARRGGBB) become transparent black.
+void ApplyColorKey(ImageLevel* level, uint32_t key);
+ImageLevel ResizeLevel(const ImageLevel& source, uint32_t width, uint32_t height, Filter filter);
+// Halves the level down to `levels` levels in all (level 0 included).
+std::vector<ImageLevel> MakeMipChain(ImageLevel top, uint32_t levels, Filter filter);
+// Levels of a full chain for that size: down to 1 x 1.
+uint32_t FullMipCount(uint32_t width, uint32_t height);
+
 } // namespace d3dx

@@ -172,7 +172,7 @@ bool Parse(const uint8_t* data, std::size_t size, Parsed* parsed, std::string* e
     if (!ReadLayout(header, &parsed->layout, error)) {
         return false;
     }
-    const uint32_t fullChain = static_cast<uint32_t>(std::bit_width(std::max(width, height)));
+    const uint32_t fullChain = FullMipCount(width, height);
     uint32_t levels = (flags & DDSD_MIPMAPCOUNT) ? ReadU32(header + 24) : 1;
     levels = std::clamp<uint32_t>(levels, 1, fullChain);
     uint64_t needed = kHeaderEnd;
