@@ -1,8 +1,10 @@
 // Program entry. For now it brings up the engine foundation, logs and exits;
 // the game shell grows here.
 #include "Core/OrbMemory.h"
+#include "Debug/OrbDebugHelp.h"
 #include "Debug/OrbLogger.h"
 #include "Utility/OrbMathFunction.h"
+#include "port/crash.h"
 #include "port/os.h"
 
 #include <cstring>
@@ -26,12 +28,19 @@ void EnterExecutableFolder(char* path, DWORD size)
     }
 }
 
+LONG CrashFilter(EXCEPTION_POINTERS* exception)
+{
+    Orb::DebugHelp::HandleException(exception);
+}
+
 } // namespace
 
 int main()
 {
     char executable[MAX_PATH] = {};
     EnterExecutableFolder(executable, sizeof(executable));
+    SetUnhandledExceptionFilter(CrashFilter);
+    Orb::DebugHelp::Initialize();
     Orb::Logger::Initialize(kProductName, kProductName);
     Orb::Logger::Log("version : %d", kVersion);
     Orb::Logger::Log("ExecutePath : %s", executable);
@@ -41,6 +50,7 @@ int main()
         Orb::Logger::Print("%s\n", info->GetUsageText().c_str());
     }
     Orb::Logger::Log("終了");
+    Orb::DebugHelp::Finalize();
     Orb::Logger::Disable();
     return 0;
 }

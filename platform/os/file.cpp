@@ -102,7 +102,7 @@ os::FileObject* AsFile(HANDLE handle)
     if (!handle || handle == INVALID_HANDLE_VALUE || handle == GetCurrentThread()) {
         return nullptr;
     }
-    return dynamic_cast<os::FileObject*>(static_cast<os::KernelObject*>(handle));
+    return os::FindHandle<os::FileObject>(handle);
 }
 
 bool Fail(int error)
@@ -146,18 +146,6 @@ BOOL SetLock(HANDLE file, DWORD offsetLow, DWORD offsetHigh, DWORD countLow, DWO
 }
 
 } // namespace
-
-BOOL CloseHandle(HANDLE handle)
-{
-    if (handle == GetCurrentThread()) {
-        return TRUE;
-    }
-    if (!handle || handle == INVALID_HANDLE_VALUE) {
-        return Fail(EBADF);
-    }
-    delete static_cast<os::KernelObject*>(handle);
-    return TRUE;
-}
 
 HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD shareMode, void* security, DWORD disposition, DWORD flags,
                    HANDLE templateFile)
@@ -212,7 +200,7 @@ HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD shareMode, void* security, D
     os::FileObject* object = new os::FileObject;
     object->fd = fd;
     object->writable = write;
-    return static_cast<os::KernelObject*>(object);
+    return os::RegisterHandle(object);
 }
 
 BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD count, DWORD* done, void* overlapped)

@@ -6,9 +6,6 @@
 namespace os {
 // Windows-style "\" separators become "/".
 std::string ToSystemSeparators(const char* path);
-} // namespace os
-
-namespace os {
 // A path as given, with "/" separators; when that names nothing, each
 // component is replaced by the existing entry that equals it ignoring ASCII
 // case. Components that match nothing stay as written.

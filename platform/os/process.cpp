@@ -3,6 +3,7 @@
 
 #include "os_path.h"
 
+#include <cstdint>
 #include <cstring>
 #include <unistd.h>
 
@@ -26,4 +27,14 @@ BOOL SetCurrentDirectoryA(LPCSTR path)
         return FALSE;
     }
     return chdir(os::ToSystemSeparators(path).c_str()) == 0 ? TRUE : FALSE;
+}
+
+HANDLE GetCurrentProcess()
+{
+    return reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(-3));
+}
+
+DWORD GetCurrentProcessId()
+{
+    return static_cast<DWORD>(getpid());
 }

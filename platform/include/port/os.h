@@ -96,6 +96,10 @@ constexpr int ERROR_ALREADY_EXISTS = 183;
 int SHCreateDirectoryExA(HWND owner, LPCSTR path, const void* security);
 
 // ---- process ------------------------------------------------------------------
+// A pseudo handle that names this process; unlike Windows it is not
+// INVALID_HANDLE_VALUE, which the layer refuses everywhere.
+HANDLE GetCurrentProcess();
+DWORD GetCurrentProcessId();
 // Full path of the running executable (the module argument must be null).
 DWORD GetModuleFileNameA(HANDLE module, LPSTR path, DWORD size);
 BOOL SetCurrentDirectoryA(LPCSTR path);

@@ -1,5 +1,6 @@
 #include "Thread/OrbThread.h"
 
+#include "port/crash.h"
 #include "port/os.h"
 
 #include <cstdio>
@@ -64,6 +65,8 @@ void WorkerThread::Stop()
 
 void WorkerThread::Procedure(WorkerThread* self)
 {
+    // Its own stack for the crash handler, so an overflow here is reported.
+    OS_InstallCrashStack();
     SetThreadName(GetCurrentThreadId(), self->mName);
     self->OnStart();
     while (self->Run()) {

@@ -1,0 +1,39 @@
+// GUID comparison and the per-thread COM start-up count.
+#include "port/com.h"
+
+#include <cstring>
+
+const GUID GUID_NULL = {0, 0, 0, {0, 0, 0, 0, 0, 0, 0, 0}};
+const IID IID_IUnknown = {0x00000000, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
+
+bool IsEqualGUID(REFGUID a, REFGUID b)
+{
+    return std::memcmp(&a, &b, sizeof(GUID)) == 0;
+}
+
+namespace {
+thread_local int tInitCount = 0;
+thread_local DWORD tModel = 0;
+} // namespace
+
+HRESULT CoInitializeEx(void*, DWORD coInit)
+{
+    const DWORD model = coInit & COINIT_APARTMENTTHREADED;
+    if (tInitCount > 0) {
+        if (model != tModel) {
+            return RPC_E_CHANGED_MODE;
+        }
+        ++tInitCount;
+        return S_FALSE;
+    }
+    tModel = model;
+    tInitCount = 1;
+    return S_OK;
+}
+
+void CoUninitialize()
+{
+    if (tInitCount > 0) {
+        --tInitCount;
+    }
+}
