@@ -1,0 +1,239 @@
+// The Direct3D 9 device over OpenGL.
+//
+// Every surface is stored top row first, in OpenGL's bottom-up numbering: row
+// y of a Direct3D surface is OpenGL row y of its storage. So textures upload
+// as they are, render-to-texture needs no flip, and read-backs come out in
+// Direct3D's order; the projection negates Y once (which turns Direct3D's
+// clockwise front faces into OpenGL's counter-clockwise ones), and Present
+// flips the picture when it copies it into the window.
+#pragma once
+
+#include "gl_api.h"
+#include "resources.h"
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace lvd3d {
+
+class Direct3D9;
+
+constexpr DWORD kStages = 8;
+
+// The vertex layout an FVF code describes.
+struct VertexLayout {
+    bool valid = false;
+    bool pretransformed = false;
+    int normalOffset = -1;
+    int diffuseOffset = -1;
+    UINT texCoordCount = 0;
+    UINT texCoordOffset[kStages] = {};
+    GLint texCoordSize[kStages] = {};
+    UINT size = 0;
+};
+VertexLayout DecodeFvf(DWORD fvf);
+
+class Device final : public IDirect3DDevice9 {
+public:
+    Device(Direct3D9* direct3D, HWND window, DWORD behaviorFlags, const GlLimits& limits);
+    ~Device() override;
+
+    // Makes the swap chain and the default state; false when OpenGL refuses.
+    HRESULT Initialize(D3DPRESENT_PARAMETERS* parameters);
+
+    ULONG AddRef() override { return static_cast<ULONG>(++mRefs); }
+    ULONG Release() override;
+
+    HRESULT TestCooperativeLevel() override;
+    HRESULT GetDirect3D(IDirect3D9** direct3D) override;
+    HRESULT GetDeviceCaps(D3DCAPS9* caps) override;
+    HRESULT GetDisplayMode(UINT swapChain, D3DDISPLAYMODE* mode) override;
+    BOOL ShowCursor(BOOL show) override;
+    HRESULT Reset(D3DPRESENT_PARAMETERS* parameters) override;
+    HRESULT Present(const RECT* sourceRect, const RECT* destRect, HWND destWindow, const RGNDATA* dirty) override;
+    HRESULT GetBackBuffer(UINT swapChain, UINT index, D3DBACKBUFFER_TYPE type, IDirect3DSurface9** surface) override;
+
+    HRESULT CreateTexture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
+                          IDirect3DTexture9** texture, HANDLE* shared) override;
+    HRESULT CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPOOL pool, IDirect3DVertexBuffer9** buffer,
+                               HANDLE* shared) override;
+    HRESULT CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool,
+                              IDirect3DIndexBuffer9** buffer, HANDLE* shared) override;
+    HRESULT CreateDepthStencilSurface(UINT width, UINT height, D3DFORMAT format, D3DMULTISAMPLE_TYPE multiSample,
+                                      DWORD quality, BOOL discard, IDirect3DSurface9** surface,
+                                      HANDLE* shared) override;
+    HRESULT CreateOffscreenPlainSurface(UINT width, UINT height, D3DFORMAT format, D3DPOOL pool,
+                                        IDirect3DSurface9** surface, HANDLE* shared) override;
+    HRESULT GetRenderTargetData(IDirect3DSurface9* renderTarget, IDirect3DSurface9* destination) override;
+    HRESULT StretchRect(IDirect3DSurface9* source, const RECT* sourceRect, IDirect3DSurface9* destination,
+                        const RECT* destRect, D3DTEXTUREFILTERTYPE filter) override;
+    HRESULT ColorFill(IDirect3DSurface9* surface, const RECT* rect, D3DCOLOR color) override;
+    HRESULT SetRenderTarget(DWORD index, IDirect3DSurface9* surface) override;
+    HRESULT GetRenderTarget(DWORD index, IDirect3DSurface9** surface) override;
+    HRESULT SetDepthStencilSurface(IDirect3DSurface9* surface) override;
+    HRESULT GetDepthStencilSurface(IDirect3DSurface9** surface) override;
+
+    HRESULT BeginScene() override;
+    HRESULT EndScene() override;
+    HRESULT Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z, DWORD stencil) override;
+    HRESULT SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* matrix) override;
+    HRESULT GetTransform(D3DTRANSFORMSTATETYPE state, D3DMATRIX* matrix) override;
+    HRESULT SetViewport(const D3DVIEWPORT9* viewport) override;
+    HRESULT GetViewport(D3DVIEWPORT9* viewport) override;
+    HRESULT SetMaterial(const D3DMATERIAL9* material) override;
+    HRESULT GetMaterial(D3DMATERIAL9* material) override;
+    HRESULT SetLight(DWORD index, const D3DLIGHT9* light) override;
+    HRESULT GetLight(DWORD index, D3DLIGHT9* light) override;
+    HRESULT LightEnable(DWORD index, BOOL enable) override;
+    HRESULT GetLightEnable(DWORD index, BOOL* enable) override;
+    HRESULT SetRenderState(D3DRENDERSTATETYPE state, DWORD value) override;
+    HRESULT GetRenderState(D3DRENDERSTATETYPE state, DWORD* value) override;
+    HRESULT GetTexture(DWORD stage, IDirect3DBaseTexture9** texture) override;
+    HRESULT SetTexture(DWORD stage, IDirect3DBaseTexture9* texture) override;
+    HRESULT GetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD* value) override;
+    HRESULT SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value) override;
+    HRESULT GetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD* value) override;
+    HRESULT SetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD value) override;
+
+    HRESULT DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, UINT primitiveCount) override;
+    HRESULT DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT baseVertexIndex, UINT minIndex, UINT vertexCount,
+                                 UINT startIndex, UINT primitiveCount) override;
+    HRESULT DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCount, const void* vertices, UINT stride) override;
+    HRESULT DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minIndex, UINT vertexCount, UINT primitiveCount,
+                                   const void* indices, D3DFORMAT indexFormat, const void* vertices,
+                                   UINT stride) override;
+    HRESULT SetFVF(DWORD fvf) override;
+    HRESULT GetFVF(DWORD* fvf) override;
+    HRESULT SetStreamSource(UINT stream, IDirect3DVertexBuffer9* buffer, UINT offset, UINT stride) override;
+    HRESULT GetStreamSource(UINT stream, IDirect3DVertexBuffer9** buffer, UINT* offset, UINT* stride) override;
+    HRESULT SetIndices(IDirect3DIndexBuffer9* buffer) override;
+    HRESULT GetIndices(IDirect3DIndexBuffer9** buffer) override;
+
+    // For the resources.
+    bool OnDeviceThread() const { return std::this_thread::get_id() == mThread; }
+    void AddResource(ResourceCore* resource);
+    void RemoveResource(ResourceCore* resource);
+    // Frees OpenGL objects now on the device thread, later from elsewhere.
+    void DeleteTexture(GLuint name);
+    void DeleteRenderbuffer(GLuint name);
+
+private:
+    // device.cpp
+    bool BeginGl();
+    void CollectGarbage();
+    HRESULT CheckPresentParameters(D3DPRESENT_PARAMETERS* parameters) const;
+    HRESULT BuildSwapChain(const D3DPRESENT_PARAMETERS& parameters);
+    void ReleaseSwapChain();
+    void ReturnParameters(D3DPRESENT_PARAMETERS* parameters) const;
+    void ApplyPresentationMode();
+    void PaceToRefresh(Uint64 swapTicks);
+    bool IsLost() const;
+
+    // device_state.cpp
+    void SetDefaultState();
+    void UnbindAll();
+
+    // device_gl.cpp
+    bool BindTargets();
+    void FlushState(const VertexLayout& layout);
+    void FlushRaster();
+    void FlushMatrices(bool pretransformed);
+    void FlushLighting(bool lit, bool vertexColour);
+    void FlushFog(bool pretransformed);
+    void FlushStages();
+    void ApplySampler(Texture& texture, DWORD stage);
+    void SetArrays(const VertexLayout& layout, const std::uint8_t* vertices, UINT stride, UINT count);
+
+    // device_draw.cpp
+    HRESULT Draw(D3DPRIMITIVETYPE type, UINT primitiveCount, const std::uint8_t* vertices, UINT stride,
+                 UINT vertexCount, const void* indices, bool indices32);
+
+    // device_surfaces.cpp
+    bool ResolveForRead(Surface& surface, GLuint* fbo);
+    void AttachForRead(GLuint fbo, Surface& surface);
+    GLuint CompanionDepth(UINT width, UINT height, UINT samples, D3DFORMAT format);
+
+    std::atomic<long> mRefs{1};
+    Direct3D9* mDirect3D;
+    HWND mWindow;
+    std::thread::id mThread;
+    GlLimits mLimits;
+    D3DPRESENT_PARAMETERS mParameters{};
+    bool mNeedsReset = false;
+    bool mInScene = false;
+    BOOL mCursorShown = FALSE;
+    Uint64 mNextVsync = 0;
+
+    // Swap chain and frame buffers.
+    Surface* mBackBuffer = nullptr;
+    Surface* mAutoDepth = nullptr;
+    GLuint mDrawFbo = 0;
+    GLuint mReadFbo = 0;
+    GLuint mBlitFbo = 0;
+    GLuint mResolveRenderbuffer = 0;
+    UINT mResolveWidth = 0;
+    UINT mResolveHeight = 0;
+    GLenum mResolveFormat = 0;
+    struct Companion {
+        GLuint renderbuffer = 0;
+        UINT width = 0;
+        UINT height = 0;
+        UINT samples = 0;
+        D3DFORMAT format = D3DFMT_UNKNOWN;
+    } mCompanion;
+    bool mTargetsDirty = true;
+    bool mTargetsOk = false;
+    GLuint mWhiteTexture = 0;
+
+    // Bindings (each holds a reference on its resource).
+    Surface* mRenderTarget = nullptr;
+    Surface* mDepthStencil = nullptr;
+    Texture* mTextures[kStages] = {};
+    VertexBuffer* mStream = nullptr;
+    UINT mStreamOffset = 0;
+    UINT mStreamStride = 0;
+    IndexBuffer* mIndices = nullptr;
+
+    // Direct3D state.
+    DWORD mRenderStates[D3DRS_COUNT_] = {};
+    DWORD mStageStates[kStages][D3DTSS_COUNT_] = {};
+    DWORD mSamplerStates[kStages][D3DSAMP_COUNT_] = {};
+    D3DMATRIX mWorld{};
+    D3DMATRIX mView{};
+    D3DMATRIX mProjection{};
+    D3DVIEWPORT9 mViewport{};
+    D3DMATERIAL9 mMaterial{};
+    struct LightSlot {
+        D3DLIGHT9 light{};
+        bool enabled = false;
+    };
+    std::map<DWORD, LightSlot> mLights;
+    DWORD mFvf = 0;
+
+    // What OpenGL holds, so only changes are sent.
+    struct Dirty {
+        bool raster = true;
+        bool matrices = true;
+        bool lights = true;
+        bool material = true;
+        bool fog = true;
+        bool stages = true;
+    } mDirty;
+    int mMatrixMode = -1; // 0 transformed, 1 pre-transformed, -1 unknown
+    int mColorMaterial = -1;
+    int mLighting = -1;
+    int mFogOn = -1;
+
+    std::mutex mResourceLock;
+    std::vector<ResourceCore*> mResources;
+    std::mutex mGarbageLock;
+    std::vector<GLuint> mDeadTextures;
+    std::vector<GLuint> mDeadRenderbuffers;
+    std::vector<std::uint8_t> mScratch;
+};
+
+} // namespace lvd3d

@@ -1,0 +1,235 @@
+// Drawing: vertex formats decoded into client arrays, primitives drawn from
+// the caller's memory or from the bound vertex and index buffers.
+#include "device.h"
+
+#include <algorithm>
+
+namespace lvd3d {
+
+namespace {
+
+struct Primitives {
+    GLenum mode;
+    UINT count; // vertices or indices
+};
+
+bool Expand(D3DPRIMITIVETYPE type, UINT primitiveCount, Primitives* out)
+{
+    switch (type) {
+    case D3DPT_POINTLIST:
+        *out = Primitives{GL_POINTS, primitiveCount};
+        return true;
+    case D3DPT_LINELIST:
+        *out = Primitives{GL_LINES, primitiveCount * 2};
+        return true;
+    case D3DPT_LINESTRIP:
+        *out = Primitives{GL_LINE_STRIP, primitiveCount + 1};
+        return true;
+    case D3DPT_TRIANGLELIST:
+        *out = Primitives{GL_TRIANGLES, primitiveCount * 3};
+        return true;
+    case D3DPT_TRIANGLESTRIP:
+        *out = Primitives{GL_TRIANGLE_STRIP, primitiveCount + 2};
+        return true;
+    case D3DPT_TRIANGLEFAN:
+        *out = Primitives{GL_TRIANGLE_FAN, primitiveCount + 2};
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
+VertexLayout DecodeFvf(DWORD fvf)
+{
+    VertexLayout layout;
+    UINT offset = 0;
+    switch (fvf & D3DFVF_POSITION_MASK) {
+    case D3DFVF_XYZ:
+        offset = 12;
+        break;
+    case D3DFVF_XYZRHW:
+        layout.pretransformed = true;
+        offset = 16;
+        break;
+    case D3DFVF_XYZB1:
+    case D3DFVF_XYZB2:
+    case D3DFVF_XYZB3:
+    case D3DFVF_XYZB4:
+    case D3DFVF_XYZB5:
+        // Blend weights (the last may be four bone bytes) only take room:
+        // skinning weights are for effects, not for the fixed pipeline.
+        offset = 12 + 4 * (((fvf & D3DFVF_POSITION_MASK) - D3DFVF_XYZ) / 2);
+        break;
+    default:
+        return layout;
+    }
+    if (fvf & D3DFVF_NORMAL) {
+        layout.normalOffset = static_cast<int>(offset);
+        offset += 12;
+    }
+    if (fvf & D3DFVF_PSIZE) {
+        offset += 4;
+    }
+    if (fvf & D3DFVF_DIFFUSE) {
+        layout.diffuseOffset = static_cast<int>(offset);
+        offset += 4;
+    }
+    if (fvf & D3DFVF_SPECULAR) {
+        offset += 4;
+    }
+    layout.texCoordCount = (fvf & D3DFVF_TEXCOUNT_MASK) >> D3DFVF_TEXCOUNT_SHIFT;
+    if (layout.texCoordCount > kStages) {
+        return layout;
+    }
+    for (UINT i = 0; i < layout.texCoordCount; ++i) {
+        // Two floats unless the size bits above the count say 3, 4 or 1.
+        static const GLint sizes[4] = {2, 3, 4, 1};
+        const GLint size = sizes[(fvf >> (16 + 2 * i)) & 3];
+        layout.texCoordOffset[i] = offset;
+        layout.texCoordSize[i] = size;
+        offset += 4 * static_cast<UINT>(size);
+    }
+    layout.size = offset;
+    layout.valid = true;
+    return layout;
+}
+
+void Device::SetArrays(const VertexLayout& layout, const std::uint8_t* vertices, UINT stride, UINT count)
+{
+    const std::uint8_t* base = vertices;
+    glEnableClientState(GL_VERTEX_ARRAY);
+    if (layout.pretransformed) {
+        // (x, y, z, rhw) becomes (x w, y w, z w, w) with w = 1 / rhw.
+        mScratch.resize(static_cast<size_t>(count) * 4 * sizeof(GLfloat));
+        GLfloat* out = reinterpret_cast<GLfloat*>(mScratch.data());
+        for (UINT i = 0; i < count; ++i) {
+            const GLfloat* in = reinterpret_cast<const GLfloat*>(base + static_cast<size_t>(i) * stride);
+            const GLfloat w = in[3] > 0.0f ? 1.0f / in[3] : 1.0f;
+            out[4 * i + 0] = in[0] * w;
+            out[4 * i + 1] = in[1] * w;
+            out[4 * i + 2] = in[2] * w;
+            out[4 * i + 3] = w;
+        }
+        glVertexPointer(4, GL_FLOAT, 0, out);
+    } else {
+        glVertexPointer(3, GL_FLOAT, static_cast<GLsizei>(stride), base);
+    }
+    if (layout.normalOffset >= 0) {
+        glEnableClientState(GL_NORMAL_ARRAY);
+        glNormalPointer(GL_FLOAT, static_cast<GLsizei>(stride), base + layout.normalOffset);
+    } else {
+        glDisableClientState(GL_NORMAL_ARRAY);
+        glNormal3f(0.0f, 0.0f, 0.0f);
+    }
+    if (layout.diffuseOffset >= 0) {
+        // D3DCOLOR lies in memory as the bytes B, G, R, A.
+        glEnableClientState(GL_COLOR_ARRAY);
+        glColorPointer(GL_BGRA, GL_UNSIGNED_BYTE, static_cast<GLsizei>(stride), base + layout.diffuseOffset);
+    } else {
+        // Vertices without a colour are white.
+        glDisableClientState(GL_COLOR_ARRAY);
+        glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+    }
+    const DWORD units = std::min<DWORD>(kStages, static_cast<DWORD>(std::max(1, mLimits.textureUnits)));
+    for (DWORD stage = 0; stage < units; ++stage) {
+        gl.ClientActiveTexture(GL_TEXTURE0 + stage);
+        const DWORD set = mStageStates[stage][D3DTSS_TEXCOORDINDEX] & 0xFFFF;
+        if (set < layout.texCoordCount) {
+            glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+            glTexCoordPointer(layout.texCoordSize[set], GL_FLOAT, static_cast<GLsizei>(stride),
+                              base + layout.texCoordOffset[set]);
+        } else {
+            glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+        }
+    }
+    gl.ClientActiveTexture(GL_TEXTURE0);
+}
+
+HRESULT Device::Draw(D3DPRIMITIVETYPE type, UINT primitiveCount, const std::uint8_t* vertices, UINT stride,
+                     UINT vertexCount, const void* indices, bool indices32)
+{
+    Primitives primitives{};
+    const VertexLayout layout = DecodeFvf(mFvf);
+    if (!vertices || !Expand(type, primitiveCount, &primitives) || !layout.valid || stride < layout.size) {
+        return D3DERR_INVALIDCALL;
+    }
+    // A lost device accepts drawing and shows nothing, as on Windows.
+    if (IsLost() || primitiveCount == 0) {
+        return D3D_OK;
+    }
+    if (!BeginGl() || !BindTargets()) {
+        return D3DERR_INVALIDCALL;
+    }
+    FlushState(layout);
+    SetArrays(layout, vertices, stride, vertexCount);
+    if (indices) {
+        glDrawElements(primitives.mode, static_cast<GLsizei>(primitives.count),
+                       indices32 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT, indices);
+    } else {
+        glDrawArrays(primitives.mode, 0, static_cast<GLsizei>(primitives.count));
+    }
+    return D3D_OK;
+}
+
+HRESULT Device::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCount, const void* vertices, UINT stride)
+{
+    Primitives primitives{};
+    if (!Expand(type, primitiveCount, &primitives)) {
+        return D3DERR_INVALIDCALL;
+    }
+    return Draw(type, primitiveCount, static_cast<const std::uint8_t*>(vertices), stride, primitives.count,
+                nullptr, false);
+}
+
+HRESULT Device::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minIndex, UINT vertexCount,
+                                       UINT primitiveCount, const void* indices, D3DFORMAT indexFormat,
+                                       const void* vertices, UINT stride)
+{
+    if (!indices || (indexFormat != D3DFMT_INDEX16 && indexFormat != D3DFMT_INDEX32)) {
+        return D3DERR_INVALIDCALL;
+    }
+    return Draw(type, primitiveCount, static_cast<const std::uint8_t*>(vertices), stride, minIndex + vertexCount,
+                indices, indexFormat == D3DFMT_INDEX32);
+}
+
+HRESULT Device::DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, UINT primitiveCount)
+{
+    Primitives primitives{};
+    if (!mStream || mStreamStride == 0 || !Expand(type, primitiveCount, &primitives)) {
+        return D3DERR_INVALIDCALL;
+    }
+    const std::vector<std::uint8_t>& data = mStream->Data();
+    const size_t first = mStreamOffset + static_cast<size_t>(startVertex) * mStreamStride;
+    const size_t end = first + static_cast<size_t>(primitives.count) * mStreamStride;
+    if (end > data.size()) {
+        return D3DERR_INVALIDCALL;
+    }
+    return Draw(type, primitiveCount, data.data() + first, mStreamStride, primitives.count, nullptr, false);
+}
+
+HRESULT Device::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT baseVertexIndex, UINT minIndex, UINT vertexCount,
+                                     UINT startIndex, UINT primitiveCount)
+{
+    Primitives primitives{};
+    if (!mStream || !mIndices || mStreamStride == 0 || !Expand(type, primitiveCount, &primitives)) {
+        return D3DERR_INVALIDCALL;
+    }
+    const bool indices32 = mIndices->Format() == D3DFMT_INDEX32;
+    const size_t indexBytes = indices32 ? 4 : 2;
+    const std::vector<std::uint8_t>& indexData = mIndices->Data();
+    if ((static_cast<size_t>(startIndex) + primitives.count) * indexBytes > indexData.size()) {
+        return D3DERR_INVALIDCALL;
+    }
+    const std::vector<std::uint8_t>& data = mStream->Data();
+    const long long first = static_cast<long long>(mStreamOffset) +
+                            static_cast<long long>(baseVertexIndex) * static_cast<long long>(mStreamStride);
+    const long long end = first + static_cast<long long>(minIndex + vertexCount) * mStreamStride;
+    if (first < 0 || end > static_cast<long long>(data.size())) {
+        return D3DERR_INVALIDCALL;
+    }
+    return Draw(type, primitiveCount, data.data() + first, mStreamStride, minIndex + vertexCount,
+                indexData.data() + static_cast<size_t>(startIndex) * indexBytes, indices32);
+}
+
+} // namespace lvd3d

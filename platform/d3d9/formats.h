@@ -1,0 +1,34 @@
+// How each pixel format is stored in memory and in OpenGL.
+#pragma once
+
+#include "port/d3d9.h"
+
+#include <SDL_opengl.h>
+
+namespace lvd3d {
+
+struct FormatInfo {
+    D3DFORMAT format;
+    // Bytes of one pixel, or of one 4x4 block for block-compressed formats.
+    UINT blockBytes;
+    UINT blockSize;
+    // OpenGL storage and upload; internal 0 when OpenGL cannot hold it.
+    GLenum internal;
+    GLenum glFormat;
+    GLenum glType;
+    bool compressed;
+    bool depth;
+    bool stencil;
+    bool texture;
+    bool renderTarget;
+};
+
+// Null for a format the table does not know.
+const FormatInfo* FindFormat(D3DFORMAT format);
+// Row pitch and byte size of one level.
+UINT RowPitch(const FormatInfo& info, UINT width);
+UINT LevelBytes(const FormatInfo& info, UINT width, UINT height);
+// Number of levels of a full chain down to 1 x 1.
+UINT FullChainLevels(UINT width, UINT height);
+
+} // namespace lvd3d

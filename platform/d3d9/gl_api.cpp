@@ -1,0 +1,69 @@
+// OpenGL entry points and limits of the current context.
+#include "gl_api.h"
+
+#include <cstring>
+
+namespace lvd3d {
+
+GlApi gl;
+
+namespace {
+
+template <typename Function>
+bool Load(Function& function, const char* name)
+{
+    function = reinterpret_cast<Function>(SDL_GL_GetProcAddress(name));
+    return function != nullptr;
+}
+
+} // namespace
+
+bool LoadGl(GlApi& api)
+{
+    bool ok = true;
+    ok &= Load(api.ActiveTexture, "glActiveTexture");
+    ok &= Load(api.ClientActiveTexture, "glClientActiveTexture");
+    ok &= Load(api.CompressedTexImage2D, "glCompressedTexImage2D");
+    ok &= Load(api.BlendEquation, "glBlendEquation");
+    ok &= Load(api.GenFramebuffers, "glGenFramebuffers");
+    ok &= Load(api.DeleteFramebuffers, "glDeleteFramebuffers");
+    ok &= Load(api.BindFramebuffer, "glBindFramebuffer");
+    ok &= Load(api.FramebufferTexture2D, "glFramebufferTexture2D");
+    ok &= Load(api.FramebufferRenderbuffer, "glFramebufferRenderbuffer");
+    ok &= Load(api.CheckFramebufferStatus, "glCheckFramebufferStatus");
+    ok &= Load(api.GenRenderbuffers, "glGenRenderbuffers");
+    ok &= Load(api.DeleteRenderbuffers, "glDeleteRenderbuffers");
+    ok &= Load(api.BindRenderbuffer, "glBindRenderbuffer");
+    ok &= Load(api.RenderbufferStorageMultisample, "glRenderbufferStorageMultisample");
+    ok &= Load(api.BlitFramebuffer, "glBlitFramebuffer");
+    ok &= SDL_GL_ExtensionSupported("GL_ARB_framebuffer_object") == SDL_TRUE;
+    if (SDL_GL_ExtensionSupported("GL_KHR_debug")) {
+        Load(api.DebugMessageCallback, "glDebugMessageCallback");
+    }
+    return ok;
+}
+
+GlLimits QueryLimits()
+{
+    GlLimits limits;
+    glGetIntegerv(GL_MAX_SAMPLES, &limits.maxSamples);
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &limits.maxTextureSize);
+    glGetIntegerv(GL_MAX_TEXTURE_UNITS, &limits.textureUnits);
+    if (SDL_GL_ExtensionSupported("GL_EXT_texture_filter_anisotropic")) {
+        glGetIntegerv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &limits.maxAnisotropy);
+    }
+    limits.s3tc = SDL_GL_ExtensionSupported("GL_EXT_texture_compression_s3tc") == SDL_TRUE;
+    limits.bgraArrays = SDL_GL_ExtensionSupported("GL_EXT_vertex_array_bgra") == SDL_TRUE ||
+                        SDL_GL_ExtensionSupported("GL_ARB_vertex_array_bgra") == SDL_TRUE;
+    auto text = [](GLenum name) {
+        const GLubyte* value = glGetString(name);
+        return value ? std::string(reinterpret_cast<const char*>(value)) : std::string();
+    };
+    limits.vendor = text(GL_VENDOR);
+    limits.renderer = text(GL_RENDERER);
+    limits.version = text(GL_VERSION);
+    glGetError();
+    return limits;
+}
+
+} // namespace lvd3d

@@ -1,0 +1,155 @@
+// Textures: levels kept in memory (uploaded when first drawn with, so the
+// load thread can fill them) or render targets on the graphics card.
+#include "device.h"
+
+#include <algorithm>
+
+namespace lvd3d {
+
+Texture::Texture(Device* device, UINT width, UINT height, UINT levels, DWORD usage, const FormatInfo& format,
+                 D3DPOOL pool)
+    : ResourceCore(device, pool, Ownership::Owned)
+    , mFormat(format)
+    , mUsage(usage)
+{
+    const UINT count = levels == 0 ? FullChainLevels(width, height) : levels;
+    mLevels.resize(count);
+    for (UINT i = 0; i < count; ++i) {
+        Level& level = mLevels[i];
+        level.width = std::max(1u, width >> i);
+        level.height = std::max(1u, height >> i);
+        if (!IsRenderTarget()) {
+            level.data.assign(LevelBytes(format, level.width, level.height), 0);
+            level.dirty = true;
+        }
+    }
+}
+
+Texture::~Texture()
+{
+    for (Level& level : mLevels) {
+        delete level.surface;
+    }
+    if (mName) {
+        mDevice->DeleteTexture(mName);
+    }
+}
+
+HRESULT Texture::GetDevice(IDirect3DDevice9** device)
+{
+    if (!device) {
+        return D3DERR_INVALIDCALL;
+    }
+    mDevice->AddRef();
+    *device = mDevice;
+    return D3D_OK;
+}
+
+HRESULT Texture::GetLevelDesc(UINT level, D3DSURFACE_DESC* desc)
+{
+    if (level >= mLevels.size() || !desc) {
+        return D3DERR_INVALIDCALL;
+    }
+    *desc = D3DSURFACE_DESC{mFormat.format, D3DRTYPE_SURFACE, mUsage, mPool, D3DMULTISAMPLE_NONE, 0,
+                            mLevels[level].width, mLevels[level].height};
+    return D3D_OK;
+}
+
+HRESULT Texture::GetSurfaceLevel(UINT level, IDirect3DSurface9** surface)
+{
+    if (level >= mLevels.size() || !surface) {
+        return D3DERR_INVALIDCALL;
+    }
+    std::lock_guard<std::mutex> guard(mLock);
+    if (!mLevels[level].surface) {
+        mLevels[level].surface = new Surface(this, level);
+    }
+    mLevels[level].surface->AddRef();
+    *surface = mLevels[level].surface;
+    return D3D_OK;
+}
+
+HRESULT Texture::LockRect(UINT level, D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags)
+{
+    (void)flags;
+    if (IsRenderTarget() || level >= mLevels.size() || !locked) {
+        return D3DERR_INVALIDCALL;
+    }
+    std::lock_guard<std::mutex> guard(mLock);
+    Level& entry = mLevels[level];
+    if (entry.locked) {
+        return D3DERR_INVALIDCALL;
+    }
+    UINT left = 0;
+    UINT top = 0;
+    if (rect) {
+        const bool inside = rect->left >= 0 && rect->top >= 0 && rect->left < rect->right &&
+                            rect->top < rect->bottom && static_cast<UINT>(rect->right) <= entry.width &&
+                            static_cast<UINT>(rect->bottom) <= entry.height;
+        if (!inside) {
+            return D3DERR_INVALIDCALL;
+        }
+        left = static_cast<UINT>(rect->left);
+        top = static_cast<UINT>(rect->top);
+    }
+    const UINT pitch = RowPitch(mFormat, entry.width);
+    const UINT rowOffset = (top / mFormat.blockSize) * pitch;
+    const UINT columnOffset = (left / mFormat.blockSize) * mFormat.blockBytes;
+    entry.locked = true;
+    locked->Pitch = static_cast<INT>(pitch);
+    locked->pBits = entry.data.data() + rowOffset + columnOffset;
+    return D3D_OK;
+}
+
+HRESULT Texture::UnlockRect(UINT level)
+{
+    if (level >= mLevels.size()) {
+        return D3DERR_INVALIDCALL;
+    }
+    std::lock_guard<std::mutex> guard(mLock);
+    Level& entry = mLevels[level];
+    if (!entry.locked) {
+        return D3DERR_INVALIDCALL;
+    }
+    entry.locked = false;
+    // Read-only locks are not told apart: uploading again is harmless.
+    entry.dirty = true;
+    return D3D_OK;
+}
+
+GLuint Texture::EnsureGl()
+{
+    std::lock_guard<std::mutex> guard(mLock);
+    if (!mName) {
+        glGenTextures(1, &mName);
+        glBindTexture(GL_TEXTURE_2D, mName);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, static_cast<GLint>(mLevels.size()) - 1);
+        mApplied = SamplerParams{};
+    } else {
+        glBindTexture(GL_TEXTURE_2D, mName);
+    }
+    for (size_t i = 0; i < mLevels.size(); ++i) {
+        Level& level = mLevels[i];
+        const GLint index = static_cast<GLint>(i);
+        const GLsizei width = static_cast<GLsizei>(level.width);
+        const GLsizei height = static_cast<GLsizei>(level.height);
+        if (mCreatedOnCard && !level.dirty) {
+            continue;
+        }
+        const void* pixels = level.data.empty() ? nullptr : level.data.data();
+        if (mFormat.compressed) {
+            gl.CompressedTexImage2D(GL_TEXTURE_2D, index, mFormat.internal, width, height, 0,
+                                    static_cast<GLsizei>(level.data.size()), pixels);
+        } else if (mCreatedOnCard) {
+            glTexSubImage2D(GL_TEXTURE_2D, index, 0, 0, width, height, mFormat.glFormat, mFormat.glType, pixels);
+        } else {
+            glTexImage2D(GL_TEXTURE_2D, index, static_cast<GLint>(mFormat.internal), width, height, 0,
+                         mFormat.glFormat, mFormat.glType, pixels);
+        }
+        level.dirty = false;
+    }
+    mCreatedOnCard = true;
+    return mName;
+}
+
+} // namespace lvd3d

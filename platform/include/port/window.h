@@ -1,0 +1,295 @@
+// The game window and its message queue, in the Win32 names the game shell
+// calls: one window class with a window procedure, a window that carries the
+// OpenGL context of the graphics device, a message pump that delivers
+// Win32-style messages, hot keys, the cursor and the screen metrics.
+#pragma once
+
+#include "port/d3dtypes.h"
+#include "port/types.h"
+
+#include <cstdint>
+
+// ---- handles and message types -----------------------------------------------
+struct HINSTANCE__;
+using HINSTANCE = HINSTANCE__*;
+using HMODULE = HINSTANCE;
+struct HICON__;
+using HICON = HICON__*;
+struct HCURSOR__;
+using HCURSOR = HCURSOR__*;
+struct HBRUSH__;
+using HBRUSH = HBRUSH__*;
+struct HMENU__;
+using HMENU = HMENU__*;
+struct HMONITOR__;
+using HMONITOR = HMONITOR__*;
+using HGDIOBJ = void*;
+using ATOM = WORD;
+using WPARAM = std::uintptr_t;
+using LPARAM = std::intptr_t;
+using LRESULT = std::intptr_t;
+using LONG_PTR = std::intptr_t;
+
+using WNDPROC = LRESULT (*)(HWND, UINT, WPARAM, LPARAM);
+
+constexpr WORD LOWORD(std::uintptr_t value) { return static_cast<WORD>(value & 0xFFFF); }
+constexpr WORD HIWORD(std::uintptr_t value) { return static_cast<WORD>((value >> 16) & 0xFFFF); }
+constexpr LPARAM MAKELPARAM(unsigned low, unsigned high)
+{
+    return static_cast<LPARAM>(static_cast<DWORD>((low & 0xFFFF) | ((high & 0xFFFF) << 16)));
+}
+constexpr WPARAM MAKEWPARAM(unsigned low, unsigned high)
+{
+    return static_cast<WPARAM>(static_cast<DWORD>((low & 0xFFFF) | ((high & 0xFFFF) << 16)));
+}
+// A resource named by number (the game's icon is resource 101).
+inline LPCSTR MAKEINTRESOURCEA(WORD id) { return reinterpret_cast<LPCSTR>(static_cast<std::uintptr_t>(id)); }
+
+// ---- messages ------------------------------------------------------------------
+constexpr UINT WM_NULL = 0x0000;
+constexpr UINT WM_DESTROY = 0x0002;
+constexpr UINT WM_SIZE = 0x0005;
+constexpr UINT WM_ACTIVATE = 0x0006;
+constexpr UINT WM_CLOSE = 0x0010;
+constexpr UINT WM_QUIT = 0x0012;
+constexpr UINT WM_KEYDOWN = 0x0100;
+constexpr UINT WM_KEYUP = 0x0101;
+constexpr UINT WM_SYSKEYDOWN = 0x0104;
+constexpr UINT WM_SYSKEYUP = 0x0105;
+constexpr UINT WM_SYSCOMMAND = 0x0112;
+constexpr UINT WM_MOUSEFIRST = 0x0200;
+constexpr UINT WM_MOUSEMOVE = 0x0200;
+constexpr UINT WM_MOUSEWHEEL = 0x020A;
+constexpr UINT WM_DROPFILES = 0x0233;
+constexpr UINT WM_DEVICECHANGE = 0x0219;
+constexpr UINT WM_HOTKEY = 0x0312;
+constexpr UINT WM_USER = 0x0400;
+
+// WM_ACTIVATE: low word of wParam; the high word is non-zero while minimised.
+constexpr WORD WA_INACTIVE = 0;
+constexpr WORD WA_ACTIVE = 1;
+constexpr WORD WA_CLICKACTIVE = 2;
+// WM_SIZE wParam; lParam holds the client width (low) and height (high).
+constexpr WPARAM SIZE_RESTORED = 0;
+constexpr WPARAM SIZE_MINIMIZED = 1;
+constexpr WPARAM SIZE_MAXIMIZED = 2;
+// WM_SYSCOMMAND low word of wParam.
+constexpr WORD SC_SCREENSAVE = 0xF140;
+constexpr WORD SC_MONITORPOWER = 0xF170;
+
+struct MSG {
+    HWND hwnd;
+    UINT message;
+    WPARAM wParam;
+    LPARAM lParam;
+    DWORD time;
+    POINT pt;
+};
+
+constexpr UINT PM_NOREMOVE = 0x0000;
+constexpr UINT PM_REMOVE = 0x0001;
+
+// ---- virtual-key codes (the Windows numbering the key tables use) -----------
+constexpr int VK_BACK = 0x08;
+constexpr int VK_TAB = 0x09;
+constexpr int VK_RETURN = 0x0D;
+constexpr int VK_SHIFT = 0x10;
+constexpr int VK_CONTROL = 0x11;
+constexpr int VK_MENU = 0x12;
+constexpr int VK_PAUSE = 0x13;
+constexpr int VK_CAPITAL = 0x14;
+constexpr int VK_ESCAPE = 0x1B;
+constexpr int VK_SPACE = 0x20;
+constexpr int VK_PRIOR = 0x21;
+constexpr int VK_NEXT = 0x22;
+constexpr int VK_END = 0x23;
+constexpr int VK_HOME = 0x24;
+constexpr int VK_LEFT = 0x25;
+constexpr int VK_UP = 0x26;
+constexpr int VK_RIGHT = 0x27;
+constexpr int VK_DOWN = 0x28;
+constexpr int VK_SNAPSHOT = 0x2C;
+constexpr int VK_INSERT = 0x2D;
+constexpr int VK_DELETE = 0x2E;
+constexpr int VK_LWIN = 0x5B;
+constexpr int VK_RWIN = 0x5C;
+constexpr int VK_APPS = 0x5D;
+constexpr int VK_NUMPAD0 = 0x60;
+constexpr int VK_MULTIPLY = 0x6A;
+constexpr int VK_ADD = 0x6B;
+constexpr int VK_SEPARATOR = 0x6C;
+constexpr int VK_SUBTRACT = 0x6D;
+constexpr int VK_DECIMAL = 0x6E;
+constexpr int VK_DIVIDE = 0x6F;
+constexpr int VK_F1 = 0x70;
+constexpr int VK_NUMLOCK = 0x90;
+constexpr int VK_SCROLL = 0x91;
+constexpr int VK_OEM_1 = 0xBA;
+constexpr int VK_OEM_PLUS = 0xBB;
+constexpr int VK_OEM_COMMA = 0xBC;
+constexpr int VK_OEM_MINUS = 0xBD;
+constexpr int VK_OEM_PERIOD = 0xBE;
+constexpr int VK_OEM_2 = 0xBF;
+constexpr int VK_OEM_3 = 0xC0;
+constexpr int VK_OEM_4 = 0xDB;
+constexpr int VK_OEM_5 = 0xDC;
+constexpr int VK_OEM_6 = 0xDD;
+constexpr int VK_OEM_7 = 0xDE;
+constexpr int VK_OEM_102 = 0xE2;
+// Letters and digits are their upper-case characters ('A' = 0x41, '0' = 0x30).
+
+// ---- window classes and windows -------------------------------------------------
+constexpr UINT CS_VREDRAW = 0x0001;
+constexpr UINT CS_HREDRAW = 0x0002;
+constexpr UINT CS_DBLCLKS = 0x0008;
+
+struct WNDCLASSEXA {
+    UINT cbSize;
+    UINT style;
+    WNDPROC lpfnWndProc;
+    int cbClsExtra;
+    int cbWndExtra;
+    HINSTANCE hInstance;
+    HICON hIcon;
+    HCURSOR hCursor;
+    HBRUSH hbrBackground;
+    LPCSTR lpszMenuName;
+    LPCSTR lpszClassName;
+    HICON hIconSm;
+};
+
+constexpr DWORD WS_POPUP = 0x80000000u;
+constexpr DWORD WS_VISIBLE = 0x10000000u;
+constexpr DWORD WS_CAPTION = 0x00C00000u;
+constexpr DWORD WS_SYSMENU = 0x00080000u;
+constexpr DWORD WS_MINIMIZEBOX = 0x00020000u;
+constexpr int CW_USEDEFAULT = static_cast<int>(0x80000000u);
+
+constexpr int GWL_STYLE = -16;
+constexpr int GWL_HINSTANCE = -6;
+constexpr int GWL_USERDATA = -21;
+
+constexpr int SW_HIDE = 0;
+constexpr int SW_SHOWNORMAL = 1;
+constexpr int SW_SHOWMINIMIZED = 2;
+constexpr int SW_SHOW = 5;
+constexpr int SW_MINIMIZE = 6;
+constexpr int SW_SHOWDEFAULT = 10;
+constexpr int SW_RESTORE = 9;
+
+inline const HWND HWND_NOTOPMOST = reinterpret_cast<HWND>(static_cast<std::intptr_t>(-2));
+constexpr UINT SWP_NOSIZE = 0x0001;
+constexpr UINT SWP_NOMOVE = 0x0002;
+constexpr UINT SWP_NOZORDER = 0x0004;
+constexpr UINT SWP_SHOWWINDOW = 0x0040;
+
+// The instance of the running program (a module name other than null is not
+// a module of ours and gives null).
+HMODULE GetModuleHandleA(LPCSTR moduleName);
+
+// Registers a class by name; 0 when the name is taken or missing.
+ATOM RegisterClassExA(const WNDCLASSEXA* windowClass);
+BOOL UnregisterClassA(LPCSTR className, HINSTANCE instance);
+
+// Creates the window of a registered class. Its client area is width x height
+// (the frame belongs to the desktop's window manager); WS_POPUP makes it
+// borderless and WS_VISIBLE shows it at once. Every window carries an OpenGL
+// 2.1 compatibility context for the graphics device. Null on failure.
+HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR caption, DWORD style, int x, int y, int width,
+                     int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param);
+// Sends WM_DESTROY to the window procedure and closes the window. A graphics
+// device that still uses the window keeps its context until it is released.
+BOOL DestroyWindow(HWND window);
+BOOL IsWindow(HWND window);
+// SW_SHOW*, SW_HIDE, SW_MINIMIZE, SW_RESTORE; returns whether it was visible.
+BOOL ShowWindow(HWND window, int command);
+BOOL UpdateWindow(HWND window);
+// The caption is code page 932 (or UTF-8) text.
+BOOL SetWindowTextA(HWND window, LPCSTR caption);
+// GWL_STYLE switches between the bordered (WS_CAPTION) and borderless
+// (WS_POPUP) forms; GWL_USERDATA is a free word. Returns the previous value.
+LONG SetWindowLongA(HWND window, int index, LONG value);
+LONG GetWindowLongA(HWND window, int index);
+BOOL SetWindowPos(HWND window, HWND insertAfter, int x, int y, int width, int height, UINT flags);
+BOOL GetClientRect(HWND window, RECT* rect);
+// Window frames belong to the window manager, so the outer rectangle of a
+// client rectangle is the client rectangle itself.
+BOOL AdjustWindowRectEx(RECT* rect, DWORD style, BOOL menu, DWORD exStyle);
+// Raises and focuses the window; returns the previously active window.
+HWND SetActiveWindow(HWND window);
+// Nothing is painted outside the graphics device; accepted and ignored.
+constexpr UINT RDW_INVALIDATE = 0x0001;
+constexpr UINT RDW_ERASE = 0x0004;
+constexpr UINT RDW_ALLCHILDREN = 0x0080;
+constexpr UINT RDW_ERASENOW = 0x0200;
+BOOL RedrawWindow(HWND window, const RECT* update, void* region, UINT flags);
+
+// ---- window-manager and desktop state -------------------------------------------------
+// Icons come from resources, which Linux programs do not carry: null.
+HICON LoadIconA(HINSTANCE instance, LPCSTR name);
+inline const LPCSTR IDC_ARROW = MAKEINTRESOURCEA(32512);
+HCURSOR LoadCursorA(HINSTANCE instance, LPCSTR name);
+constexpr int BLACK_BRUSH = 4;
+HGDIOBJ GetStockObject(int object);
+
+constexpr int SM_CXSCREEN = 0;
+constexpr int SM_CYSCREEN = 1;
+int GetSystemMetrics(int index);
+
+constexpr DWORD MONITOR_DEFAULTTONEAREST = 2;
+struct MONITORINFO {
+    DWORD cbSize;
+    RECT rcMonitor;
+    RECT rcWork;
+    DWORD dwFlags;
+};
+HMONITOR MonitorFromWindow(HWND window, DWORD flags);
+BOOL GetMonitorInfoA(HMONITOR monitor, MONITORINFO* info);
+
+// The display mode is never changed (full screen is a desktop-sized window),
+// so restoring it always succeeds.
+constexpr DWORD CDS_FULLSCREEN = 0x04;
+constexpr LONG DISP_CHANGE_SUCCESSFUL = 0;
+LONG ChangeDisplaySettingsA(void* mode, DWORD flags);
+
+// SPI_SETSCREENSAVEACTIVE with FALSE keeps the screen saver and display
+// blanking off while the program runs; TRUE allows them again.
+constexpr UINT SPI_SETSCREENSAVEACTIVE = 0x0011;
+constexpr UINT SPIF_SENDCHANGE = 0x0002;
+BOOL SystemParametersInfoA(UINT action, UINT param, void* data, UINT winIni);
+
+// Display counter as in Win32: the cursor shows while the count is >= 0.
+// Returns the new count.
+int ShowCursor(BOOL show);
+
+// ---- messages ------------------------------------------------------------------------
+// Takes the next message for the window (null: any) whose number lies in
+// [first, last] (both 0: any), after turning pending system events into
+// messages. WM_QUIT comes when nothing else is queued, and only to a peek
+// for any window.
+BOOL PeekMessageA(MSG* msg, HWND window, UINT first, UINT last, UINT remove);
+// Waits for a message; returns 0 for WM_QUIT, else non-zero.
+BOOL GetMessageA(MSG* msg, HWND window, UINT first, UINT last);
+// Blocks until a message or a system event is waiting.
+BOOL WaitMessage();
+// Character messages are not used by the program: translation is a no-op
+// that reports that it produced nothing.
+BOOL TranslateMessage(const MSG* msg);
+// Calls the window procedure of the message's window.
+LRESULT DispatchMessageA(const MSG* msg);
+BOOL PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+void PostQuitMessage(int exitCode);
+// The default handling: WM_CLOSE destroys the window; everything else is
+// accepted with 0.
+LRESULT DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+// ---- hot keys ---------------------------------------------------------------------------
+// A key pressed with exactly the registered modifiers posts WM_HOTKEY (wParam
+// the id, lParam the modifiers in the low word and the key in the high word)
+// to the window instead of the key messages.
+constexpr UINT MOD_ALT = 0x0001;
+constexpr UINT MOD_CONTROL = 0x0002;
+constexpr UINT MOD_SHIFT = 0x0004;
+BOOL RegisterHotKey(HWND window, int id, UINT modifiers, UINT virtualKey);
+BOOL UnregisterHotKey(HWND window, int id);

@@ -1,0 +1,70 @@
+// What the other stand-ins (graphics device, input) need of the window
+// layer: the SDL window and GL context behind a window handle, the video
+// subsystem, full screen, display modes and the key numbering.
+#pragma once
+
+#include "port/window.h"
+
+#include <SDL.h>
+
+#include <string>
+#include <vector>
+
+struct HWND__ {
+    SDL_Window* sdl = nullptr;
+    SDL_GLContext gl = nullptr;
+    Uint32 sdlId = 0;
+    WNDPROC proc = nullptr;
+    HINSTANCE instance = nullptr;
+    DWORD style = 0;
+    LONG userData = 0;
+    // Client size before full screen, given back when leaving it.
+    int windowedWidth = 0;
+    int windowedHeight = 0;
+    std::string className;
+    // Set by DestroyWindow; the SDL objects stay while a device uses them.
+    bool destroyed = false;
+    int deviceUsers = 0;
+};
+
+namespace lvwin {
+
+// Starts SDL's video subsystem once; false when no display can be opened.
+bool InitVideo();
+
+// A live (not destroyed) window, or null.
+HWND FromHandle(HWND window);
+HWND FromSdlId(Uint32 id);
+// The first live window, for events that name none.
+HWND FirstWindow();
+// Forgets the window's hot keys and queued messages (DestroyWindow).
+void ForgetWindowMessages(HWND window);
+
+// A graphics device keeps the window's context alive while it is attached,
+// even past DestroyWindow.
+void AttachDevice(HWND window);
+void DetachDevice(HWND window);
+
+// Desktop-sized borderless full screen, or back to the window.
+bool SetFullscreen(HWND window, bool fullscreen);
+bool IsFullscreen(HWND window);
+// Size of the window's drawable area in pixels.
+void DrawableSize(HWND window, int* width, int* height);
+
+struct DisplayMode {
+    int width;
+    int height;
+    int refreshRate; // 0 from the system is reported as 60
+    Uint32 format;   // SDL pixel format
+};
+// The desktop mode of the first display, and the modes the display offers
+// (the desktop mode alone when the system lists none).
+DisplayMode DesktopMode();
+std::vector<DisplayMode> DisplayModes();
+// Refresh rate of the display that holds the window (60 when unknown).
+int WindowRefreshRate(HWND window);
+
+// Windows virtual-key code of a key, 0 for keys without one.
+int VirtualKeyFromScancode(SDL_Scancode scancode);
+
+} // namespace lvwin

@@ -1,0 +1,383 @@
+// Drawing read back pixel by pixel: pre-transformed quads 1:1, pixel
+// centres, depth and winding of transformed geometry, lighting and fog,
+// blending, and the vertex and index buffer draws.
+#include "DeviceFixture.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace lvtest {
+namespace {
+
+struct LVertex {
+    float x, y, z;
+    D3DCOLOR colour;
+};
+constexpr DWORD kLVertexFvf = D3DFVF_XYZ | D3DFVF_DIFFUSE;
+
+struct NVertex {
+    float x, y, z;
+    float nx, ny, nz;
+};
+
+struct NCVertex {
+    float x, y, z;
+    float nx, ny, nz;
+    D3DCOLOR colour;
+};
+
+D3DMATRIX Identity()
+{
+    D3DMATRIX m{};
+    m._11 = m._22 = m._33 = m._44 = 1.0f;
+    return m;
+}
+
+// World units are the render target's pixels (y down), depth 0..1.
+D3DMATRIX PixelProjection(float width, float height)
+{
+    D3DMATRIX m{};
+    m._11 = 2.0f / width;
+    m._22 = -2.0f / height;
+    m._33 = 1.0f;
+    m._41 = -1.0f;
+    m._42 = 1.0f;
+    m._44 = 1.0f;
+    return m;
+}
+
+// Left-handed perspective as the game builds it (W-friendly: _34 = 1).
+D3DMATRIX Perspective(float fovY, float aspect, float zn, float zf)
+{
+    D3DMATRIX m{};
+    const float yScale = 1.0f / std::tan(fovY / 2.0f);
+    m._11 = yScale / aspect;
+    m._22 = yScale;
+    m._33 = zf / (zf - zn);
+    m._34 = 1.0f;
+    m._43 = -zn * zf / (zf - zn);
+    return m;
+}
+
+DWORD Bits(float value)
+{
+    DWORD bits;
+    std::memcpy(&bits, &value, sizeof(bits));
+    return bits;
+}
+
+class DrawTest : public DeviceTest {
+protected:
+    void SetUp() override
+    {
+        DeviceTest::SetUp();
+        ASSERT_TRUE(CreateDevice(Parameters()));
+        ASSERT_EQ(mDevice->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0), D3D_OK);
+        ASSERT_EQ(mDevice->BeginScene(), D3D_OK);
+    }
+
+    // The engine's 2D states: lighting off, stage 0 modulating colour and
+    // alpha, no depth test.
+    void Use2DStates()
+    {
+        mDevice->SetRenderState(D3DRS_LIGHTING, FALSE);
+        mDevice->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
+        mDevice->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
+    }
+
+    std::vector<Pixel> EndAndRead()
+    {
+        EXPECT_EQ(mDevice->EndScene(), D3D_OK);
+        EXPECT_EQ(mDevice->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+        return Read();
+    }
+};
+
+TEST_F(DrawTest, PreTransformedQuadsMapTexelsOneToOne)
+{
+    Use2DStates();
+    std::vector<Pixel> texels(16);
+    for (int i = 0; i < 16; ++i) {
+        texels[i] = 0xFF000000u | static_cast<Pixel>(i * 0x0F0B07 + 0x102030);
+    }
+    IDirect3DTexture9* texture = MakeTexture(4, 4, texels);
+    ASSERT_EQ(mDevice->SetTexture(0, texture), D3D_OK);
+
+    // Direct3D's own rule: quad edges half a pixel before the pixel centres.
+    DrawQuad(9.5f, 19.5f, 4.0f, 4.0f, 0xFFFFFFFF);
+    // The engine's rule: edges on whole pixels, texel coordinates shifted
+    // by half a texel, linear filtering that must land on texel centres.
+    mDevice->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_LINEAR);
+    mDevice->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
+    DrawQuad(30.0f, 20.0f, 4.0f, 4.0f, 0xFFFFFFFF, 0.5f / 4, 0.5f / 4, 4.5f / 4, 4.5f / 4);
+    // Without a texture the vertex colour shows as it is (bytes B, G, R, A).
+    mDevice->SetTexture(0, nullptr);
+    DrawQuad(40.0f, 2.0f, 3.0f, 3.0f, 0xFF204080);
+
+    const std::vector<Pixel> pixels = EndAndRead();
+    for (UINT y = 0; y < 4; ++y) {
+        for (UINT x = 0; x < 4; ++x) {
+            EXPECT_EQ(At(pixels, 10 + x, 20 + y), texels[y * 4 + x]) << "point sampled texel " << x << "," << y;
+            EXPECT_EQ(At(pixels, 30 + x, 20 + y), texels[y * 4 + x]) << "linear sampled texel " << x << "," << y;
+        }
+    }
+    EXPECT_EQ(At(pixels, 9, 20), 0xFF000000u);
+    EXPECT_EQ(At(pixels, 14, 20), 0xFF000000u);
+    EXPECT_EQ(At(pixels, 10, 24), 0xFF000000u);
+    EXPECT_EQ(At(pixels, 40, 2), 0xFF204080u);
+    EXPECT_EQ(At(pixels, 42, 4), 0xFF204080u);
+    EXPECT_EQ(At(pixels, 43, 4), 0xFF000000u);
+    texture->Release();
+}
+
+TEST_F(DrawTest, TransformedGeometryCoversPixelCentresTestsDepthAndCullsByWinding)
+{
+    mDevice->SetRenderState(D3DRS_LIGHTING, FALSE);
+    const D3DMATRIX projection = PixelProjection(kWidth, kHeight);
+    const D3DMATRIX identity = Identity();
+    mDevice->SetTransform(D3DTS_PROJECTION, &projection);
+    mDevice->SetTransform(D3DTS_VIEW, &identity);
+    mDevice->SetTransform(D3DTS_WORLD, &identity);
+    mDevice->SetFVF(kLVertexFvf);
+    mDevice->SetTexture(0, nullptr);
+    auto quad = [this](float x0, float y0, float x1, float y1, float z, D3DCOLOR colour) {
+        // Clockwise on the screen: front facing.
+        const LVertex v[4] = {{x0, y0, z, colour}, {x1, y0, z, colour}, {x0, y1, z, colour}, {x1, y1, z, colour}};
+        EXPECT_EQ(mDevice->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(LVertex)), D3D_OK);
+    };
+    // Edges half a pixel before the centres cover exactly pixels 0..3.
+    quad(-0.5f, -0.5f, 3.5f, 3.5f, 0.5f, 0xFFFFFFFF);
+
+    // Depth: the nearer quad wins whatever the order.
+    quad(10.0f, 10.0f, 20.0f, 20.0f, 0.8f, 0xFFFF0000);
+    quad(10.0f, 10.0f, 20.0f, 20.0f, 0.2f, 0xFF00FF00);
+    quad(10.0f, 10.0f, 20.0f, 20.0f, 0.5f, 0xFF0000FF);
+    mDevice->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
+    quad(10.0f, 15.0f, 20.0f, 20.0f, 0.9f, 0xFFFFFF00);
+    mDevice->SetRenderState(D3DRS_ZENABLE, D3DZB_TRUE);
+
+    // Winding: the default culls counter-clockwise triangles.
+    const LVertex clockwise[3] = {{30, 10, 0.1f, 0xFFFF00FF}, {40, 10, 0.1f, 0xFFFF00FF}, {30, 20, 0.1f, 0xFFFF00FF}};
+    const LVertex counter[3] = {{50, 10, 0.1f, 0xFF00FFFF}, {50, 20, 0.1f, 0xFF00FFFF}, {60, 10, 0.1f, 0xFF00FFFF}};
+    mDevice->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, clockwise, sizeof(LVertex));
+    mDevice->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, counter, sizeof(LVertex));
+    mDevice->SetRenderState(D3DRS_CULLMODE, D3DCULL_CW);
+    const LVertex clockwiseLow[3] = {{30, 30, 0.1f, 0xFFFF00FF}, {40, 30, 0.1f, 0xFFFF00FF}, {30, 40, 0.1f, 0xFFFF00FF}};
+    const LVertex counterLow[3] = {{50, 30, 0.1f, 0xFF00FFFF}, {50, 40, 0.1f, 0xFF00FFFF}, {60, 30, 0.1f, 0xFF00FFFF}};
+    mDevice->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, clockwiseLow, sizeof(LVertex));
+    mDevice->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, counterLow, sizeof(LVertex));
+    // Screen-space vertices follow the same rule.
+    mDevice->SetRenderState(D3DRS_CULLMODE, D3DCULL_CCW);
+    mDevice->SetFVF(kTLVertexFvf);
+    const TLVertex screenCounter[3] = {{2, 30, 0, 1, 0xFFFFFFFF, 0, 0},
+                                       {2, 40, 0, 1, 0xFFFFFFFF, 0, 0},
+                                       {12, 30, 0, 1, 0xFFFFFFFF, 0, 0}};
+    mDevice->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, screenCounter, sizeof(TLVertex));
+
+    const std::vector<Pixel> pixels = EndAndRead();
+    EXPECT_EQ(At(pixels, 0, 0), 0xFFFFFFFFu);
+    EXPECT_EQ(At(pixels, 3, 3), 0xFFFFFFFFu);
+    EXPECT_EQ(At(pixels, 4, 3), 0xFF000000u);
+    EXPECT_EQ(At(pixels, 3, 4), 0xFF000000u);
+    EXPECT_EQ(At(pixels, 12, 12), 0xFF00FF00u) << "nearest depth";
+    EXPECT_EQ(At(pixels, 12, 17), 0xFFFFFF00u) << "depth test off";
+    EXPECT_EQ(At(pixels, 32, 12), 0xFFFF00FFu) << "clockwise kept under D3DCULL_CCW";
+    EXPECT_EQ(At(pixels, 52, 12), 0xFF000000u) << "counter-clockwise culled under D3DCULL_CCW";
+    EXPECT_EQ(At(pixels, 32, 32), 0xFF000000u) << "clockwise culled under D3DCULL_CW";
+    EXPECT_EQ(At(pixels, 52, 32), 0xFF00FFFFu) << "counter-clockwise kept under D3DCULL_CW";
+    EXPECT_EQ(At(pixels, 4, 32), 0xFF000000u) << "screen-space counter-clockwise culled";
+}
+
+TEST_F(DrawTest, LightsLiveInWorldSpaceAndFogFollowsViewDepth)
+{
+    const D3DMATRIX projection = Perspective(1.5707964f, static_cast<float>(kWidth) / kHeight, 1.0f, 100.0f);
+    D3DMATRIX view = Identity();
+    const D3DMATRIX world = Identity();
+    mDevice->SetTransform(D3DTS_PROJECTION, &projection);
+    mDevice->SetTransform(D3DTS_WORLD, &world);
+
+    D3DMATERIAL9 material{};
+    material.Diffuse = {0.8f, 0.8f, 0.8f, 1.0f};
+    material.Ambient = {0.2f, 0.2f, 0.2f, 1.0f};
+    mDevice->SetMaterial(&material);
+    mDevice->SetRenderState(D3DRS_AMBIENT, 0xFF404040);
+    D3DLIGHT9 light{};
+    light.Type = D3DLIGHT_DIRECTIONAL;
+    light.Diffuse = {1.0f, 0.5f, 0.25f, 1.0f};
+    light.Direction = {0.0f, 0.0f, 1.0f};
+    // Set before the view: the light stays where the world has it.
+    mDevice->SetLight(3, &light);
+    mDevice->LightEnable(3, TRUE);
+    mDevice->SetTransform(D3DTS_VIEW, &view);
+    mDevice->SetRenderState(D3DRS_FOGENABLE, TRUE);
+    mDevice->SetRenderState(D3DRS_FOGCOLOR, 0xFF0000FF);
+    mDevice->SetRenderState(D3DRS_FOGVERTEXMODE, D3DFOG_NONE);
+    mDevice->SetRenderState(D3DRS_FOGTABLEMODE, D3DFOG_LINEAR);
+    mDevice->SetRenderState(D3DRS_FOGSTART, Bits(0.0f));
+    mDevice->SetRenderState(D3DRS_FOGEND, Bits(10.0f));
+    mDevice->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+
+    // A square five units ahead, facing the eye and the light.
+    mDevice->SetFVF(D3DFVF_XYZ | D3DFVF_NORMAL);
+    const NVertex front[4] = {{-20, 20, 5, 0, 0, -1}, {20, 20, 5, 0, 0, -1}, {-20, -20, 5, 0, 0, -1},
+                              {20, -20, 5, 0, 0, -1}};
+    const D3DVIEWPORT9 left{0, 0, 16, kHeight, 0.0f, 1.0f};
+    mDevice->SetViewport(&left);
+    mDevice->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, front, sizeof(NVertex));
+
+    // Turned half way round the eye looks at a square behind it that faces
+    // away from the light: in world space it is unlit.
+    view._11 = -1.0f;
+    view._33 = -1.0f;
+    mDevice->SetTransform(D3DTS_VIEW, &view);
+    const NVertex back[4] = {{-20, 20, -5, 0, 0, 1}, {20, 20, -5, 0, 0, 1}, {-20, -20, -5, 0, 0, 1},
+                             {20, -20, -5, 0, 0, 1}};
+    const D3DVIEWPORT9 middle{16, 0, 16, kHeight, 0.0f, 1.0f};
+    mDevice->SetViewport(&middle);
+    mDevice->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, back, sizeof(NVertex));
+
+    // A diffuse vertex colour takes the material's diffuse part; fog off.
+    view = Identity();
+    mDevice->SetTransform(D3DTS_VIEW, &view);
+    mDevice->SetRenderState(D3DRS_FOGENABLE, FALSE);
+    mDevice->SetFVF(D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_DIFFUSE);
+    const NCVertex green[4] = {{-20, 20, 5, 0, 0, -1, 0xFF00FF00}, {20, 20, 5, 0, 0, -1, 0xFF00FF00},
+                               {-20, -20, 5, 0, 0, -1, 0xFF00FF00}, {20, -20, 5, 0, 0, -1, 0xFF00FF00}};
+    const D3DVIEWPORT9 third{32, 0, 16, kHeight, 0.0f, 1.0f};
+    mDevice->SetViewport(&third);
+    mDevice->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, green, sizeof(NCVertex));
+    // And without one the material is back.
+    mDevice->SetFVF(D3DFVF_XYZ | D3DFVF_NORMAL);
+    const D3DVIEWPORT9 fourth{48, 0, 16, kHeight, 0.0f, 1.0f};
+    mDevice->SetViewport(&fourth);
+    mDevice->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, front, sizeof(NVertex));
+
+    const std::vector<Pixel> pixels = EndAndRead();
+    // ambient 0.2 x 0.25 + diffuse 0.8 x light (1, 0.5, 0.25), half fogged
+    // towards blue at depth 5 of 0..10.
+    EXPECT_TRUE(Near(At(pixels, 8, 24), 0xFF6C399F, 2));
+    // Unlit: ambient only, half fogged.
+    EXPECT_TRUE(Near(At(pixels, 24, 24), 0xFF060686, 2));
+    // Green vertices: ambient + (0, 1, 0) x light, no fog.
+    EXPECT_TRUE(Near(At(pixels, 40, 24), 0xFF0D8C0D, 2));
+    EXPECT_TRUE(Near(At(pixels, 56, 24), 0xFFD97340, 2));
+}
+
+TEST_F(DrawTest, BlendModesOfTheGameAndTheAlphaTest)
+{
+    struct Case {
+        DWORD source;
+        DWORD destination;
+        Pixel expected;
+    };
+    // Source 0x80FF0000 (alpha 128) over 0xFF406080.
+    const Case cases[] = {
+        {D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA, 0xFFA03040},   // s a + d (1 - a)
+        {D3DBLEND_SRCALPHA, D3DBLEND_ONE, 0xFFC06080},           // s a + d
+        {D3DBLEND_ZERO, D3DBLEND_INVSRCCOLOR, 0xFF006080},       // d (1 - s)
+        {D3DBLEND_DESTCOLOR, D3DBLEND_ZERO, 0xFF400000},         // s d
+        {D3DBLEND_INVDESTCOLOR, D3DBLEND_ZERO, 0xFFBF0000},      // s (1 - d)
+        {D3DBLEND_INVDESTCOLOR, D3DBLEND_INVSRCCOLOR, 0xFFBF6080}, // s (1 - d) + d (1 - s)
+        {D3DBLEND_DESTCOLOR, D3DBLEND_INVDESTCOLOR, 0xFF703C40},   // s d + d (1 - d)
+        {D3DBLEND_ONE, D3DBLEND_ZERO, 0xFFFF0000},               // opaque
+    };
+    Use2DStates();
+    mDevice->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+    UINT x = 0;
+    for (const Case& c : cases) {
+        const D3DRECT area{static_cast<LONG>(x), 0, static_cast<LONG>(x + 4), 4};
+        mDevice->Clear(1, &area, D3DCLEAR_TARGET, 0xFF406080, 1.0f, 0);
+        mDevice->SetRenderState(D3DRS_SRCBLEND, c.source);
+        mDevice->SetRenderState(D3DRS_DESTBLEND, c.destination);
+        DrawQuad(static_cast<float>(x), 0.0f, 4.0f, 4.0f, 0x80FF0000);
+        x += 4;
+    }
+    // The game's default alpha test drops fully transparent texels even
+    // without blending.
+    mDevice->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+    mDevice->SetRenderState(D3DRS_ALPHATESTENABLE, TRUE);
+    mDevice->SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_NOTEQUAL);
+    mDevice->SetRenderState(D3DRS_ALPHAREF, 0);
+    DrawQuad(0.0f, 10.0f, 4.0f, 4.0f, 0x00FFFFFF);
+    DrawQuad(4.0f, 10.0f, 4.0f, 4.0f, 0x01FFFFFF);
+    mDevice->SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_GREATEREQUAL);
+    mDevice->SetRenderState(D3DRS_ALPHAREF, 0x80);
+    DrawQuad(8.0f, 10.0f, 4.0f, 4.0f, 0x7FFFFFFF);
+    DrawQuad(12.0f, 10.0f, 4.0f, 4.0f, 0x80FFFFFF);
+
+    const std::vector<Pixel> pixels = EndAndRead();
+    x = 0;
+    for (const Case& c : cases) {
+        EXPECT_TRUE(Near(At(pixels, x + 2, 2), c.expected, 2)) << "blend " << c.source << "/" << c.destination;
+        x += 4;
+    }
+    EXPECT_EQ(At(pixels, 1, 11), 0xFF000000u);
+    EXPECT_EQ(At(pixels, 5, 11), 0xFFFFFFFFu);
+    EXPECT_EQ(At(pixels, 9, 11), 0xFF000000u);
+    EXPECT_EQ(At(pixels, 13, 11), 0xFFFFFFFFu);
+}
+
+TEST_F(DrawTest, BufferDrawsAndIndexedDraws)
+{
+    Use2DStates();
+    const TLVertex corners[4] = {{0, 0, 0, 1, 0xFFFF0000, 0, 0},
+                                 {8, 0, 0, 1, 0xFFFF0000, 0, 0},
+                                 {8, 8, 0, 1, 0xFFFF0000, 0, 0},
+                                 {0, 8, 0, 1, 0xFFFF0000, 0, 0}};
+    const WORD indices[6] = {0, 1, 3, 1, 2, 3};
+
+    IDirect3DVertexBuffer9* vertices = nullptr;
+    ASSERT_EQ(mDevice->CreateVertexBuffer(sizeof(corners) * 2, 0, kTLVertexFvf, D3DPOOL_MANAGED, &vertices, nullptr),
+              D3D_OK);
+    void* data = nullptr;
+    ASSERT_EQ(vertices->Lock(0, 0, &data, 0), D3D_OK);
+    // Two copies: the second moved 20 pixels right, reached by a base index.
+    TLVertex* out = static_cast<TLVertex*>(data);
+    for (int i = 0; i < 4; ++i) {
+        out[i] = corners[i];
+        out[4 + i] = corners[i];
+        out[4 + i].x += 20.0f;
+        out[4 + i].colour = 0xFF00FF00;
+    }
+    ASSERT_EQ(vertices->Unlock(), D3D_OK);
+    IDirect3DIndexBuffer9* indexBuffer = nullptr;
+    ASSERT_EQ(mDevice->CreateIndexBuffer(sizeof(indices), 0, D3DFMT_INDEX16, D3DPOOL_MANAGED, &indexBuffer, nullptr),
+              D3D_OK);
+    ASSERT_EQ(indexBuffer->Lock(0, 0, &data, 0), D3D_OK);
+    std::memcpy(data, indices, sizeof(indices));
+    indexBuffer->Unlock();
+
+    mDevice->SetFVF(kTLVertexFvf);
+    ASSERT_EQ(mDevice->SetStreamSource(0, vertices, 0, sizeof(TLVertex)), D3D_OK);
+    ASSERT_EQ(mDevice->SetIndices(indexBuffer), D3D_OK);
+    EXPECT_EQ(mDevice->DrawPrimitive(D3DPT_TRIANGLEFAN, 0, 2), D3D_OK);
+    EXPECT_EQ(mDevice->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 4, 0, 4, 0, 2), D3D_OK);
+    EXPECT_EQ(mDevice->DrawPrimitive(D3DPT_TRIANGLEFAN, 6, 2), D3DERR_INVALIDCALL) << "past the buffer's end";
+    // The same from the caller's memory, 32-bit indices, moved down.
+    TLVertex low[4];
+    for (int i = 0; i < 4; ++i) {
+        low[i] = corners[i];
+        low[i].y += 20.0f;
+        low[i].colour = 0xFF0000FF;
+    }
+    const DWORD wide[6] = {0, 1, 3, 1, 2, 3};
+    EXPECT_EQ(mDevice->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, 4, 2, wide, D3DFMT_INDEX32, low,
+                                              sizeof(TLVertex)),
+              D3D_OK);
+    mDevice->SetStreamSource(0, nullptr, 0, 0);
+    mDevice->SetIndices(nullptr);
+    vertices->Release();
+    indexBuffer->Release();
+
+    const std::vector<Pixel> pixels = EndAndRead();
+    EXPECT_EQ(At(pixels, 0, 0), 0xFFFF0000u);
+    EXPECT_EQ(At(pixels, 7, 7), 0xFFFF0000u);
+    EXPECT_EQ(At(pixels, 8, 7), 0xFF000000u);
+    EXPECT_EQ(At(pixels, 20, 0), 0xFF00FF00u);
+    EXPECT_EQ(At(pixels, 27, 7), 0xFF00FF00u);
+    EXPECT_EQ(At(pixels, 0, 20), 0xFF0000FFu);
+    EXPECT_EQ(At(pixels, 7, 27), 0xFF0000FFu);
+}
+
+} // namespace
+} // namespace lvtest
