@@ -1,13 +1,7 @@
+#include "ImageFiles.h"
 #include "image.h"
 
 #include <gtest/gtest.h>
-
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#define STBI_WRITE_NO_STDIO
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#include <stb/stb_image_write.h>
-#pragma GCC diagnostic pop
 
 #include <cstdlib>
 #include <string>
@@ -18,7 +12,7 @@ namespace {
 using d3dx::FileFormat;
 using d3dx::Image;
 using d3dx::PixelFormat;
-using Bytes = std::vector<uint8_t>;
+using namespace imagefiles;
 
 // B, G, R, A per texel.
 using Texels = std::vector<uint32_t>;
@@ -33,64 +27,8 @@ Texels TexelsOf(const d3dx::ImageLevel& level)
     return texels;
 }
 
-// 0xAARRGGBB, as D3DCOLOR.
-constexpr uint32_t Argb(uint32_t a, uint32_t r, uint32_t g, uint32_t b)
-{
-    return (a << 24) | (r << 16) | (g << 8) | b;
-}
-
-void Put32(Bytes& out, uint32_t value)
-{
-    for (int i = 0; i < 4; ++i) {
-        out.push_back(static_cast<uint8_t>(value >> (8 * i)));
-    }
-}
-
-struct DdsFormat {
-    uint32_t flags; // of the pixel format
-    uint32_t fourCC;
-    uint32_t bits;
-    uint32_t r, g, b, a;
-};
-
-constexpr uint32_t kRgb = 0x40, kAlphaPixels = 0x1, kAlphaOnly = 0x2, kFourCC = 0x4, kLuminance = 0x20000;
-
-constexpr uint32_t FourCC(const char* code)
-{
-    return static_cast<uint32_t>(code[0]) | (static_cast<uint32_t>(code[1]) << 8) |
-           (static_cast<uint32_t>(code[2]) << 16) | (static_cast<uint32_t>(code[3]) << 24);
-}
-
-Bytes MakeDds(uint32_t width, uint32_t height, uint32_t mips, const DdsFormat& format, const Bytes& data,
-              uint32_t caps2 = 0)
-{
-    Bytes dds = {'D', 'D', 'S', ' '};
-    Put32(dds, 124);
-    Put32(dds, 0x1007 | (mips ? 0x20000 : 0));
-    Put32(dds, height);
-    Put32(dds, width);
-    Put32(dds, 0);
-    Put32(dds, 0);
-    Put32(dds, mips);
-    for (int i = 0; i < 11; ++i) {
-        Put32(dds, 0);
-    }
-    Put32(dds, 32);
-    Put32(dds, format.flags);
-    Put32(dds, format.fourCC);
-    Put32(dds, format.bits);
-    Put32(dds, format.r);
-    Put32(dds, format.g);
-    Put32(dds, format.b);
-    Put32(dds, format.a);
-    Put32(dds, 0x1000);
-    Put32(dds, caps2);
-    for (int i = 0; i < 3; ++i) {
-        Put32(dds, 0);
-    }
-    dds.insert(dds.end(), data.begin(), data.end());
-    return dds;
-}
+constexpr uint32_t kRgb = kDdsRgb, kAlphaPixels = kDdsAlphaPixels, kAlphaOnly = kDdsAlphaOnly,
+                   kFourCC = kDdsFourCC, kLuminance = kDdsLuminance;
 
 bool Decode(const Bytes& file, Image* image)
 {
@@ -225,7 +163,7 @@ TEST(ImageDecodeTest, DxtBlocksDecodeWithTheirPalettesAndAlpha)
 
 TEST(ImageDecodeTest, DdsMipChainsAreReadLevelByLevel)
 {
-    const DdsFormat argb = {kRgb | kAlphaPixels, 0, 32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000};
+    const DdsFormat argb = kDdsArgb;
     Bytes data;
     for (uint32_t level = 0, texels = 8; level < 3; texels = std::max(texels / 4, 1u), ++level) {
         for (uint32_t i = 0; i < texels; ++i) {
@@ -248,7 +186,7 @@ TEST(ImageDecodeTest, DdsMipChainsAreReadLevelByLevel)
 
 TEST(ImageDecodeTest, BrokenDdsFilesAreRefused)
 {
-    const DdsFormat argb = {kRgb | kAlphaPixels, 0, 32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000};
+    const DdsFormat argb = kDdsArgb;
     const Bytes fourTexels(16, 0x7F);
     const Bytes good = MakeDds(2, 2, 0, argb, fourTexels);
     struct Case {
@@ -278,31 +216,15 @@ TEST(ImageDecodeTest, BrokenDdsFilesAreRefused)
     }
 }
 
-void WriteToBytes(void* context, void* data, int size)
-{
-    auto* out = static_cast<Bytes*>(context);
-    out->insert(out->end(), static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
-}
-
 TEST(ImageDecodeTest, PngBmpTgaAndJpegDecodeToTheirPixels)
 {
     // 8 x 8 so that JPEG's blocks hold one colour each half.
     constexpr int kSize = 8;
-    std::vector<uint8_t> rgba;
     Texels expected;
     for (int y = 0; y < kSize; ++y) {
         for (int x = 0; x < kSize; ++x) {
-            const uint8_t r = y < 4 ? 0xF0 : 0x10;
-            const uint8_t g = 0x80;
-            const uint8_t b = y < 4 ? 0x20 : 0xE0;
-            const uint8_t a = static_cast<uint8_t>(x * 32 + 3);
-            rgba.insert(rgba.end(), {r, g, b, a});
-            expected.push_back(Argb(a, r, g, b));
+            expected.push_back(Argb(static_cast<uint32_t>(x * 32 + 3), y < 4 ? 0xF0 : 0x10, 0x80, y < 4 ? 0x20 : 0xE0));
         }
-    }
-    std::vector<uint8_t> rgb;
-    for (std::size_t i = 0; i < rgba.size(); i += 4) {
-        rgb.insert(rgb.end(), {rgba[i], rgba[i + 1], rgba[i + 2]});
     }
     struct Case {
         const char* label;
@@ -312,16 +234,12 @@ TEST(ImageDecodeTest, PngBmpTgaAndJpegDecodeToTheirPixels)
         bool alpha;
         int tolerance;
     };
-    std::vector<Case> cases = {
-        {"PNG with alpha", {}, FileFormat::Png, PixelFormat::A8R8G8B8, true, 0},
-        {"BMP", {}, FileFormat::Bmp, PixelFormat::X8R8G8B8, false, 0},
-        {"TGA with alpha", {}, FileFormat::Tga, PixelFormat::A8R8G8B8, true, 0},
-        {"JPEG", {}, FileFormat::Jpg, PixelFormat::X8R8G8B8, false, 8},
+    const Case cases[] = {
+        {"PNG with alpha", MakePng(kSize, kSize, expected), FileFormat::Png, PixelFormat::A8R8G8B8, true, 0},
+        {"BMP", MakeBmp(kSize, kSize, expected), FileFormat::Bmp, PixelFormat::X8R8G8B8, false, 0},
+        {"TGA with alpha", MakeTga(kSize, kSize, expected), FileFormat::Tga, PixelFormat::A8R8G8B8, true, 0},
+        {"JPEG", MakeJpeg(kSize, kSize, expected), FileFormat::Jpg, PixelFormat::X8R8G8B8, false, 8},
     };
-    stbi_write_png_to_func(WriteToBytes, &cases[0].file, kSize, kSize, 4, rgba.data(), kSize * 4);
-    stbi_write_bmp_to_func(WriteToBytes, &cases[1].file, kSize, kSize, 3, rgb.data());
-    stbi_write_tga_to_func(WriteToBytes, &cases[2].file, kSize, kSize, 4, rgba.data());
-    stbi_write_jpg_to_func(WriteToBytes, &cases[3].file, kSize, kSize, 3, rgb.data(), 100);
     for (const Case& c : cases) {
         Image image;
         ASSERT_TRUE(Decode(c.file, &image)) << c.label;
