@@ -104,8 +104,8 @@ TEST_F(PixelTest, LightingComesFromTheLightTableAndOnlyLightsTheCallerEnables)
     Clear();
     ASSERT_EQ(mDevice->BeginScene(), D3D_OK);
     ASSERT_EQ(OXDX_SetFVF(D3DFVF_XYZ | D3DFVF_NORMAL), D3D_OK);
-    mDevice->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, clockwise, sizeof(LitVertex));
-    mDevice->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, counterClockwise, sizeof(LitVertex));
+    ASSERT_EQ(mDevice->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, clockwise, sizeof(LitVertex)), D3D_OK);
+    ASSERT_EQ(mDevice->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, counterClockwise, sizeof(LitVertex)), D3D_OK);
     std::vector<Pixel> pixels = Finish();
     EXPECT_TRUE(Near(At(pixels, 60, 120), 0, 0, 0));
     EXPECT_EQ(At(pixels, 195, 120), kClear) << "counter-clockwise faces are culled";
@@ -118,11 +118,12 @@ TEST_F(PixelTest, LightingComesFromTheLightTableAndOnlyLightsTheCallerEnables)
     BOOL enabled = TRUE;
     mDevice->GetLightEnable(0, &enabled);
     EXPECT_EQ(enabled, FALSE) << "the engine never enables a device light";
-    mDevice->LightEnable(0, TRUE);
+    ASSERT_EQ(mDevice->LightEnable(0, TRUE), D3D_OK);
     Clear();
     ASSERT_EQ(mDevice->BeginScene(), D3D_OK);
-    mDevice->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, clockwise, sizeof(LitVertex));
+    ASSERT_EQ(mDevice->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, clockwise, sizeof(LitVertex)), D3D_OK);
     pixels = Finish();
+    EXPECT_EQ(At(pixels, 300, 10), kClear);
     const double diffuse = 0.8 * 0.96 * 255.0;
     const double ambientRed = 0.2 * 48.0;
     EXPECT_TRUE(Near(At(pixels, 60, 120), static_cast<int>(std::lround(diffuse + ambientRed)),

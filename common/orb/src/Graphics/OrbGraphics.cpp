@@ -150,8 +150,8 @@ bool OXDX_Init(HWND window)
 
 void OXDX_Release()
 {
+    // The window hook stays: the window outlives the device.
     Orb::DebugHelp::SetDeviceHooks(nullptr);
-    Orb::DebugHelp::SetWindowHook(nullptr);
     if (OXDX_Device) {
         OXDX_Device->Release();
         OXDX_Device = nullptr;
