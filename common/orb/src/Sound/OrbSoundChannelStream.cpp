@@ -91,7 +91,7 @@ void SoundChannelStream::VoiceCB::setOwner(SoundChannelStream* owner)
 
 // ---- the stream channel ----------------------------------------------------------------------
 
-SoundChannelStream::SoundChannelStream() : mFile(INVALID_HANDLE_VALUE) {}
+SoundChannelStream::SoundChannelStream() = default;
 
 SoundChannelStream::~SoundChannelStream()
 {
@@ -108,8 +108,8 @@ void SoundChannelStream::reset()
     }
     mCallback.reset();
     if (mStreamFlags & STREAM_FLAG_OPEN) {
+        // Closes the file too.
         OGG_GetLibrary()->qo_ov_clear(OGG_File(&mDecoder));
-        mFile = INVALID_HANDLE_VALUE;
     }
     mStreamFlags = 0;
     std::atomic_ref<s32>(mLoopCount).store(0);
@@ -197,7 +197,6 @@ bool SoundChannelStream::open(const std::string& path)
         mpVoice = voice;
     }
     mpVoice->Stop(0);
-    mFile = file;
     mStreamFlags |= STREAM_FLAG_OPEN;
     mSourceChannels = static_cast<u8>(format.nChannels);
     std::atomic_ref<s32>(mLoopCount).store(0);

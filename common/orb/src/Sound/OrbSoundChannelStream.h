@@ -91,14 +91,12 @@ public:
     int getLoopStart() const { return mLoopStart; }
     int getLoopEnd() const { return mLoopEnd; }
     u8 getBufferIndex() const { return mCallback.getBufferIndex(); }
-    const std::string& getPath() const { return mPath; }
 
 private:
     u32 mStreamFlags = 0;
     VoiceCB mCallback;
     WAVEFORMATEX mFormat{};
     OGG_DECODER_T mDecoder{};
-    HANDLE mFile;
     std::string mPath;
     s32 mLoopCount = 0;
     s32 mLoopStart = 0;

@@ -35,7 +35,6 @@ public:
     u32 getCalculateFlags(const SoundChannel* channel) const;
 
     void setListenerCallback(ListenerCallback callback) { mpListenerCallback = callback; }
-    const X3DAUDIO_LISTENER& getListener() const { return mListener; }
 
 private:
     X3DAUDIO_HANDLE mInstance{};
