@@ -132,8 +132,8 @@ bool SoundChannelStream::play(int id, int flags)
     stop(0);
     SoundPool* pool = hub->getPool();
     SoundPool::Database* database = pool->getStreamDatabase();
-    const std::string path =
-        FormatString("%s/%s.ogg", pool->getRootFolder().c_str(), database->getEntry(static_cast<u32>(id))->path.c_str());
+    const std::string& name = database->getEntry(static_cast<u32>(id))->path;
+    const std::string path = FormatString("%s/%s.ogg", pool->getRootFolder().c_str(), name.c_str());
     if (!open(path)) {
         Logger::Warning("SoundChannelStream::play: OGGを開けない");
         Logger::BreakPoint(__FILE__, __LINE__);
