@@ -7,12 +7,16 @@ namespace lvtest {
 
 std::vector<InputTest::Rumble> InputTest::mRumbles;
 std::vector<UINT> InputTest::mMessages;
+void (*InputTest::mForward)(HWND, UINT, WPARAM, LPARAM) = nullptr;
 
 namespace {
 
 LRESULT WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     InputTest::mMessages.push_back(message);
+    if (InputTest::mForward) {
+        InputTest::mForward(window, message, wParam, lParam);
+    }
     return DefWindowProcA(window, message, wParam, lParam);
 }
 
@@ -28,6 +32,7 @@ void InputTest::SetUp()
 {
     mRumbles.clear();
     mMessages.clear();
+    mForward = nullptr;
     // Virtual controllers need SDL's joystick subsystem.
     ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER), 0) << SDL_GetError();
     WNDCLASSEXA windowClass{};
@@ -129,6 +134,39 @@ void InputTest::SetButton(SDL_Joystick* pad, SDL_GameControllerButton button, bo
 void InputTest::SetAxis(SDL_Joystick* pad, SDL_GameControllerAxis axis, Sint16 value)
 {
     SDL_JoystickSetVirtualAxis(pad, axis, value);
+}
+
+void InputTest::MouseMove(int x, int y)
+{
+    SDL_Event event{};
+    event.type = SDL_MOUSEMOTION;
+    event.motion.x = x;
+    event.motion.y = y;
+    SDL_PushEvent(&event);
+    Pump();
+}
+
+void InputTest::MouseButton(Uint8 button, bool down, int x, int y, Uint8 clicks)
+{
+    SDL_Event event{};
+    event.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+    event.button.button = button;
+    event.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+    event.button.clicks = clicks;
+    event.button.x = x;
+    event.button.y = y;
+    SDL_PushEvent(&event);
+    Pump();
+}
+
+void InputTest::MouseWheel(int notches)
+{
+    SDL_Event event{};
+    event.type = SDL_MOUSEWHEEL;
+    event.wheel.y = notches;
+    event.wheel.preciseY = static_cast<float>(notches);
+    SDL_PushEvent(&event);
+    Pump();
 }
 
 void InputTest::Key(SDL_Scancode scancode, bool down)

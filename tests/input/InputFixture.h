@@ -28,10 +28,11 @@ public:
     static std::vector<Rumble> mRumbles;
     // Messages the window procedure received.
     static std::vector<UINT> mMessages;
+    // Also called by the window procedure when set.
+    static void (*mForward)(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
-protected:
-    void SetUp() override;
-    void TearDown() override;
+    // Controllers, events and the pump are public, so tables of steps can
+    // call them.
 
     // Attaches a virtual controller; its SDL handle sets its controls.
     // `rumble` gives it motors, whose speeds land in mRumbles.
@@ -43,11 +44,19 @@ protected:
     static void SetButton(SDL_Joystick* pad, SDL_GameControllerButton button, bool down);
     static void SetAxis(SDL_Joystick* pad, SDL_GameControllerAxis axis, Sint16 value);
 
+    // Mouse events through the window's pump.
+    void MouseMove(int x, int y);
+    void MouseButton(Uint8 button, bool down, int x, int y, Uint8 clicks = 1);
+    void MouseWheel(int notches);
     // Key events through the window's pump.
     void Key(SDL_Scancode scancode, bool down);
     void Pump();
     // A focus change of the window, through the pump.
     void Focus(bool gained);
+
+protected:
+    void SetUp() override;
+    void TearDown() override;
 
     HWND mWindow = nullptr;
 
