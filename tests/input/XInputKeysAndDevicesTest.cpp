@@ -31,6 +31,7 @@ TEST_F(InputTest, XInputReadsXboxPadsWithUpwardSticksAndByteTriggers)
     SetAxis(pad, SDL_CONTROLLER_AXIS_LEFTY, -20000);
     SetAxis(pad, SDL_CONTROLLER_AXIS_RIGHTY, -32768);
     SetAxis(pad, SDL_CONTROLLER_AXIS_TRIGGERLEFT, 32767);
+    SetAxis(pad, SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 0);
     SetButton(pad, SDL_CONTROLLER_BUTTON_A, true);
     SetButton(pad, SDL_CONTROLLER_BUTTON_BACK, true);
     SetButton(pad, SDL_CONTROLLER_BUTTON_DPAD_LEFT, true);
@@ -40,7 +41,7 @@ TEST_F(InputTest, XInputReadsXboxPadsWithUpwardSticksAndByteTriggers)
     EXPECT_EQ(state.Gamepad.sThumbLY, 20000) << "+Y is up";
     EXPECT_EQ(state.Gamepad.sThumbRY, 32767) << "full up stays in range";
     EXPECT_EQ(state.Gamepad.bLeftTrigger, 255);
-    EXPECT_EQ(state.Gamepad.bRightTrigger, 0);
+    EXPECT_EQ(state.Gamepad.bRightTrigger, 127) << "half way";
     EXPECT_EQ(state.Gamepad.wButtons, XINPUT_GAMEPAD_A | XINPUT_GAMEPAD_BACK | XINPUT_GAMEPAD_DPAD_LEFT);
     const DWORD same = state.dwPacketNumber;
     ASSERT_EQ(XInputGetState(0, &state), static_cast<DWORD>(ERROR_SUCCESS));
