@@ -1,6 +1,7 @@
 #include "IO/OrbPad.h"
 
 #include "Debug/OrbLogger.h"
+#include "Graphics/OrbFrameClock.h"
 #include "OrbSystem.h"
 #include "Utility/OrbGameTime.h"
 #include "Utility/OrbMathFunction.h"
@@ -336,6 +337,9 @@ void Pad::Update()
     const System* system = System::getInstance();
     const u32 systemFlags = system ? system->mFlags : 0;
     const f32 frames = GameTime::GetDeltaFrame();
+    if (systemFlags & SYSTEM_FLAG_NO_FRAME_WAIT) {
+        mElapsedTime += OXDX_GetFrameTime();
+    }
 
     mMerged.buttons.prev = mMerged.buttons.hold;
     mMerged.buttons.hold = 0;
