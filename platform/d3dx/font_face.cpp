@@ -8,6 +8,7 @@
 #include FT_FREETYPE_H
 
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <mutex>
 
@@ -36,7 +37,15 @@ std::mutex s_fontconfigLock;
 bool Match(const D3DXFONT_DESCA& desc, std::string* file, int* index)
 {
     std::lock_guard<std::mutex> guard(s_fontconfigLock);
-    if (!FcInit()) {
+    static const bool ready = [] {
+        if (!FcInit()) {
+            return false;
+        }
+        // fontconfig keeps its configuration until told to let go.
+        std::atexit(FcFini);
+        return true;
+    }();
+    if (!ready) {
         return false;
     }
     char faceName[sizeof(desc.FaceName) + 1] = {};
