@@ -169,6 +169,10 @@ TEST_F(PadTest, DirectInputPadDrivesSticksHatAndButtons)
         << "no motors: no vibration flag";
     EXPECT_EQ(record->rightAxisX, 2);
     EXPECT_EQ(record->rightAxisY, 5);
+    mSystem->mFlags |= Orb::SYSTEM_FLAG_VIBRATION;
+    pad.Vibrate(0, 0, 10);
+    Frames(11);
+    EXPECT_EQ(record->vibrationTime, 0.0f) << "a pad without motors does not vibrate";
 
     SetAxis(stick, SDL_CONTROLLER_AXIS_LEFTX, -32768);
     SetAxis(stick, SDL_CONTROLLER_AXIS_LEFTY, 13107); // 0.4 is not beyond the threshold
