@@ -7,10 +7,8 @@
 #pragma once
 
 #include "port/d3d9.h"
+#include "port/d3dx9tex.h"
 #include "port/d3dxsprite.h"
-
-// "Use the default" for sizes and mip levels.
-constexpr UINT D3DX_DEFAULT = 0xFFFFFFFFu;
 
 constexpr BYTE ANSI_CHARSET = 0;
 constexpr BYTE DEFAULT_CHARSET = 1;
