@@ -31,6 +31,7 @@ HBRUSH__ s_blackBrush{};
 struct WindowClass {
     WNDPROC proc;
     HINSTANCE instance;
+    UINT style;
 };
 
 // Main thread only, like the Win32 calls they stand for.
@@ -174,7 +175,8 @@ ATOM RegisterClassExA(const WNDCLASSEXA* windowClass)
         return 0;
     }
     auto [it, added] = Classes().emplace(windowClass->lpszClassName,
-                                         WindowClass{windowClass->lpfnWndProc, windowClass->hInstance});
+                                         WindowClass{windowClass->lpfnWndProc, windowClass->hInstance,
+                                                     windowClass->style});
     if (!added) {
         return 0;
     }
@@ -247,6 +249,7 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR caption, DWORD styl
     window->proc = found->second.proc;
     window->instance = instance ? instance : found->second.instance;
     window->style = style;
+    window->classStyle = found->second.style;
     window->className = className;
     Windows().push_back(window);
     return window;
@@ -260,6 +263,7 @@ BOOL DestroyWindow(HWND window)
     }
     window->proc(window, WM_DESTROY, 0, 0);
     lvwin::ForgetWindowMessages(window);
+    lvwin::ForgetCapture(window);
     window->destroyed = true;
     SDL_HideWindow(window->sdl);
     ReleaseIfUnused(window);

@@ -2,25 +2,9 @@
 // the IUnknown base with reference counting, and per-thread COM start-up.
 #pragma once
 
+#include "port/guid.h"
 #include "port/types.h"
 
-struct GUID {
-    DWORD Data1;
-    WORD Data2;
-    WORD Data3;
-    BYTE Data4[8];
-};
-using IID = GUID;
-using CLSID = GUID;
-using REFGUID = const GUID&;
-using REFIID = const IID&;
-using REFCLSID = const CLSID&;
-using LPCGUID = const GUID*;
-
-bool IsEqualGUID(REFGUID a, REFGUID b);
-inline bool operator==(REFGUID a, REFGUID b) { return IsEqualGUID(a, b); }
-
-extern const GUID GUID_NULL;
 extern const IID IID_IUnknown;
 
 constexpr HRESULT E_NOINTERFACE = static_cast<HRESULT>(0x80004002u);
