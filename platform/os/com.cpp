@@ -1,5 +1,8 @@
-// GUID comparison and the per-thread COM start-up count.
+// GUID comparison, the per-thread COM start-up count and the layer's
+// in-process classes.
 #include "port/com.h"
+
+#include "../dxdiag/dxdiag_class.h"
 
 #include <cstring>
 
@@ -36,4 +39,40 @@ void CoUninitialize()
     if (tInitCount > 0) {
         --tInitCount;
     }
+}
+
+namespace {
+
+struct ComClass {
+    const CLSID* clsid;
+    HRESULT (*create)(REFIID iid, void** object);
+};
+
+const ComClass kClasses[] = {
+    {&CLSID_DxDiagProvider, lvdxdiag::CreateProvider},
+};
+
+} // namespace
+
+HRESULT CoCreateInstance(REFCLSID clsid, LPUNKNOWN outer, DWORD context, REFIID iid, void** object)
+{
+    if (!object) {
+        return E_POINTER;
+    }
+    *object = nullptr;
+    if (tInitCount == 0) {
+        return CO_E_NOTINITIALIZED;
+    }
+    if (outer) {
+        return CLASS_E_NOAGGREGATION;
+    }
+    if (!(context & CLSCTX_INPROC_SERVER)) {
+        return REGDB_E_CLASSNOTREG;
+    }
+    for (const ComClass& entry : kClasses) {
+        if (IsEqualGUID(*entry.clsid, clsid)) {
+            return entry.create(iid, object);
+        }
+    }
+    return REGDB_E_CLASSNOTREG;
 }

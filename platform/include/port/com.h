@@ -45,3 +45,15 @@ constexpr DWORD COINIT_APARTMENTTHREADED = 0x2;
 // the other threading model. Every successful call needs a CoUninitialize.
 HRESULT CoInitializeEx(void* reserved, DWORD coInit);
 void CoUninitialize();
+
+// ---- objects by class id ---------------------------------------------------------
+using CLSID = GUID;
+using REFCLSID = const CLSID&;
+constexpr DWORD CLSCTX_INPROC_SERVER = 0x1;
+constexpr HRESULT CO_E_NOTINITIALIZED = static_cast<HRESULT>(0x800401F0u);
+constexpr HRESULT REGDB_E_CLASSNOTREG = static_cast<HRESULT>(0x80040154u);
+constexpr HRESULT CLASS_E_NOAGGREGATION = static_cast<HRESULT>(0x80040110u);
+
+// Makes an object of one of the layer's in-process classes (the DirectX
+// diagnostics provider) on a thread that started COM. No aggregation.
+HRESULT CoCreateInstance(REFCLSID clsid, LPUNKNOWN outer, DWORD context, REFIID iid, void** object);
