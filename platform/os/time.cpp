@@ -1,7 +1,11 @@
-// Local time and the millisecond tick for the engine's clocks.
+// Local time, the millisecond tick, the performance counter and the timer
+// period for the engine's clocks.
+#include "port/mmsystem.h"
 #include "port/os.h"
 
 #include <ctime>
+#include <map>
+#include <mutex>
 #include <time.h>
 
 void GetLocalTime(SYSTEMTIME* out)
@@ -35,4 +39,62 @@ void Sleep(DWORD milliseconds)
     span.tv_nsec = static_cast<long>(milliseconds % 1000) * 1000000L;
     while (nanosleep(&span, &span) != 0) {
     }
+}
+
+BOOL QueryPerformanceCounter(LARGE_INTEGER* count)
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    count->QuadPart = static_cast<LONGLONG>(now.tv_sec) * 1000000000LL + now.tv_nsec;
+    return TRUE;
+}
+
+BOOL QueryPerformanceFrequency(LARGE_INTEGER* frequency)
+{
+    frequency->QuadPart = 1000000000LL;
+    return TRUE;
+}
+
+namespace {
+
+constexpr UINT kPeriodMin = 1;
+constexpr UINT kPeriodMax = 1000000;
+
+// Periods begun and not yet ended, by period; only the balance is checked.
+std::mutex s_periodLock;
+std::map<UINT, unsigned> s_periods;
+
+} // namespace
+
+MMRESULT timeGetDevCaps(LPTIMECAPS caps, UINT size)
+{
+    if (!caps || size < sizeof(TIMECAPS)) {
+        return TIMERR_NOCANDO;
+    }
+    caps->wPeriodMin = kPeriodMin;
+    caps->wPeriodMax = kPeriodMax;
+    return TIMERR_NOERROR;
+}
+
+MMRESULT timeBeginPeriod(UINT period)
+{
+    if (period < kPeriodMin || period > kPeriodMax) {
+        return TIMERR_NOCANDO;
+    }
+    std::lock_guard<std::mutex> lock(s_periodLock);
+    ++s_periods[period];
+    return TIMERR_NOERROR;
+}
+
+MMRESULT timeEndPeriod(UINT period)
+{
+    std::lock_guard<std::mutex> lock(s_periodLock);
+    auto found = s_periods.find(period);
+    if (found == s_periods.end()) {
+        return TIMERR_NOCANDO;
+    }
+    if (--found->second == 0) {
+        s_periods.erase(found);
+    }
+    return TIMERR_NOERROR;
 }

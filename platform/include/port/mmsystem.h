@@ -1,5 +1,6 @@
 // Multimedia types shared by the sound pieces: result codes, the wave format
-// record and the wave-out device query of the system report.
+// record and the wave-out device query of the system report; the timer
+// period calls of the frame clock.
 #pragma once
 
 #include "port/types.h"
@@ -49,3 +50,21 @@ constexpr UINT WAVE_MAPPER = 0xFFFFFFFFu;
 // MMSYSERR_NODRIVER when there is no audio at all, MMSYSERR_BADDEVICEID for
 // an id past the last device.
 MMRESULT waveOutGetDevCapsA(UINT deviceId, LPWAVEOUTCAPSA caps, UINT size);
+
+// ---- timer period ------------------------------------------------------------
+constexpr MMRESULT TIMERR_NOERROR = 0;
+constexpr MMRESULT TIMERR_NOCANDO = 97;
+
+struct TIMECAPS {
+    UINT wPeriodMin;
+    UINT wPeriodMax;
+};
+using LPTIMECAPS = TIMECAPS*;
+
+// Linux timers and sleeps are already as fine as a millisecond, so a period
+// only has to lie between the two limits timeGetDevCaps gives (1 to
+// 1000000 ms); it changes nothing. TIMERR_NOCANDO for any other period, and
+// from timeEndPeriod for a period that has no matching timeBeginPeriod.
+MMRESULT timeGetDevCaps(LPTIMECAPS caps, UINT size);
+MMRESULT timeBeginPeriod(UINT period);
+MMRESULT timeEndPeriod(UINT period);

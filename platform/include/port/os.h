@@ -12,6 +12,10 @@ void GetLocalTime(SYSTEMTIME* time);
 // Milliseconds since boot; wraps like a 32-bit tick count.
 DWORD timeGetTime();
 void Sleep(DWORD milliseconds);
+// The high-resolution counter: nanoseconds of CLOCK_MONOTONIC, so the
+// frequency is always 1e9. Both succeed.
+BOOL QueryPerformanceCounter(LARGE_INTEGER* count);
+BOOL QueryPerformanceFrequency(LARGE_INTEGER* frequency);
 
 // ---- threads and the debugger ----------------------------------------------
 DWORD GetCurrentThreadId();

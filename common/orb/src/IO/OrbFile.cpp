@@ -1,9 +1,14 @@
 #include "IO/OrbFile.h"
 
 #include "Core/OrbMemory.h"
+#include "Debug/OrbLogger.h"
+#include "Graphics/OrbGraphics.h"
+#include "port/d3dxsurface.h"
+#include "port/os.h"
 
 #include <cstring>
 #include <ctime>
+#include <string>
 
 namespace Orb::IO::File {
 
@@ -133,6 +138,51 @@ void* ReadHandle(void* buffer, HANDLE file)
         static_cast<u8*>(block)[size] = 0;
     }
     return block;
+}
+
+bool SaveScreenShot(const char* fileName, const char* userFolderName)
+{
+    IDirect3DDevice9* device = OXDX_GetDevice();
+    if (!device) {
+        return false;
+    }
+    IDirect3DSurface9* surface = nullptr;
+    if (FAILED(device->GetRenderTarget(0, &surface)) || !surface) {
+        Logger::Warning("サーフェス取得失敗");
+        return false;
+    }
+
+    std::string folder;
+    if (userFolderName) {
+        char appData[MAX_PATH] = {};
+        if (SHGetSpecialFolderPathA(nullptr, appData, CSIDL_APPDATA, TRUE)) {
+            folder = std::string(appData) + "/" + userFolderName + "/";
+            SHCreateDirectoryExA(nullptr, (folder + "screenshot/").c_str(), nullptr);
+        } else {
+            Logger::Warning("ユーザーフォルダ取得失敗");
+        }
+    }
+
+    std::string target;
+    if (fileName) {
+        target = fileName;
+    } else {
+        SYSTEMTIME now{};
+        GetLocalTime(&now);
+        // The first number whose file is missing or empty.
+        for (int n = 0;; ++n) {
+            target = folder + "screenshot/" +
+                     FormatString("%02d%02d%02d_%04d.png", now.wYear % 100, now.wMonth, now.wDay, n);
+            if (GetSize(Path(target)) == 0) {
+                break;
+            }
+        }
+    }
+
+    const HRESULT saved = D3DXSaveSurfaceToFileA(target.c_str(), D3DXIFF_PNG, surface, nullptr, nullptr);
+    Logger::Log("スクリーンショットを保存しました。[%s]", target.c_str());
+    surface->Release();
+    return SUCCEEDED(saved);
 }
 
 } // namespace Orb::IO::File

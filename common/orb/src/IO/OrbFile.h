@@ -1,5 +1,5 @@
 // Whole-file reads and writes that bypass the file manager, file sizes and
-// times, and calendar-time conversion.
+// times, calendar-time conversion, and screenshots of the graphics device.
 #pragma once
 
 #include "Core/OrbPath.h"
@@ -30,5 +30,13 @@ s64 SystemTimeToTime(const SYSTEMTIME* time);
 void* Read(void* buffer, const char* path);
 // The same on an open handle, which it always closes.
 void* ReadHandle(void* buffer, HANDLE file);
+
+// Saves render target 0 of the device as PNG, on the device's thread.
+// `fileName` is used as it is; without it the file is the first
+// "screenshot/%02d%02d%02d_%04d.png" of today that is missing or empty,
+// under "<application-data folder>/<userFolderName>/" when that is given
+// (the folders are made), else under the working directory. True when the
+// file was written; nothing at all without a device.
+bool SaveScreenShot(const char* fileName, const char* userFolderName);
 
 } // namespace Orb::IO::File
