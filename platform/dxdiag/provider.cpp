@@ -17,7 +17,7 @@ namespace {
 
 std::mutex s_testLock;
 std::optional<Node> s_testTree;
-std::atomic<bool> s_removed {false};
+std::atomic<bool> s_removed{false};
 
 Node CopyTestNode(const DXDIAG_TEST_CONTAINER& source)
 {
@@ -137,7 +137,7 @@ public:
 private:
     ~Container() = default;
 
-    std::atomic<ULONG> mRefs {1};
+    std::atomic<ULONG> mRefs{1};
     std::shared_ptr<const Node> mNode;
 };
 
@@ -197,7 +197,7 @@ public:
 private:
     ~Provider() = default;
 
-    std::atomic<ULONG> mRefs {1};
+    std::atomic<ULONG> mRefs{1};
     std::shared_ptr<const Node> mRoot;
 };
 

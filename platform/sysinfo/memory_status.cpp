@@ -38,7 +38,7 @@ bool ReadKilobyteLines(const char* path, const char* const* names, ULONGLONG* va
 // The user part of the address space a process of this build gets.
 ULONGLONG AddressSpace()
 {
-    rlimit limit {};
+    rlimit limit{};
     if (getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
         return limit.rlim_cur;
     }

@@ -55,7 +55,7 @@ WORD ArchitectureOf(const char* machine)
 
 WORD NativeArchitecture()
 {
-    utsname names {};
+    utsname names{};
     return uname(&names) == 0 ? ArchitectureOf(names.machine) : PROCESSOR_ARCHITECTURE_UNKNOWN;
 }
 
@@ -67,7 +67,7 @@ BOOL GetVersionExA(OSVERSIONINFOA* info)
         SetLastError(EINVAL);
         return FALSE;
     }
-    utsname names {};
+    utsname names{};
     if (uname(&names) != 0) {
         return FALSE;
     }

@@ -1,8 +1,9 @@
 // The reports gathered on the machine that runs the tests.
 #include "Debug/OrbLogger.h"
+#include "Graphics/OrbGraphics.h"
+#include "GraphicsSupport.h"
 #include "OrbSystem.h"
 #include "SoundDS/OrbDSound.h"
-#include "TestSupport.h"
 #include "Utility/OrbDirectXDialog.h"
 
 #include <gmock/gmock.h>
@@ -15,25 +16,22 @@ namespace {
 using ::testing::ContainsRegex;
 using ::testing::HasSubstr;
 
-class MachineReportTest : public lvtest::UserFolderTest {
-protected:
-    void SetUp() override
-    {
-        UserFolderTest::SetUp();
-        Orb::Logger::Initialize("LumiVex", "LumiVex");
-    }
-    std::string Log() const { return lvtest::ReadFile(UserFolder() + "/LumiVex.log"); }
-};
+// The engine settings, a window and (where a test opens it) the device.
+class MachineReportTest : public lvtest::GraphicsTest { };
 
 TEST_F(MachineReportTest, TheStartUpReportsDescribeThisMachine)
 {
-    Orb::System system;
+    Orb::System& system = Settings();
     Orb::DirectXDialog* reader = new Orb::DirectXDialog();
     ASSERT_TRUE(reader->Initialize());
     reader->ReadInfo();
     EXPECT_THAT(reader->getDirectXVersion(), ContainsRegex("^OpenGL [0-9]"));
-    EXPECT_THAT(reader->getDisplayMemory(), ContainsRegex("^([0-9]+ MB|n/a)$"));
+    const std::string displayMemory = reader->getDisplayMemory();
+    EXPECT_THAT(displayMemory, ContainsRegex("^([0-9]+ MB|n/a)$"));
 
+    ASSERT_TRUE(OpenDevice());
+    D3DADAPTER_IDENTIFIER9 adapter{};
+    ASSERT_EQ(OXDX_GetDirect3D()->GetAdapterIdentifier(0, 0, &adapter), D3D_OK);
     EXPECT_TRUE(system.printSystemInfo());
     EXPECT_EQ(system.mOsType, 13u);
     EXPECT_GE(system.mCoreCount, 1u);
@@ -51,7 +49,9 @@ TEST_F(MachineReportTest, TheStartUpReportsDescribeThisMachine)
     EXPECT_THAT(log, ContainsRegex("\n  クロック数       : [1-9][0-9]*\\.[0-9][0-9]\\[MHz\\]\n"));
 #endif
     EXPECT_THAT(log, ContainsRegex("\n  物理メモリ : +[0-9]+ / *[1-9][0-9]*\\[MB\\]\n"));
-    EXPECT_THAT(log, ContainsRegex("\n【 VGA 】\n\n □ グラフィックスチップ\n  [^\n]+\n  Driver : "));
+    EXPECT_THAT(log, HasSubstr(std::string("\n【 VGA 】\n\n □ グラフィックスチップ\n  ") + adapter.Description +
+                               "\n  Driver : " + adapter.Driver + "  version["));
+    EXPECT_THAT(log, HasSubstr("\n  VRAM                     : " + displayMemory + "\n"));
     EXPECT_THAT(log, HasSubstr("\n □ ディスプレイモード\n"));
     // No sound layer was started.
     EXPECT_THAT(log, HasSubstr("\n【 Sound 】\n  System  : DirectSound\n  Sound System Disable!\n"));
@@ -59,7 +59,7 @@ TEST_F(MachineReportTest, TheStartUpReportsDescribeThisMachine)
 
 TEST_F(MachineReportTest, TheSoundReportNamesTheOutputDeviceOnceSoundRuns)
 {
-    Orb::System system;
+    Orb::System& system = Settings();
     OXSND_Init(nullptr, 16, 4);
     ASSERT_NE(OXSND_GetDirectSound(), nullptr);
     EXPECT_TRUE(system.printSoundDeviceInfo());

@@ -85,8 +85,7 @@ TEST_F(ProfilerTest, TheCaptionShowsTheRatesAndTheLogTheSummary)
     windowClass.lpszClassName = "LumiVex";
     ASSERT_NE(RegisterClassExA(&windowClass), 0);
     HWND window = CreateWindowExA(0, "LumiVex", "LumiVex", WS_CAPTION, 0, 0, 160, 120, nullptr, nullptr,
-                                  GetModuleHandleA(nullptr),
-                                  nullptr);
+                                  GetModuleHandleA(nullptr), nullptr);
     ASSERT_NE(window, nullptr);
 
     OXPERF_Init(window);

@@ -86,8 +86,8 @@ SystemFacts DesktopFacts()
     caps.MaxStreamStride = 255;
     caps.MaxVertexBlendMatrices = 4;
     caps.MaxVertexBlendMatrixIndex = 8;
-    caps.TextureCaps = D3DPTEXTURECAPS_POW2 | D3DPTEXTURECAPS_ALPHA | D3DPTEXTURECAPS_CUBEMAP |
-                       D3DPTEXTURECAPS_NONPOW2CONDITIONAL;
+    caps.TextureCaps =
+        D3DPTEXTURECAPS_POW2 | D3DPTEXTURECAPS_ALPHA | D3DPTEXTURECAPS_CUBEMAP | D3DPTEXTURECAPS_NONPOW2CONDITIONAL;
     caps.MaxTextureWidth = 8192;
     caps.MaxTextureHeight = 4096;
     caps.MaxTextureAspectRatio = 8192;
@@ -97,8 +97,10 @@ SystemFacts DesktopFacts()
     caps.MaxTextureBlendStages = 8;
     caps.MaxSimultaneousTextures = 8;
     vga.current = {1920, 1080, 60, D3DFMT_X8R8G8B8};
-    vga.modes = {{640, 480, 60, D3DFMT_X8R8G8B8},   {640, 480, 75, D3DFMT_X8R8G8B8},
-                 {1280, 1024, 60, D3DFMT_X8R8G8B8}, {1366, 768, 60, D3DFMT_X8R8G8B8},
+    vga.modes = {{640, 480, 60, D3DFMT_X8R8G8B8},
+                 {640, 480, 75, D3DFMT_X8R8G8B8},
+                 {1280, 1024, 60, D3DFMT_X8R8G8B8},
+                 {1366, 768, 60, D3DFMT_X8R8G8B8},
                  {1920, 1080, 60, D3DFMT_X8R8G8B8}};
     return facts;
 }
@@ -267,7 +269,6 @@ TEST(SystemReport, CapabilityTextsNameOnlyTheBitsThatAreSet)
     EXPECT_EQ(LineOf(text, "  Pixel Shader"), "  Pixel Shader Version     : 1.4");
     EXPECT_EQ(LineOf(text, "  Driver"), "  Driver :   version[0.0.0000.0]");
 }
-
 
 TEST(SystemReport, ProcessorsOfEachVendorClassAreDescribed)
 {

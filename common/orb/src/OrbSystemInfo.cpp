@@ -3,6 +3,7 @@
 #include "OrbSystem.h"
 #include "OrbSystemReport.h"
 
+#include "Graphics/OrbGraphics.h"
 #include "Utility/OrbDirectXDialog.h"
 #include "port/d3d9.h"
 #include "port/sysinfo.h"
@@ -18,7 +19,7 @@ CpuidRegisters Cpuid(u32 function, u32 subFunction = 0)
 {
     DWORD registers[4];
     OS_Cpuid(function, subFunction, registers);
-    return CpuidRegisters {registers[0], registers[1], registers[2], registers[3]};
+    return CpuidRegisters{registers[0], registers[1], registers[2], registers[3]};
 }
 
 void CopyText(char* out, std::size_t size, const char* text)
@@ -31,7 +32,7 @@ void CopyText(char* out, std::size_t size, const char* text)
 void GatherCpu(CpuFacts* cpu, bool wow64)
 {
     std::memset(cpu, 0, sizeof(*cpu));
-    SYSTEM_INFO info {};
+    SYSTEM_INFO info{};
     GetSystemInfo(&info);
     cpu->architecture = info.wProcessorArchitecture;
     cpu->level = info.wProcessorLevel;
@@ -69,8 +70,8 @@ void GatherCpu(CpuFacts* cpu, bool wow64)
     }
 }
 
-// Adapter 0 as the Direct3D object describes it; zeroed values when it
-// cannot tell.
+// Adapter 0 as the device module's Direct3D object describes it; zeroed
+// values when it cannot tell or there is none.
 void GatherVga(IDirect3D9* direct3D, VgaFacts* vga)
 {
     std::memset(&vga->caps, 0, sizeof(vga->caps));
@@ -93,9 +94,9 @@ void GatherVga(IDirect3D9* direct3D, VgaFacts* vga)
     }
     const UINT count = direct3D->GetAdapterModeCount(D3DADAPTER_DEFAULT, vga->current.Format);
     for (UINT number = 0; number < count; ++number) {
-        D3DDISPLAYMODE mode {};
+        D3DDISPLAYMODE mode{};
         if (FAILED(direct3D->EnumAdapterModes(D3DADAPTER_DEFAULT, vga->current.Format, number, &mode))) {
-            mode = D3DDISPLAYMODE {};
+            mode = D3DDISPLAYMODE{};
         }
         vga->modes.push_back(mode);
     }
@@ -111,7 +112,7 @@ int System::isWow64Process() const
 
 int System::isNative64Bit() const
 {
-    SYSTEM_INFO info {};
+    SYSTEM_INFO info{};
     GetNativeSystemInfo(&info);
     return info.wProcessorArchitecture == PROCESSOR_ARCHITECTURE_AMD64 ||
                    info.wProcessorArchitecture == PROCESSOR_ARCHITECTURE_IA64 ||
@@ -138,7 +139,7 @@ void System::printCpuInfo()
 
 bool System::printSystemInfo()
 {
-    SystemFacts facts {};
+    SystemFacts facts{};
     facts.os.version.dwOSVersionInfoSize = sizeof(facts.os.version);
     facts.os.versionRead = GetVersionExA(&facts.os.version) != FALSE;
     if (!facts.os.versionRead) {
@@ -157,11 +158,7 @@ bool System::printSystemInfo()
     if (!GlobalMemoryStatusEx(&facts.memory)) {
         std::memset(&facts.memory, 0, sizeof(facts.memory));
     }
-    IDirect3D9* direct3D = Direct3DCreate9(D3D_SDK_VERSION);
-    GatherVga(direct3D, &facts.vga);
-    if (direct3D) {
-        direct3D->Release();
-    }
+    GatherVga(OXDX_GetDirect3D(), &facts.vga);
     SystemReport::Print(SystemReport::SystemInfo(facts, &mOsType, &mCoreCount));
     return true;
 }

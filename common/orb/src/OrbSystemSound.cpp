@@ -12,9 +12,9 @@ namespace Orb {
 
 bool System::printSoundDeviceInfo()
 {
-    SoundFacts sound {};
+    SoundFacts sound{};
     sound.directSound = OXSND_GetDirectSound() != nullptr;
-    WAVEOUTCAPSA caps {};
+    WAVEOUTCAPSA caps{};
     if (waveOutGetDevCapsA(0, &caps, sizeof(caps)) == MMSYSERR_NOERROR) {
         std::memcpy(sound.waveOutName, caps.szPname, sizeof(sound.waveOutName));
         sound.waveOutName[sizeof(sound.waveOutName) - 1] = '\0';

@@ -1,6 +1,6 @@
 // What the start-up system report asks of the machine: the operating
-// system's version and bitness, memory, the locale's country, the
-// processor's identification and the high-resolution counters.
+// system's version and bitness, memory, the locale's country and the
+// processor's identification.
 #pragma once
 
 #include "port/file.h"
@@ -66,11 +66,6 @@ constexpr LCTYPE LOCALE_SCOUNTRY = 0x6;
 // with size 0 the size needed; 0 with ENOBUFS when the buffer is too small
 // and EINVAL for another locale or item.
 int GetLocaleInfoA(LCID locale, LCTYPE type, LPSTR data, int size);
-
-// ---- counters ---------------------------------------------------------------------------
-// CLOCK_MONOTONIC in nanoseconds; the frequency is 1e9.
-BOOL QueryPerformanceCounter(LARGE_INTEGER* count);
-BOOL QueryPerformanceFrequency(LARGE_INTEGER* frequency);
 
 // ---- processor identification ------------------------------------------------------------
 // True when the processor has the CPUID instruction (x86 processors that

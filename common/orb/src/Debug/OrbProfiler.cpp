@@ -2,7 +2,8 @@
 
 #include "Core/OrbMemory.h"
 #include "Debug/OrbLogger.h"
-#include "port/sysinfo.h"
+#include "Graphics/OrbFrameClock.h"
+#include "port/os.h"
 #include "port/window.h"
 
 #include <cstdio>
@@ -48,7 +49,7 @@ u64 Now()
     if (s_counter) {
         return s_counter();
     }
-    LARGE_INTEGER counter {};
+    LARGE_INTEGER counter{};
     QueryPerformanceCounter(&counter);
     return static_cast<u64>(counter.QuadPart);
 }
@@ -58,7 +59,11 @@ s64 Frequency()
     if (s_frequency > 0) {
         return s_frequency;
     }
-    LARGE_INTEGER frequency {};
+    if (const s64 clock = OXDX_GetPerformanceFrequency(); clock > 0) {
+        return clock;
+    }
+    // The frame clock is not running (or counts milliseconds).
+    LARGE_INTEGER frequency{};
     QueryPerformanceFrequency(&frequency);
     return frequency.QuadPart > 0 ? frequency.QuadPart : 1;
 }
@@ -143,7 +148,7 @@ void OXPERF_Begin(const char* name, u32 colour)
     }
     auto found = s_sections.find(name);
     if (found == s_sections.end()) {
-        found = s_sections.emplace(stl::sys::string(name), PerfSection {}).first;
+        found = s_sections.emplace(stl::sys::string(name), PerfSection{}).first;
     }
     PerfSection& section = found->second;
     section.start = Now();
@@ -160,7 +165,7 @@ void OXPERF_End(const char* name)
     auto found = s_sections.find(name);
     if (found == s_sections.end()) {
         // Never opened in this frame: its time means nothing, as it is kept.
-        found = s_sections.emplace(stl::sys::string(name), PerfSection {}).first;
+        found = s_sections.emplace(stl::sys::string(name), PerfSection{}).first;
     }
     found->second.total += Now() - found->second.start;
     --s_depth;
@@ -177,5 +182,5 @@ u64 OXPERF_GetTime(const char* name)
 
 _OXPERF_RATE_T OXPERF_GetRate()
 {
-    return _OXPERF_RATE_T {s_currentRate, s_averageRate, s_minimumRate, s_maximumRate};
+    return _OXPERF_RATE_T{s_currentRate, s_averageRate, s_minimumRate, s_maximumRate};
 }

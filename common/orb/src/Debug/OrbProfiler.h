@@ -33,7 +33,8 @@ struct _OXPERF_RATE_T {
 _OXPERF_RATE_T OXPERF_GetRate();
 
 // Where the profiler reads its counter and frequency (ticks per second):
-// the performance counter and its frequency unless set. A null counter or a
-// frequency of 0 restores that default.
+// unless set, the performance counter and the frame clock's frequency (the
+// counter's own while the clock has none). A null counter or a frequency of
+// 0 restores that default.
 using OXPERF_COUNTER_FUNC = u64 (*)();
 void OXPERF_SetCounter(OXPERF_COUNTER_FUNC counter, s64 frequency);

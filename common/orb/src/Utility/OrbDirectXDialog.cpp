@@ -122,7 +122,7 @@ bool DirectXDialog::Initialize()
         Logger::BreakPoint(__FILE__, __LINE__);
         return false;
     }
-    DXDIAG_INIT_PARAMS params {};
+    DXDIAG_INIT_PARAMS params{};
     params.dwSize = sizeof(params);
     params.dwDxDiagHeaderVersion = DXDIAG_DX9_SDK_VERSION;
     params.bAllowWHQLChecks = FALSE;
