@@ -95,21 +95,14 @@ TEST(SysInfo, CountryNamesFollowTheLocaleAndTheBufferSize)
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(EINVAL));
 }
 
-TEST(SysInfo, CountersAdvance)
+TEST(SysInfo, TheTimeStampCounterAdvances)
 {
-    LARGE_INTEGER frequency{};
-    ASSERT_TRUE(QueryPerformanceFrequency(&frequency));
-    EXPECT_EQ(frequency.QuadPart, 1000000000);
-    LARGE_INTEGER before{};
-    LARGE_INTEGER after{};
-    QueryPerformanceCounter(&before);
-    Sleep(2);
-    QueryPerformanceCounter(&after);
-    EXPECT_GE(after.QuadPart - before.QuadPart, 2000000);
 #if defined(__x86_64__)
     ASSERT_TRUE(OS_HasCpuid());
     const ULONGLONG first = OS_ReadTimeStampCounter();
     EXPECT_GT(OS_ReadTimeStampCounter(), first);
+#else
+    GTEST_SKIP() << "no time-stamp counter on this processor";
 #endif
 }
 

@@ -1,8 +1,5 @@
 #include "OrbSystemReport.h"
 
-#include "Debug/OrbLogger.h"
-
-#include <cstdio>
 #include <cstring>
 
 namespace Orb::SystemReport {
