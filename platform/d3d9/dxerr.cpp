@@ -1,5 +1,6 @@
 // Our table of result names and descriptions for the engine's log texts.
 #include "port/d3d9.h"
+#include "port/d3dx9tex.h"
 #include "port/dxerr.h"
 
 namespace {
@@ -27,6 +28,7 @@ constexpr ErrorText kErrors[] = {
     {D3DERR_INVALIDDEVICE, "D3DERR_INVALIDDEVICE", "The requested device type is not valid."},
     {D3DERR_INVALIDCALL, "D3DERR_INVALIDCALL", "The method call is invalid, for example a parameter is wrong."},
     {D3DERR_DRIVERINTERNALERROR, "D3DERR_DRIVERINTERNALERROR", "The graphics driver reported an internal error."},
+    {D3DXERR_INVALIDDATA, "D3DXERR_INVALIDDATA", "The data is invalid."},
 };
 
 const ErrorText* Find(HRESULT result)

@@ -4,6 +4,8 @@
 #include "Debug/OrbLogger.h"
 #include "port/file.h"
 
+#include <cerrno>
+#include <cstdlib>
 #include <new>
 
 namespace Orb {
@@ -165,6 +167,22 @@ u32 System::getTextureFilterValue(u32 index)
 u32 System::getSoundChannelCount(u32 index)
 {
     return SoundChannelTable[index < SOUND_CHANNEL_TYPE_COUNT ? index : kDefaultSoundChannelType];
+}
+
+u8 System::GetPackScrambleKey()
+{
+    const char* text = std::getenv("LUMIVEX_PACK_SCRAMBLE_KEY");
+    if (!text || !*text) {
+        return kDefaultPackScrambleKey;
+    }
+    char* end = nullptr;
+    errno = 0;
+    const unsigned long value = std::strtoul(text, &end, 0);
+    if (errno != 0 || *end != '\0' || value > 0xFF || *text == '-') {
+        Logger::Warning("System::GetPackScrambleKey: LUMIVEX_PACK_SCRAMBLE_KEY が不正です[%s]", text);
+        return kDefaultPackScrambleKey;
+    }
+    return static_cast<u8>(value);
 }
 
 } // namespace Orb

@@ -99,6 +99,13 @@ public:
     static u32 getTextureFilterValue(u32 index);
     static u32 getSoundChannelCount(u32 index);
 
+    // The byte every scrambled pack member is combined with by exclusive
+    // or, shared by the pack reader and the pack writer. The environment
+    // variable LUMIVEX_PACK_SCRAMBLE_KEY (0 to 255, decimal or 0x hex)
+    // overrides the built-in value; any other text is ignored with a warning.
+    static u8 GetPackScrambleKey();
+    static constexpr u8 kDefaultPackScrambleKey = 0xA7;
+
     static System* mpInstance;
 
     u32 mFlags;

@@ -3,6 +3,7 @@
 #include "Debug/OrbDebugHelp.h"
 #include "Debug/OrbLogger.h"
 #include "IO/OrbFileContents.h"
+#include "IO/Resource/OrbResouceManager.h"
 #include "port/os.h"
 
 #include <algorithm>
@@ -230,7 +231,7 @@ FileManager::FileContents* FileManager::OpenFile(const Path& path)
     return file;
 }
 
-FileHandle FileManager::AddFile(const Path& path, const void* data, u32 size)
+FileHandle FileManager::AddFile(const Path& path, const void* data, u32 size, u8 scrambleKey)
 {
     FileManager* manager = Instance();
     if (size == 0) {
@@ -256,7 +257,15 @@ FileHandle FileManager::AddFile(const Path& path, const void* data, u32 size)
         delete file;
         return INVALID_HANDLE;
     }
-    std::memcpy(file->GetBuffer(), data, size);
+    if (scrambleKey == 0) {
+        std::memcpy(file->GetBuffer(), data, size);
+    } else {
+        const u8* from = static_cast<const u8*>(data);
+        u8* to = file->GetBuffer();
+        for (u32 i = 0; i < size; ++i) {
+            to[i] = static_cast<u8>(from[i] ^ scrambleKey);
+        }
+    }
     manager->RegistFile(file);
     return handle;
 }
@@ -321,6 +330,10 @@ void FileManager::ReleaseFile(FileContents* file)
 
 FileHandle FileManager::Reload(const Path& path, bool synchronous)
 {
+    const std::string resource = ExtractFileName(path.GetPath());
+    if (Resource::ResourceManager::IsExist(resource, Resource::TYPE_ANY)) {
+        Resource::ResourceManager::Release(resource, Resource::TYPE_ANY);
+    }
     if (IsExist(path)) {
         Release(path);
     }

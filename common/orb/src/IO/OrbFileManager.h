@@ -56,9 +56,11 @@ public:
     // load thread; 0 on failure. A path already registered or queued gives
     // its handle and leaves the count alone.
     static FileHandle Load(const Path& path, bool synchronous);
-    // Registers a copy of the bytes (a pack member). A registered path only
-    // gains a reference. 0 for an empty file or a block that cannot be made.
-    static FileHandle AddFile(const Path& path, const void* data, u32 size);
+    // Registers a copy of the bytes (a pack member), each byte combined by
+    // exclusive or with `scrambleKey` on the way (0 copies them as they are).
+    // A registered path only gains a reference. 0 for an empty file or a
+    // block that cannot be made.
+    static FileHandle AddFile(const Path& path, const void* data, u32 size, u8 scrambleKey = 0);
     static void Release(Path path);
     static void ReleaseHandle(FileHandle handle);
     static FileHandle Reload(const Path& path, bool synchronous);

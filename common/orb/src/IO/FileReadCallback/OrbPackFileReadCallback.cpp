@@ -1,0 +1,152 @@
+#include "IO/FileReadCallback/OrbPackFileReadCallback.h"
+
+#include "Core/OrbMemory.h"
+#include "Core/OrbPath.h"
+#include "Debug/OrbLogger.h"
+#include "IO/FileReadCallback/OrbTextureReadCallback.h"
+#include "IO/Resource/OrbPackResource.h"
+#include "IO/Resource/OrbResouceManager.h"
+#include "OrbSystem.h"
+
+#include <cstring>
+#include <new>
+
+namespace Orb::IO {
+
+namespace {
+
+u32 ReadU32(const u8* p)
+{
+    return static_cast<u32>(p[0]) | (static_cast<u32>(p[1]) << 8) | (static_cast<u32>(p[2]) << 16) |
+           (static_cast<u32>(p[3]) << 24);
+}
+
+struct Member {
+    std::string name;
+    Path path;
+    u32 offset;
+    u32 size;
+    bool texture;
+};
+
+// The directory's entries that can be unpacked safely, in directory order;
+// the others are skipped with a warning.
+stl::sys::vector<Member> ReadDirectory(const std::string& pack, const u8* data, u32 size, u32 count)
+{
+    stl::sys::vector<Member> members;
+    members.reserve(count);
+    for (u32 i = 0; i < count; ++i) {
+        const u8* entry = data + PackFormat::kHeaderSize + static_cast<std::size_t>(i) * PackFormat::kEntrySize;
+        const void* end = std::memchr(entry, 0, PackFormat::kNameSize);
+        if (!end) {
+            Logger::Warning("PackFileReadCallback::OnLoad: 名前が終端していません[%s] #%u", pack.c_str(), i);
+            continue;
+        }
+        std::string name(reinterpret_cast<const char*>(entry), static_cast<const u8*>(end) - entry);
+        const u32 offset = ReadU32(entry + PackFormat::kEntryDataOffset);
+        const u32 length = ReadU32(entry + PackFormat::kEntryDataSize);
+        if (static_cast<u64>(offset) + length > size) {
+            Logger::Warning("PackFileReadCallback::OnLoad: データがファイルの外にあります[%s] %s", pack.c_str(),
+                            name.c_str());
+            continue;
+        }
+        Path path(name);
+        if (path.GetPath().empty()) {
+            Logger::Warning("PackFileReadCallback::OnLoad: 名前が空です[%s] #%u", pack.c_str(), i);
+            continue;
+        }
+        const bool texture = IsTextureExtension(path.GetExtension().c_str());
+        members.push_back({std::move(name), std::move(path), offset, length, texture});
+    }
+    return members;
+}
+
+bool EqualsIgnoringCase(const char* text, const char* lower)
+{
+    for (; *text && *lower; ++text, ++lower) {
+        const char c = (*text >= 'A' && *text <= 'Z') ? static_cast<char>(*text - 'A' + 'a') : *text;
+        if (c != *lower) {
+            return false;
+        }
+    }
+    return *text == *lower;
+}
+
+} // namespace
+
+void* PackFileReadCallback::operator new(std::size_t size)
+{
+    void* p = Memory::Allocater::Malloc(static_cast<u32>(size), Memory::AREA_TYPE_SYS);
+    if (!p) {
+        throw std::bad_alloc();
+    }
+    return p;
+}
+
+void PackFileReadCallback::operator delete(void* p)
+{
+    Memory::Allocater::Free(p, Memory::AREA_TYPE_SYS);
+}
+
+bool PackFileReadCallback::CheckExtension(const char* extension)
+{
+    return extension && EqualsIgnoringCase(extension, "orp");
+}
+
+bool PackFileReadCallback::OnLoad(const std::string& path, const u8* data, u32 size)
+{
+    // A pack is outside input: nothing is read beyond its size, and a pack
+    // that is refused leaves nothing behind.
+    if (!data || size < PackFormat::kHeaderSize) {
+        Logger::Warning("PackFileReadCallback::OnLoad: ヘッダが足りません[%s]", path.c_str());
+        return false;
+    }
+    if (std::memcmp(data, PackFormat::kMagic, sizeof(PackFormat::kMagic)) != 0) {
+        Logger::Warning("ファイル識別ヘッダがおかしい[%s]", path.c_str());
+        return false;
+    }
+    const u32 version = ReadU32(data + 4);
+    if (version != PackFormat::kVersion) {
+        Logger::Warning("バージョンが最新じゃないです %d -> %d [%s]", static_cast<int>(version),
+                        static_cast<int>(PackFormat::kVersion), path.c_str());
+        return false;
+    }
+    const bool scrambled = ReadU32(data + 8) == PackFormat::kScrambled;
+    const u32 count = ReadU32(data + 12);
+    if (static_cast<u64>(count) * PackFormat::kEntrySize > size - PackFormat::kHeaderSize) {
+        Logger::Warning("PackFileReadCallback::OnLoad: ディレクトリがファイルの外にあります[%s] %u", path.c_str(),
+                        count);
+        return false;
+    }
+
+    const stl::sys::vector<Member> members = ReadDirectory(path, data, size, count);
+    Resource::PackResource* pack = new Resource::PackResource;
+    pack->Setup(path, data, size);
+    // Unscrambled on the way into each member's own block, so the pack's
+    // bytes stay as they are and members that share bytes stay intact.
+    const u8 key = scrambled ? System::GetPackScrambleKey() : 0;
+    // Textures first, then the rest, each in directory order.
+    for (const bool textures : {true, false}) {
+        for (const Member& member : members) {
+            if (member.texture == textures) {
+                FileManager::AddFile(member.path, data + member.offset, member.size, key);
+                pack->AddMember(member.name);
+            }
+        }
+    }
+    if (!Resource::ResourceManager::RegistResource(pack)) {
+        // A pack of the same name is registered already: its members (the
+        // ones counted again here among them) stay with it.
+        pack->ClearMembers();
+        delete pack;
+        return false;
+    }
+    return true;
+}
+
+void PackFileReadCallback::OnRelease(const std::string& path)
+{
+    Resource::ResourceManager::Release(ExtractFileName(path), Resource::TYPE_PACK);
+}
+
+} // namespace Orb::IO
