@@ -1,4 +1,5 @@
-// GUID comparison and the per-thread COM start-up count.
+// GUID comparison, the per-thread COM start-up count and the layer's
+// in-process classes.
 #include "port/com.h"
 
 #include <cstdio>

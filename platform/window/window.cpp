@@ -322,6 +322,30 @@ BOOL SetWindowTextA(HWND window, LPCSTR caption)
     return TRUE;
 }
 
+int GetWindowTextA(HWND window, LPSTR caption, int size)
+{
+    if (!caption || size <= 0) {
+        return 0;
+    }
+    caption[0] = '\0';
+    window = lvwin::FromHandle(window);
+    if (!window) {
+        return 0;
+    }
+    const char* title = SDL_GetWindowTitle(window->sdl);
+    size_t length = std::strlen(title);
+    if (length >= static_cast<size_t>(size)) {
+        length = static_cast<size_t>(size) - 1;
+        // Never leave half of a UTF-8 character behind.
+        while (length > 0 && (static_cast<unsigned char>(title[length]) & 0xC0) == 0x80) {
+            --length;
+        }
+    }
+    std::memcpy(caption, title, length);
+    caption[length] = '\0';
+    return static_cast<int>(length);
+}
+
 LONG SetWindowLongA(HWND window, int index, LONG value)
 {
     window = lvwin::FromHandle(window);

@@ -50,7 +50,7 @@ constexpr DWORD DT_WORDBREAK = 0x0010;
 // Without it glyphs are cut to the rectangle.
 constexpr DWORD DT_NOCLIP = 0x0100;
 
-struct ID3DXFont : IUnknown {
+struct ID3DXFont : IDirect3DUnknown9 {
     virtual HRESULT GetDevice(IDirect3DDevice9** device) = 0;
     virtual HRESULT GetDescA(D3DXFONT_DESCA* desc) = 0;
     // Puts the glyphs of the text (`count` bytes, -1: up to its end) in

@@ -9,7 +9,7 @@
 // Begin flags. Without D3DXSPRITE_ALPHABLEND sprites are drawn opaque.
 constexpr DWORD D3DXSPRITE_ALPHABLEND = 0x0010;
 
-struct ID3DXSprite : IUnknown {
+struct ID3DXSprite : IDirect3DUnknown9 {
     virtual HRESULT GetDevice(IDirect3DDevice9** device) = 0;
     // Saves the device states the sprite changes and sets its own: no
     // depth test, lighting, fog or culling, the texture modulated by the

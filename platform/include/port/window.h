@@ -263,6 +263,9 @@ BOOL ShowWindow(HWND window, int command);
 BOOL UpdateWindow(HWND window);
 // The caption is code page 932 (or UTF-8) text.
 BOOL SetWindowTextA(HWND window, LPCSTR caption);
+// The caption as UTF-8, cut at a character boundary to fit `size` bytes with
+// its terminator; the bytes copied, 0 for an unknown window.
+int GetWindowTextA(HWND window, LPSTR caption, int size);
 // GWL_STYLE switches between the bordered (WS_CAPTION) and borderless
 // (WS_POPUP) forms; GWL_USERDATA is a free word. Returns the previous value.
 LONG SetWindowLongA(HWND window, int index, LONG value);
