@@ -1,5 +1,7 @@
 #include "FakeXAudio2.h"
 
+#include <cwchar>
+
 #include <algorithm>
 #include <bit>
 #include <cstring>
@@ -137,6 +139,9 @@ HRESULT Engine::GetDeviceDetails(UINT32 index, XAUDIO2_DEVICE_DETAILS* deviceDet
         return XAUDIO2_E_INVALID_CALL;
     }
     *deviceDetails = XAUDIO2_DEVICE_DETAILS{};
+    std::wcscpy(deviceDetails->DeviceID, L"fake:0");
+    deviceDetails->OutputFormat.Format.nSamplesPerSec = 48000;
+    deviceDetails->OutputFormat.Format.wBitsPerSample = 16;
     deviceDetails->OutputFormat.dwChannelMask = speakerMask;
     deviceDetails->OutputFormat.Format.nChannels = static_cast<WORD>(std::popcount(speakerMask));
     return S_OK;

@@ -47,6 +47,18 @@ TEST_F(HubTest, WithoutAHubThereIsNoInstance)
     EXPECT_EQ(Sound::getInstance(), nullptr);
 }
 
+TEST_F(HubTest, TheStartUpSoundReportDescribesTheHub)
+{
+    Engine().speakerMask = 0x3F;
+    MakeHub(4);
+    mSystem->printSoundDeviceInfo();
+    EXPECT_TRUE(Logged("  System       : XAudio2\n"));
+    EXPECT_TRUE(Logged("  DeviceID     : fake:0\n"));
+    EXPECT_TRUE(Logged("  BasicFormat  : 6Channel, 48000Hz, 16bit\n"));
+    EXPECT_TRUE(Logged("  Output       : 6Channel\n"));
+    EXPECT_TRUE(Logged("  Speaker      : Left, Right, Center, LFE, Ls, Rs,\n"));
+}
+
 TEST_F(HubTest, SpeakerMasksGiveTheOutputChannelsTheMasterMixesTo)
 {
     const struct {

@@ -4,7 +4,6 @@
 
 #include "port/types.h"
 
-using WCHAR = wchar_t;
 using LPWSTR = WCHAR*;
 using LPCWSTR = const WCHAR*;
 // A wide text owned by whoever holds it; freed with SysFreeString.

@@ -23,6 +23,8 @@ using LPCVOID = const void*;
 using LPSTR = char*;
 using LPCSTR = const char*;
 using HRESULT = std::int32_t;
+// Wide characters are the system's wchar_t (one code point each here).
+using WCHAR = wchar_t;
 
 #ifndef TRUE
 #define TRUE 1

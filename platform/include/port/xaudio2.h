@@ -15,7 +15,6 @@
 
 using UINT32 = std::uint32_t;
 using UINT64 = std::uint64_t;
-using WCHAR = char16_t;
 
 // ---- results -------------------------------------------------------------------
 constexpr HRESULT XAUDIO2_E_INVALID_CALL = static_cast<HRESULT>(0x88960001u);

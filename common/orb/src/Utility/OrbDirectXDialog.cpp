@@ -3,6 +3,7 @@
 #include "Core/OrbMemory.h"
 #include "Debug/OrbLogger.h"
 #include "port/dxdiag.h"
+#include "port/text.h"
 
 #include <cstring>
 #include <new>
@@ -15,37 +16,6 @@ namespace {
 // texts are read.
 HRESULT s_comResult = E_FAIL;
 
-// Appends one character as UTF-8 when it fits before `end`.
-bool PutUtf8(char32_t code, char*& out, const char* end)
-{
-    if (code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
-        code = U'?';
-    }
-    char bytes[4];
-    int count = 0;
-    if (code < 0x80) {
-        bytes[count++] = static_cast<char>(code);
-    } else if (code < 0x800) {
-        bytes[count++] = static_cast<char>(0xC0 | (code >> 6));
-        bytes[count++] = static_cast<char>(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-        bytes[count++] = static_cast<char>(0xE0 | (code >> 12));
-        bytes[count++] = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        bytes[count++] = static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-        bytes[count++] = static_cast<char>(0xF0 | (code >> 18));
-        bytes[count++] = static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-        bytes[count++] = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        bytes[count++] = static_cast<char>(0x80 | (code & 0x3F));
-    }
-    if (end - out < count) {
-        return false;
-    }
-    std::memcpy(out, bytes, static_cast<std::size_t>(count));
-    out += count;
-    return true;
-}
-
 // One text property into `text` (capacity TEXT_SIZE, always terminated, cut
 // at a whole character); left unchanged when it is missing or not a text.
 void ReadText(IDxDiagContainer* container, const wchar_t* name, char* text)
@@ -56,14 +26,7 @@ void ReadText(IDxDiagContainer* container, const wchar_t* name, char* text)
         return;
     }
     if (value.vt == VT_BSTR && value.bstrVal) {
-        char* out = text;
-        const char* end = text + DirectXDialog::TEXT_SIZE - 1;
-        for (const wchar_t* in = value.bstrVal; *in; ++in) {
-            if (!PutUtf8(static_cast<char32_t>(*in), out, end)) {
-                break;
-            }
-        }
-        *out = '\0';
+        TEXT_WideToUtf8(value.bstrVal, text, DirectXDialog::TEXT_SIZE);
     }
     VariantClear(&value);
 }
