@@ -246,3 +246,49 @@ TEST_F(RendererTest, FrustumTellsPointsOutsideTheCamerasView)
 
 } // namespace
 } // namespace lvtest
+
+namespace lvtest {
+namespace {
+
+using LetterBoxTest = RendererTest;
+
+TEST_F(LetterBoxTest, FullScreenCentresTheScaledPictureBetweenBlackBars)
+{
+    // A wide display mode on the desktop-sized back buffer of full screen.
+    const D3DPRESENT_PARAMETERS* pp = OXDX_GetPresentParameters();
+    Settings().setResolution(6);
+    Settings().mFlags |= Orb::SYSTEM_FLAG_FULLSCREEN;
+    D3DPRESENT_PARAMETERS* writable = OXDX_GetPresentParameters();
+    writable->Windowed = FALSE;
+    ASSERT_EQ(ResetDevice(), D3D_OK) << Log();
+    OXDX_GetDevice()->BeginScene();
+    const float scale = static_cast<float>(pp->BackBufferWidth) / 640.0f;
+    const UINT drawnHeight = static_cast<UINT>(360.0f * scale);
+    if (pp->BackBufferWidth <= 640 || drawnHeight >= pp->BackBufferHeight) {
+        GTEST_SKIP() << "the desktop (" << pp->BackBufferWidth << " x " << pp->BackBufferHeight
+                     << ") is no wider in shape than 16:9";
+    }
+    ASSERT_NE(Make(), nullptr);
+    const UINT top = (pp->BackBufferHeight - drawnHeight) / 2;
+    EXPECT_FLOAT_EQ(mRenderer->getScale(), scale);
+    EXPECT_EQ(static_cast<UINT>(mRenderer->getOffsetY()), top);
+    EXPECT_FALSE(mRenderer->areAreasEqual());
+
+    // The scene's camera keeps the display mode's viewport (640 x 360 from
+    // the corner); the drawn area beyond it shows the clear colour, the bars
+    // beside it stay black, and the fade covers exactly the drawn area.
+    mRenderer->setClearColor(0xFFFFFFFF);
+    mRenderer->startFade(0, 0xFF808080, 0xFF808080);
+    Frame();
+    const std::vector<Pixel> pixels = ReadBackBuffer();
+    const UINT x = pp->BackBufferWidth - 10;
+    EXPECT_EQ(At(pixels, x, top + drawnHeight + 2) & 0xFFFFFF, 0u) << "bottom bar";
+    EXPECT_TRUE(Near(At(pixels, x, top + drawnHeight - 2), 0xFF808080, 2)) << "drawn area, faded";
+    EXPECT_TRUE(Near(At(pixels, x, top + 2), 0xFF808080, 2));
+    if (top >= 2 && x >= 640) {
+        EXPECT_EQ(At(pixels, x, top - 2) & 0xFFFFFF, 0u) << "top bar, beside the camera's viewport";
+    }
+}
+
+} // namespace
+} // namespace lvtest
