@@ -12,7 +12,7 @@
 // GetParameterByName, or simply its name.
 using D3DXHANDLE = const char*;
 
-struct ID3DXEffect : IUnknown {
+struct ID3DXEffect : IDirect3DUnknown9 {
     virtual HRESULT GetDevice(IDirect3DDevice9** device) = 0;
     // Null when the effect has no technique or parameter of that name.
     virtual D3DXHANDLE GetTechniqueByName(const char* name) = 0;
