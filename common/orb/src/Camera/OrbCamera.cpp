@@ -1,7 +1,10 @@
 #include "Camera/OrbCamera.h"
 
 #include "Core/OrbMemory.h"
+#include "Debug/OrbDebugFont.h"
 #include "Debug/OrbLogger.h"
+#include "Graphics/OrbPrimitive.h"
+#include "IO/OrbMouse.h"
 #include "Graphics/Renderer/OrbRenderer.h"
 #include "Graphics/OrbGraphics.h"
 #include "OrbSystem.h"
@@ -12,6 +15,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -320,6 +324,9 @@ void OXCAM_Update(_OXCAM_T* cam)
 {
     cam->prevPosition = cam->position;
     switch (cam->mode) {
+    case OXCAM_MODE_FREE:
+        OXCAM_UpdateFree(cam);
+        break;
     case OXCAM_MODE_AUTO:
         OXCAM_RunAutoCallback(cam);
         break;
@@ -590,4 +597,66 @@ void OXCAM_AddFov(_OXCAM_T* cam, float d)
 void OXCAM_AddTwist(_OXCAM_T* cam, float d)
 {
     cam->twist += d;
+}
+
+void OXCAM_UpdateFree(_OXCAM_T* cam)
+{
+    using Orb::IO::Mouse;
+    const Mouse* mouse = Mouse::mpInstance;
+    if (!mouse) {
+        return;
+    }
+    const u32 flags = mouse->mFlags;
+    const bool left = (flags & Mouse::FLAG_HOLD_L) != 0;
+    const bool right = (flags & Mouse::FLAG_HOLD_R) != 0;
+    const bool middle = (flags & Mouse::FLAG_HOLD_M) != 0;
+    if (flags & Mouse::FLAG_DOUBLE_L) {
+        OXCAM_Reset(cam);
+    }
+    if (left && right) {
+        OXCAM_Zoom(cam, mouse->mMoveY);
+    } else if (left) {
+        OXCAM_Pan(mouse->mMoveX, mouse->mMoveY, cam);
+    } else if (right) {
+        OXCAM_Orbit(cam, mouse->mMoveX, mouse->mMoveY);
+    }
+    if (middle) {
+        cam->twist = NUM_AddWrap<f32>(cam->twist, mouse->mMoveX, 0.0f, 360.0f);
+    }
+    if (flags & Mouse::FLAG_WHEEL_UP) {
+        OXCAM_AddFov(cam, -5.0f);
+    }
+    if (flags & Mouse::FLAG_WHEEL_DOWN) {
+        OXCAM_AddFov(cam, 5.0f);
+    }
+    if (left || right || middle) {
+        D3DXMATRIX marker;
+        MTX_Identity(&marker);
+        MTX_SetRow3(&marker, 3, &cam->target);
+        OXPRIM_Axis(0, 0, &marker, 1.0f);
+    }
+}
+
+void OXCAM_DebugDisplay(_OXCAM_T* cam, float x, float y)
+{
+    using Orb::DebugFont;
+    OXPRIM_2DRect(0, x - 4.0f, y - 4.0f, 320.0f, 120.0f, 0x800000A0);
+    DebugFont::SetPosition(static_cast<int>(x), static_cast<int>(y));
+    std::string names;
+    for (int bit = 0; bit < 3; ++bit) {
+        if (cam->flags & (1u << bit)) {
+            names = FormatString("%s%s,", names.c_str(), OXCAM_GetFlagName(bit));
+        }
+    }
+    DebugFont::Print("[OX CAMERA]\n");
+    DebugFont::Print("FLAG  : %s\n", names.c_str());
+    DebugFont::Print("MODE  : %d \"%s\"\n", cam->mode, OXCAM_GetModeName(cam->mode));
+    DebugFont::Print("POS   :%6.2f,%6.2f,%6.2f\n", static_cast<double>(cam->position.x),
+                     static_cast<double>(cam->position.y), static_cast<double>(cam->position.z));
+    DebugFont::Print("TAR   :%6.2f,%6.2f,%6.2f\n", static_cast<double>(cam->target.x),
+                     static_cast<double>(cam->target.y), static_cast<double>(cam->target.z));
+    DebugFont::Print("TWIST : %5.1f  FOV: %5.1f\n", static_cast<double>(cam->twist), static_cast<double>(cam->fov));
+    DebugFont::Print("NEAR  : %5.2f  FAR: %5.2f\n", static_cast<double>(cam->nearZ), static_cast<double>(cam->farZ));
+    DebugFont::Print("ASPECT: %5.2f\n", static_cast<double>(cam->aspect));
+    DebugFont::RestorePosition();
 }

@@ -104,6 +104,13 @@ void OXCAM_UpdateMatrices(_OXCAM_T* cam);
 // applied and has not changed since.
 void OXCAM_Apply(_OXCAM_T* cam);
 void OXCAM_RunAutoCallback(_OXCAM_T* cam);
+// The FREE mode's step from this frame's mouse: left drag pans, right drag
+// orbits, both zoom, the middle button twists, the wheel changes the field
+// of view and a left double click resets; while a button is held the
+// target is marked with axes.
+void OXCAM_UpdateFree(_OXCAM_T* cam);
+// The camera's state as debug text at (x, y) on a translucent backdrop.
+void OXCAM_DebugDisplay(_OXCAM_T* cam, float x, float y);
 
 // Timed moves along NUM_Curve kinds over game-time frames. The "To" forms
 // start from the current value.

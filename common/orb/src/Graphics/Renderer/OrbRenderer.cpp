@@ -3,6 +3,7 @@
 #include "Camera/OrbCamera.h"
 #include "Debug/OrbDebugSwitch.h"
 #include "Debug/OrbLogger.h"
+#include "Debug/OrbProfiler.h"
 #include "Graphics/OrbGraphics.h"
 #include "Graphics/OrbRenderTarget.h"
 #include "Graphics/OrbTexture.h"
@@ -367,8 +368,10 @@ void Renderer::update()
 
 void Renderer::draw()
 {
+    OXPERF_Begin("DrawListSort", 0xA0B40000);
     mDrawLists[DRAW_LIST_SCENE].sort();
     mDrawLists[DRAW_LIST_OVERLAY].sort();
+    OXPERF_End("DrawListSort");
     IDirect3DDevice9* device = OXDX_GetDevice();
     if (!mAreasEqual) {
         device->SetViewport(&mClearViewport);
@@ -381,6 +384,7 @@ void Renderer::draw()
 
 void Renderer::executeDrawLists()
 {
+    OXPERF_Begin("DrawListExec", 0xA0320000);
     IDirect3DDevice9* device = OXDX_GetDevice();
     setMipFilter(true);
     const D3DXMATRIX identity = Identity();
@@ -392,10 +396,12 @@ void Renderer::executeDrawLists()
         device->SetTransform(D3DTS_WORLD, &identity);
         mDrawLists[DRAW_LIST_SCENE].execute(cam->flags);
     }
+    OXPERF_End("DrawListExec");
 }
 
 void Renderer::executeOverlayLists()
 {
+    OXPERF_Begin("DrawListExec", 0xA0320000);
     IDirect3DDevice9* device = OXDX_GetDevice();
     SetMinMagFilter(SettingsFilter());
     setMipFilter(false);
@@ -410,6 +416,7 @@ void Renderer::executeOverlayLists()
         device->SetTransform(D3DTS_WORLD, &identity);
         mDrawLists[DRAW_LIST_OVERLAY].execute(cam->flags);
     }
+    OXPERF_End("DrawListExec");
 }
 
 bool Renderer::addDrawList(u32 list, s32 priority, u32 layer, u32 flags, DrawList::Callback callback,
