@@ -311,6 +311,17 @@ void Renderer::createScreenResources()
 void Renderer::releaseScreenResources()
 {
     OXDX_SetRenderState(D3DRS_MULTISAMPLEANTIALIAS, FALSE);
+    // The device's bindings would keep the targets released below alive,
+    // and with them the device: back to its own buffers, no textures.
+    if (IDirect3DDevice9* device = OXDX_GetDevice()) {
+        for (DWORD stage = 0; stage < 8; ++stage) {
+            OXDX_SetTexture(stage, nullptr);
+        }
+        if (mBackBuffer) {
+            device->SetRenderTarget(0, mBackBuffer);
+        }
+        device->SetDepthStencilSurface(mDefaultDepth);
+    }
     delete mpPostFilter;
     mpPostFilter = nullptr;
     for (RenderTarget*& buffer : mpHighlight) {
