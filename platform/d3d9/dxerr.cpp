@@ -1,6 +1,7 @@
 // Our table of result names and descriptions for the engine's log texts.
 #include "port/d3d9.h"
 #include "port/d3dx9tex.h"
+#include "port/dinput.h"
 #include "port/dxerr.h"
 
 namespace {
@@ -29,6 +30,20 @@ constexpr ErrorText kErrors[] = {
     {D3DERR_INVALIDCALL, "D3DERR_INVALIDCALL", "The method call is invalid, for example a parameter is wrong."},
     {D3DERR_DRIVERINTERNALERROR, "D3DERR_DRIVERINTERNALERROR", "The graphics driver reported an internal error."},
     {D3DXERR_INVALIDDATA, "D3DXERR_INVALIDDATA", "The data is invalid."},
+    {DIERR_INPUTLOST, "DIERR_INPUTLOST", "Access to the input device has been lost. It must be acquired again."},
+    {DIERR_NOTACQUIRED, "DIERR_NOTACQUIRED", "The operation cannot be performed unless the device is acquired."},
+    {DIERR_ACQUIRED, "DIERR_ACQUIRED", "The operation cannot be performed while the device is acquired."},
+    {DIERR_INVALIDPARAM, "DIERR_INVALIDPARAM", "An invalid parameter was passed or the object was not ready."},
+    {DIERR_NOTINITIALIZED, "DIERR_NOTINITIALIZED", "The object has not been initialized."},
+    {DIERR_DEVICENOTREG, "DIERR_DEVICENOTREG", "The device or device instance is not registered."},
+    {DIERR_DEVICEFULL, "DIERR_DEVICEFULL", "The device is full."},
+    {DIERR_UNSUPPORTED, "DIERR_UNSUPPORTED", "The function called is not supported at this time."},
+    {DIERR_OTHERAPPHASPRIO, "DIERR_OTHERAPPHASPRIO", "Another window has the input focus."},
+    {DIERR_UNPLUGGED, "DIERR_UNPLUGGED", "The device has been unplugged."},
+    {DIERR_NOTEXCLUSIVEACQUIRED, "DIERR_NOTEXCLUSIVEACQUIRED",
+     "The operation needs the device acquired in exclusive mode."},
+    {DIERR_OBJECTNOTFOUND, "DIERR_OBJECTNOTFOUND", "The requested object does not exist."},
+    {DIERR_NOINTERFACE, "DIERR_NOINTERFACE", "The object does not support the specified interface."},
 };
 
 const ErrorText* Find(HRESULT result)

@@ -1,5 +1,6 @@
 // Virtual memory regions for the engine's heaps, as anonymous mappings.
 #include "port/os.h"
+#include "port/sysinfo.h"
 
 #include <atomic>
 #include <sys/mman.h>
@@ -7,7 +8,20 @@
 
 namespace {
 std::atomic<int> s_failAllocs{0};
+
+// The processor family as Windows gives it for x86 processors: CPUID's
+// family, plus the extended family when the family is 15.
+WORD ProcessorFamily()
+{
+    if (!OS_HasCpuid()) {
+        return 6;
+    }
+    DWORD registers[4];
+    OS_Cpuid(1, 0, registers);
+    const DWORD family = (registers[0] >> 8) & 0xF;
+    return static_cast<WORD>(family == 0xF ? family + ((registers[0] >> 20) & 0xFF) : family);
 }
+} // namespace
 
 void GetSystemInfo(SYSTEM_INFO* info)
 {
@@ -20,10 +34,10 @@ void GetSystemInfo(SYSTEM_INFO* info)
     info->dwNumberOfProcessors = cpus > 0 ? static_cast<DWORD>(cpus) : 1u;
 #if defined(__x86_64__)
     info->wProcessorArchitecture = PROCESSOR_ARCHITECTURE_AMD64;
-    info->wProcessorLevel = 6;
+    info->wProcessorLevel = ProcessorFamily();
 #elif defined(__i386__)
     info->wProcessorArchitecture = PROCESSOR_ARCHITECTURE_INTEL;
-    info->wProcessorLevel = 6;
+    info->wProcessorLevel = ProcessorFamily();
 #else
     info->wProcessorArchitecture = PROCESSOR_ARCHITECTURE_UNKNOWN;
     info->wProcessorLevel = 0;

@@ -2,6 +2,7 @@
 #include "port/text.h"
 
 #include <cerrno>
+#include <cstring>
 #include <iconv.h>
 
 namespace {
@@ -71,7 +72,53 @@ std::string Convert(const char* to, const char* from, const std::string& text, b
     return out;
 }
 
+// Appends one character as UTF-8 when it fits before `end`.
+bool PutUtf8(char32_t code, char*& out, const char* end)
+{
+    if (code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
+        code = U'?';
+    }
+    char bytes[4];
+    int count = 0;
+    if (code < 0x80) {
+        bytes[count++] = static_cast<char>(code);
+    } else if (code < 0x800) {
+        bytes[count++] = static_cast<char>(0xC0 | (code >> 6));
+        bytes[count++] = static_cast<char>(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+        bytes[count++] = static_cast<char>(0xE0 | (code >> 12));
+        bytes[count++] = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        bytes[count++] = static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+        bytes[count++] = static_cast<char>(0xF0 | (code >> 18));
+        bytes[count++] = static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+        bytes[count++] = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        bytes[count++] = static_cast<char>(0x80 | (code & 0x3F));
+    }
+    if (end - out < count) {
+        return false;
+    }
+    std::memcpy(out, bytes, static_cast<std::size_t>(count));
+    out += count;
+    return true;
+}
+
 } // namespace
+
+void TEXT_WideToUtf8(const wchar_t* text, char* out, std::size_t capacity)
+{
+    if (!out || capacity == 0) {
+        return;
+    }
+    char* cursor = out;
+    const char* end = out + capacity - 1;
+    for (const wchar_t* in = text; in && *in; ++in) {
+        if (!PutUtf8(static_cast<char32_t>(*in), cursor, end)) {
+            break;
+        }
+    }
+    *cursor = '\0';
+}
 
 std::string TEXT_ToUtf8(const char* text)
 {

@@ -2,6 +2,7 @@
 // procedure; posted messages and hot keys share the same queue.
 #include "window_internal.h"
 
+#include "../input/input_internal.h"
 #include "port/os.h"
 
 #include <algorithm>
@@ -44,6 +45,15 @@ Uint32 WakeEvent()
 
 void Post(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
+    lvwin::QueueMessage(window, message, wParam, lParam);
+}
+
+} // namespace
+
+namespace lvwin {
+
+void QueueMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
     MSG msg{};
     msg.hwnd = window;
     msg.message = message;
@@ -54,6 +64,10 @@ void Post(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     std::lock_guard<std::mutex> guard(queue.lock);
     queue.messages.push_back(msg);
 }
+
+} // namespace lvwin
+
+namespace {
 
 UINT ModifiersOf(Uint16 mod)
 {
@@ -72,6 +86,8 @@ UINT ModifiersOf(Uint16 mod)
 
 void TranslateKey(const SDL_KeyboardEvent& key)
 {
+    // The key state follows every key, hot keys and keys of no window too.
+    lvinput::NoteKey(key.keysym.scancode, key.type == SDL_KEYDOWN);
     const int vk = lvwin::VirtualKeyFromScancode(key.keysym.scancode);
     HWND window = lvwin::FromSdlId(key.windowID);
     if (!window) {
@@ -122,9 +138,11 @@ void TranslateWindowEvent(const SDL_WindowEvent& event)
     const bool minimised = (SDL_GetWindowFlags(window->sdl) & SDL_WINDOW_MINIMIZED) != 0;
     switch (event.event) {
     case SDL_WINDOWEVENT_FOCUS_GAINED:
+        window->focused = true;
         Post(window, WM_ACTIVATE, MAKEWPARAM(WA_ACTIVE, 0), 0);
         break;
     case SDL_WINDOWEVENT_FOCUS_LOST:
+        window->focused = false;
         // The window taking the focus is never one of ours (lParam null).
         Post(window, WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, minimised ? 1 : 0), 0);
         break;
@@ -163,8 +181,23 @@ void Translate(const SDL_Event& event)
     case SDL_KEYUP:
         TranslateKey(event.key);
         break;
+    case SDL_MOUSEMOTION:
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+    case SDL_MOUSEWHEEL:
+        lvwin::TranslateMouseEvent(event);
+        break;
+    case SDL_JOYDEVICEADDED:
+    case SDL_JOYDEVICEREMOVED:
+        // A controller came or went: the pads are looked for again.
+        if (lvinput::TakeDeviceChange(event.jdevice)) {
+            if (HWND window = lvwin::FirstWindow()) {
+                Post(window, WM_DEVICECHANGE, DBT_DEVNODES_CHANGED, 0);
+            }
+        }
+        break;
     default:
-        // Mouse, drop and device events join here as their users arrive.
+        // Drop events join here as their users arrive.
         break;
     }
 }

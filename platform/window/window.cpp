@@ -31,6 +31,7 @@ HBRUSH__ s_blackBrush{};
 struct WindowClass {
     WNDPROC proc;
     HINSTANCE instance;
+    UINT style;
 };
 
 // Main thread only, like the Win32 calls they stand for.
@@ -174,7 +175,8 @@ ATOM RegisterClassExA(const WNDCLASSEXA* windowClass)
         return 0;
     }
     auto [it, added] = Classes().emplace(windowClass->lpszClassName,
-                                         WindowClass{windowClass->lpfnWndProc, windowClass->hInstance});
+                                         WindowClass{windowClass->lpfnWndProc, windowClass->hInstance,
+                                                     windowClass->style});
     if (!added) {
         return 0;
     }
@@ -247,6 +249,7 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR caption, DWORD styl
     window->proc = found->second.proc;
     window->instance = instance ? instance : found->second.instance;
     window->style = style;
+    window->classStyle = found->second.style;
     window->className = className;
     Windows().push_back(window);
     return window;
@@ -260,6 +263,7 @@ BOOL DestroyWindow(HWND window)
     }
     window->proc(window, WM_DESTROY, 0, 0);
     lvwin::ForgetWindowMessages(window);
+    lvwin::ForgetCapture(window);
     window->destroyed = true;
     SDL_HideWindow(window->sdl);
     ReleaseIfUnused(window);
@@ -316,6 +320,30 @@ BOOL SetWindowTextA(HWND window, LPCSTR caption)
     }
     SDL_SetWindowTitle(window->sdl, TEXT_ToUtf8(caption).c_str());
     return TRUE;
+}
+
+int GetWindowTextA(HWND window, LPSTR caption, int size)
+{
+    if (!caption || size <= 0) {
+        return 0;
+    }
+    caption[0] = '\0';
+    window = lvwin::FromHandle(window);
+    if (!window) {
+        return 0;
+    }
+    const char* title = SDL_GetWindowTitle(window->sdl);
+    size_t length = std::strlen(title);
+    if (length >= static_cast<size_t>(size)) {
+        length = static_cast<size_t>(size) - 1;
+        // Never leave half of a UTF-8 character behind.
+        while (length > 0 && (static_cast<unsigned char>(title[length]) & 0xC0) == 0x80) {
+            --length;
+        }
+    }
+    std::memcpy(caption, title, length);
+    caption[length] = '\0';
+    return static_cast<int>(length);
 }
 
 LONG SetWindowLongA(HWND window, int index, LONG value)

@@ -17,6 +17,11 @@ struct HWND__ {
     WNDPROC proc = nullptr;
     HINSTANCE instance = nullptr;
     DWORD style = 0;
+    // The class's style: CS_DBLCLKS turns second clicks into double clicks.
+    UINT classStyle = 0;
+    // Cleared while another window has the input focus (foreground input
+    // devices are lost then).
+    bool focused = true;
     LONG userData = 0;
     // Client size before full screen, given back when leaving it.
     int windowedWidth = 0;
@@ -39,6 +44,12 @@ HWND FromSdlId(Uint32 id);
 HWND FirstWindow();
 // Forgets the window's hot keys and queued messages (DestroyWindow).
 void ForgetWindowMessages(HWND window);
+// Appends a message to the queue (no wake-up of a waiting pump).
+void QueueMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// SDL mouse events become the window's mouse messages.
+void TranslateMouseEvent(const SDL_Event& event);
+// The capture ends with its window.
+void ForgetCapture(HWND window);
 
 // A graphics device keeps the window's context alive while it is attached,
 // even past DestroyWindow.

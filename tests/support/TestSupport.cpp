@@ -46,6 +46,11 @@ bool WriteFile(const std::string& path, const std::string& bytes)
 
 int RunProgram(const std::string& path, const std::vector<std::string>& args, const std::vector<std::string>& env)
 {
+    return WaitProgram(StartProgram(path, args, env));
+}
+
+int StartProgram(const std::string& path, const std::vector<std::string>& args, const std::vector<std::string>& env)
+{
     std::vector<std::string> argStore{path};
     argStore.insert(argStore.end(), args.begin(), args.end());
     std::vector<char*> argv;
@@ -75,8 +80,13 @@ int RunProgram(const std::string& path, const std::vector<std::string>& args, co
     if (posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv.data(), envp.data()) != 0) {
         return -1;
     }
+    return static_cast<int>(pid);
+}
+
+int WaitProgram(int pid)
+{
     int status = 0;
-    if (waitpid(pid, &status, 0) != pid) {
+    if (pid <= 0 || waitpid(static_cast<pid_t>(pid), &status, 0) != pid) {
         return -1;
     }
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);

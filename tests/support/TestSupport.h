@@ -31,5 +31,9 @@ bool WriteFile(const std::string& path, const std::string& bytes);
 // Runs a program with extra environment entries ("NAME=value") and waits;
 // the exit code, or 128 + signal when it was killed.
 int RunProgram(const std::string& path, const std::vector<std::string>& args, const std::vector<std::string>& env);
+// The same without waiting: the program's process id, or -1.
+int StartProgram(const std::string& path, const std::vector<std::string>& args, const std::vector<std::string>& env);
+// Waits for a started program: its exit code, or 128 + signal.
+int WaitProgram(int pid);
 
 } // namespace lvtest

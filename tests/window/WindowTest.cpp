@@ -99,6 +99,12 @@ TEST_F(WindowTest, ClassesWindowsAndStyles)
     EXPECT_FALSE(ShowWindow(mWindow, SW_SHOWNORMAL)) << "created without WS_VISIBLE";
     EXPECT_TRUE(ShowWindow(mWindow, SW_SHOW));
     EXPECT_TRUE(SetWindowTextA(mWindow, "\x83\x74\x83\x8b - fps 60")); // CP932 "フル"
+    char caption[32];
+    EXPECT_EQ(GetWindowTextA(mWindow, caption, 16), 15); // read back as UTF-8
+    EXPECT_EQ(GetWindowTextA(mWindow, caption, 5), 3);   // never half a character
+    EXPECT_STREQ(caption, "フ");
+    EXPECT_EQ(GetWindowTextA(nullptr, caption, 5), 0);
+    EXPECT_STREQ(caption, "");
 
     EXPECT_EQ(GetWindowLongA(mWindow, GWL_STYLE), static_cast<LONG>(WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_VISIBLE));
     SetWindowLongA(mWindow, GWL_STYLE, static_cast<LONG>(WS_POPUP | WS_VISIBLE));

@@ -75,6 +75,21 @@ public:
     s32 getAspectHeight() const;
     u32 getTextureFilter() const;
 
+    // Start-up reports to the log. printSystemInfo sets mOsType and, through
+    // the CPU report, mCoreCount; the CPU report measures the processor's
+    // clock for one second. printSoundDeviceInfo deletes the DirectX
+    // diagnostics reader. Both return true.
+    bool printSystemInfo();
+    void printCpuInfo();
+    bool printSoundDeviceInfo();
+    // 1 on a 32-bit system, 3 on a 64-bit one (2 when a 32-bit process runs
+    // on a 64-bit system whose architecture is not known).
+    int getOsBits() const;
+    // 1 when the machine's own architecture is 64-bit.
+    int isNative64Bit() const;
+    // 1 when this is a 32-bit process on a 64-bit system.
+    int isWow64Process() const;
+
     // Table entries by index. Fields the game writes from its configuration
     // may hold any value, so an index outside a table gives that field's
     // default entry.

@@ -2,28 +2,17 @@
 // the IUnknown base with reference counting, and per-thread COM start-up.
 #pragma once
 
+#include "port/guid.h"
 #include "port/types.h"
 
-struct GUID {
-    DWORD Data1;
-    WORD Data2;
-    WORD Data3;
-    BYTE Data4[8];
-};
-using IID = GUID;
-using REFGUID = const GUID&;
-using REFIID = const IID&;
-using LPCGUID = const GUID*;
-
-bool IsEqualGUID(REFGUID a, REFGUID b);
-inline bool operator==(REFGUID a, REFGUID b) { return IsEqualGUID(a, b); }
-
-extern const GUID GUID_NULL;
 extern const IID IID_IUnknown;
 
 constexpr HRESULT E_NOINTERFACE = static_cast<HRESULT>(0x80004002u);
 constexpr HRESULT E_POINTER = static_cast<HRESULT>(0x80004003u);
 constexpr HRESULT RPC_E_CHANGED_MODE = static_cast<HRESULT>(0x80010106u);
+constexpr HRESULT CLASS_E_NOAGGREGATION = static_cast<HRESULT>(0x80040110u);
+constexpr HRESULT REGDB_E_CLASSNOTREG = static_cast<HRESULT>(0x80040154u);
+constexpr HRESULT CO_E_NOTINITIALIZED = static_cast<HRESULT>(0x800401F0u);
 
 // Base of every reference-counted interface. Release of the last reference
 // destroys the object.
@@ -45,3 +34,20 @@ constexpr DWORD COINIT_APARTMENTTHREADED = 0x2;
 // the other threading model. Every successful call needs a CoUninitialize.
 HRESULT CoInitializeEx(void* reserved, DWORD coInit);
 void CoUninitialize();
+
+constexpr DWORD CLSCTX_INPROC_SERVER = 0x1;
+
+// Makes an object of a class one of the layer's facilities registered, as
+// the system's class registry would. The calling thread must have
+// initialised COM (CO_E_NOTINITIALIZED), only in-process servers exist,
+// aggregation is refused; REGDB_E_CLASSNOTREG for an unknown class.
+HRESULT CoCreateInstance(REFCLSID clsid, LPUNKNOWN outer, DWORD context, REFIID iid, void** object);
+
+// How a facility makes the objects of a class: the interface `iid` of a new
+// object in *object, or a failure with *object null.
+using OS_ComClassFactory = HRESULT (*)(REFIID iid, void** object);
+// Registers (or, with a null factory, removes) a class and returns the
+// factory it replaces, so that a test can put its own class in place and
+// restore the real one. Facilities register their classes while static
+// objects are built.
+OS_ComClassFactory OS_RegisterComClass(REFCLSID clsid, OS_ComClassFactory factory);

@@ -6,6 +6,7 @@
 // ours.
 #pragma once
 
+#include "port/com.h"
 #include "port/d3dtypes.h"
 #include "port/types.h"
 
@@ -493,15 +494,22 @@ struct D3DCAPS9 {
 // ---- interfaces ------------------------------------------------------------------------
 // Objects are reference counted: every object handed out (created, or
 // returned by a Get call) carries one reference that its receiver releases.
-struct IUnknown {
-    virtual ULONG AddRef() = 0;
-    virtual ULONG Release() = 0;
+// They share the COM base of the other facilities (port/com.h) and answer no
+// interface queries, as nothing asks them.
+struct IDirect3DUnknown9 : IUnknown {
+    HRESULT QueryInterface(REFIID, void** object) override
+    {
+        if (object) {
+            *object = nullptr;
+        }
+        return E_NOINTERFACE;
+    }
 
 protected:
-    virtual ~IUnknown() = default;
+    virtual ~IDirect3DUnknown9() = default;
 };
 
-struct IDirect3DResource9 : IUnknown {
+struct IDirect3DResource9 : IDirect3DUnknown9 {
     virtual HRESULT GetDevice(IDirect3DDevice9** device) = 0;
     virtual D3DRESOURCETYPE GetType() = 0;
 };
@@ -544,7 +552,7 @@ struct IDirect3DIndexBuffer9 : IDirect3DResource9 {
 // The device. Calls that reach the graphics card run on the thread that
 // created the device; elsewhere they fail with D3DERR_INVALIDCALL.
 // Resources may be created, locked, filled and released on any thread.
-struct IDirect3DDevice9 : IUnknown {
+struct IDirect3DDevice9 : IDirect3DUnknown9 {
     // D3D_OK, D3DERR_DEVICELOST while lost, D3DERR_DEVICENOTRESET when a
     // Reset would succeed.
     virtual HRESULT TestCooperativeLevel() = 0;
@@ -629,7 +637,7 @@ struct IDirect3DDevice9 : IUnknown {
     virtual HRESULT GetIndices(IDirect3DIndexBuffer9** buffer) = 0;
 };
 
-struct IDirect3D9 : IUnknown {
+struct IDirect3D9 : IDirect3DUnknown9 {
     virtual UINT GetAdapterCount() = 0;
     virtual HRESULT GetAdapterIdentifier(UINT adapter, DWORD flags, D3DADAPTER_IDENTIFIER9* identifier) = 0;
     virtual UINT GetAdapterModeCount(UINT adapter, D3DFORMAT format) = 0;

@@ -8,6 +8,7 @@
 
 using BYTE = std::uint8_t;
 using WORD = std::uint16_t;
+using SHORT = std::int16_t;
 using DWORD = std::uint32_t;
 using UINT = unsigned int;
 using INT = int;
@@ -22,6 +23,8 @@ using LPCVOID = const void*;
 using LPSTR = char*;
 using LPCSTR = const char*;
 using HRESULT = std::int32_t;
+// Wide characters are the system's wchar_t (one code point each here).
+using WCHAR = wchar_t;
 
 #ifndef TRUE
 #define TRUE 1

@@ -34,6 +34,10 @@ using WNDPROC = LRESULT (*)(HWND, UINT, WPARAM, LPARAM);
 
 constexpr WORD LOWORD(std::uintptr_t value) { return static_cast<WORD>(value & 0xFFFF); }
 constexpr WORD HIWORD(std::uintptr_t value) { return static_cast<WORD>((value >> 16) & 0xFFFF); }
+// Mouse positions are signed 16-bit halves: a drag outside the window while
+// the mouse is captured gives negative client coordinates.
+constexpr int GET_X_LPARAM(LPARAM value) { return static_cast<SHORT>(LOWORD(static_cast<std::uintptr_t>(value))); }
+constexpr int GET_Y_LPARAM(LPARAM value) { return static_cast<SHORT>(HIWORD(static_cast<std::uintptr_t>(value))); }
 constexpr LPARAM MAKELPARAM(unsigned low, unsigned high)
 {
     return static_cast<LPARAM>(static_cast<DWORD>((low & 0xFFFF) | ((high & 0xFFFF) << 16)));
@@ -59,6 +63,15 @@ constexpr UINT WM_SYSKEYUP = 0x0105;
 constexpr UINT WM_SYSCOMMAND = 0x0112;
 constexpr UINT WM_MOUSEFIRST = 0x0200;
 constexpr UINT WM_MOUSEMOVE = 0x0200;
+constexpr UINT WM_LBUTTONDOWN = 0x0201;
+constexpr UINT WM_LBUTTONUP = 0x0202;
+constexpr UINT WM_LBUTTONDBLCLK = 0x0203;
+constexpr UINT WM_RBUTTONDOWN = 0x0204;
+constexpr UINT WM_RBUTTONUP = 0x0205;
+constexpr UINT WM_RBUTTONDBLCLK = 0x0206;
+constexpr UINT WM_MBUTTONDOWN = 0x0207;
+constexpr UINT WM_MBUTTONUP = 0x0208;
+constexpr UINT WM_MBUTTONDBLCLK = 0x0209;
 constexpr UINT WM_MOUSEWHEEL = 0x020A;
 constexpr UINT WM_DROPFILES = 0x0233;
 constexpr UINT WM_DEVICECHANGE = 0x0219;
@@ -73,6 +86,22 @@ constexpr WORD WA_CLICKACTIVE = 2;
 constexpr WPARAM SIZE_RESTORED = 0;
 constexpr WPARAM SIZE_MINIMIZED = 1;
 constexpr WPARAM SIZE_MAXIMIZED = 2;
+// Mouse messages: wParam holds the MK_ bits of the buttons held and of
+// Shift and Ctrl (a button-down message includes its own button);
+// lParam the client position, x in the low and y in the high signed word.
+// WM_MOUSEWHEEL has the MK_ bits in the low word of wParam and the turn in
+// its signed high word (WHEEL_DELTA per notch, positive away from the
+// user), and the position in screen coordinates.
+constexpr WPARAM MK_LBUTTON = 0x0001;
+constexpr WPARAM MK_RBUTTON = 0x0002;
+constexpr WPARAM MK_SHIFT = 0x0004;
+constexpr WPARAM MK_CONTROL = 0x0008;
+constexpr WPARAM MK_MBUTTON = 0x0010;
+constexpr int WHEEL_DELTA = 120;
+constexpr int GET_WHEEL_DELTA_WPARAM(WPARAM value) { return static_cast<SHORT>(HIWORD(value)); }
+constexpr WORD GET_KEYSTATE_WPARAM(WPARAM value) { return LOWORD(value); }
+// WM_DEVICECHANGE wParam: a game controller was attached or removed.
+constexpr WPARAM DBT_DEVNODES_CHANGED = 0x0007;
 // WM_SYSCOMMAND low word of wParam.
 constexpr WORD SC_SCREENSAVE = 0xF140;
 constexpr WORD SC_MONITORPOWER = 0xF170;
@@ -121,9 +150,37 @@ constexpr int VK_SEPARATOR = 0x6C;
 constexpr int VK_SUBTRACT = 0x6D;
 constexpr int VK_DECIMAL = 0x6E;
 constexpr int VK_DIVIDE = 0x6F;
+constexpr int VK_NUMPAD1 = 0x61;
+constexpr int VK_NUMPAD2 = 0x62;
+constexpr int VK_NUMPAD3 = 0x63;
+constexpr int VK_NUMPAD4 = 0x64;
+constexpr int VK_NUMPAD5 = 0x65;
+constexpr int VK_NUMPAD6 = 0x66;
+constexpr int VK_NUMPAD7 = 0x67;
+constexpr int VK_NUMPAD8 = 0x68;
+constexpr int VK_NUMPAD9 = 0x69;
 constexpr int VK_F1 = 0x70;
+constexpr int VK_F2 = 0x71;
+constexpr int VK_F3 = 0x72;
+constexpr int VK_F4 = 0x73;
+constexpr int VK_F5 = 0x74;
+constexpr int VK_F6 = 0x75;
+constexpr int VK_F7 = 0x76;
+constexpr int VK_F8 = 0x77;
+constexpr int VK_F9 = 0x78;
+constexpr int VK_F10 = 0x79;
+constexpr int VK_F11 = 0x7A;
+constexpr int VK_F12 = 0x7B;
 constexpr int VK_NUMLOCK = 0x90;
 constexpr int VK_SCROLL = 0x91;
+// The two keys of a pair one by one; key messages and VK_SHIFT, VK_CONTROL
+// and VK_MENU name either key of the pair.
+constexpr int VK_LSHIFT = 0xA0;
+constexpr int VK_RSHIFT = 0xA1;
+constexpr int VK_LCONTROL = 0xA2;
+constexpr int VK_RCONTROL = 0xA3;
+constexpr int VK_LMENU = 0xA4;
+constexpr int VK_RMENU = 0xA5;
 constexpr int VK_OEM_1 = 0xBA;
 constexpr int VK_OEM_PLUS = 0xBB;
 constexpr int VK_OEM_COMMA = 0xBC;
@@ -206,6 +263,9 @@ BOOL ShowWindow(HWND window, int command);
 BOOL UpdateWindow(HWND window);
 // The caption is code page 932 (or UTF-8) text.
 BOOL SetWindowTextA(HWND window, LPCSTR caption);
+// The caption as UTF-8, cut at a character boundary to fit `size` bytes with
+// its terminator; the bytes copied, 0 for an unknown window.
+int GetWindowTextA(HWND window, LPSTR caption, int size);
 // GWL_STYLE switches between the bordered (WS_CAPTION) and borderless
 // (WS_POPUP) forms; GWL_USERDATA is a free word. Returns the previous value.
 LONG SetWindowLongA(HWND window, int index, LONG value);
@@ -293,3 +353,11 @@ constexpr UINT MOD_CONTROL = 0x0002;
 constexpr UINT MOD_SHIFT = 0x0004;
 BOOL RegisterHotKey(HWND window, int id, UINT modifiers, UINT virtualKey);
 BOOL UnregisterHotKey(HWND window, int id);
+
+// ---- mouse capture ---------------------------------------------------------------------
+// While a window holds the capture, mouse messages go to it and keep coming
+// when the cursor leaves it (with client coordinates outside the window,
+// negative to the left and above). Returns the window that held it before.
+HWND SetCapture(HWND window);
+BOOL ReleaseCapture();
+HWND GetCapture();

@@ -205,3 +205,29 @@ int OGG_ReadPcm(OggVorbis_File* vf, char* buffer, u32 size, u32 loopStart, u32 l
     }
     return looped ? OGG_READ_LOOPED : OGG_READ_OK;
 }
+
+int OGG_ReadPcmCounted(OggVorbis_File* vf, char* buffer, u32 size, u32 loopStart, u32 loopEnd, u32* bytesRead)
+{
+    const OGG_LIBRARY_T& ov = s_library;
+    if (bytesRead) {
+        *bytesRead = 0;
+    }
+    bool looped = false;
+    while (size > 0) {
+        const long n = ov.qo_ov_read(vf, buffer, static_cast<int>(std::min<u32>(size, 0x7FFFFFFFu)), 0, 2, 1, nullptr);
+        if (n <= 0) {
+            std::memset(buffer, 0, size);
+            return OGG_READ_END;
+        }
+        if (bytesRead) {
+            *bytesRead += static_cast<u32>(n);
+        }
+        size -= static_cast<u32>(n);
+        buffer += n;
+        if (loopEnd > 0 && ov.qo_ov_pcm_tell(vf) >= static_cast<ogg_int64_t>(loopEnd)) {
+            looped = true;
+            ov.qo_ov_pcm_seek(vf, loopStart);
+        }
+    }
+    return looped ? OGG_READ_LOOPED : OGG_READ_OK;
+}

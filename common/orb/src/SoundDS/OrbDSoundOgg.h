@@ -121,3 +121,9 @@ enum : int {
 // above 0, a read that carries the decoder to or past it is dropped and the
 // decoder goes back to the loop start.
 int OGG_ReadPcm(OggVorbis_File* vf, char* buffer, u32 size, u32 loopStart, u32 loopEnd);
+
+// The read loop of the XAudio2 sound system: as OGG_ReadPcm, but the read
+// that reaches the loop end is kept before the jump back (the seek's result
+// is not looked at), and *bytesRead, when given, receives the bytes decoded
+// (the silence after the end of the data not counted).
+int OGG_ReadPcmCounted(OggVorbis_File* vf, char* buffer, u32 size, u32 loopStart, u32 loopEnd, u32* bytesRead);

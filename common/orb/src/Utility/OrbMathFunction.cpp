@@ -119,15 +119,18 @@ f32 NUM_AddWrap<f32>(f32 value, f32 add, f32 min, f32 max)
     return v > max ? min : v;
 }
 
-template <>
-bool NUM_Clamp<s32>(s32* pNum, s32 add, s32 min, s32 max)
+namespace {
+
+// Clamps *pNum to [min, max]; true when it had to. A null target fails the
+// check with the caller's own signature.
+template <class T>
+bool ClampInPlace(T* pNum, T min, T max, u32 line, const char* signature)
 {
     if (!pNum) {
-        Orb::Assert("pNum", kClampFile, 273, "bool __cdecl NUM_Clamp<int>(int *,int,int,int)");
+        Orb::Assert("pNum", kClampFile, line, signature);
         return false;
     }
     bool limited = false;
-    *pNum += add;
     if (*pNum < min) {
         *pNum = min;
         limited = true;
@@ -137,45 +140,32 @@ bool NUM_Clamp<s32>(s32* pNum, s32 add, s32 min, s32 max)
         limited = true;
     }
     return limited;
+}
+
+} // namespace
+
+template <>
+bool NUM_Clamp<s32>(s32* pNum, s32 add, s32 min, s32 max)
+{
+    if (pNum) {
+        *pNum += add;
+    }
+    return ClampInPlace(pNum, min, max, 273, "bool __cdecl NUM_Clamp<int>(int *,int,int,int)");
 }
 
 template <>
 bool NUM_Clamp<f32>(f32* pNum, f32 add, f32 min, f32 max)
 {
-    if (!pNum) {
-        Orb::Assert("pNum", kClampFile, 273, "bool __cdecl NUM_Clamp<float>(float *,float,float,float)");
-        return false;
+    if (pNum) {
+        *pNum += add;
     }
-    bool limited = false;
-    *pNum += add;
-    if (*pNum < min) {
-        *pNum = min;
-        limited = true;
-    }
-    if (*pNum > max) {
-        *pNum = max;
-        limited = true;
-    }
-    return limited;
+    return ClampInPlace(pNum, min, max, 273, "bool __cdecl NUM_Clamp<float>(float *,float,float,float)");
 }
 
 template <>
 bool NUM_Clamp<f32>(f32* pNum, f32 min, f32 max)
 {
-    if (!pNum) {
-        Orb::Assert("pNum", kClampFile, 292, "bool __cdecl NUM_Clamp<float>(float *,float,float)");
-        return false;
-    }
-    bool limited = false;
-    if (*pNum < min) {
-        *pNum = min;
-        limited = true;
-    }
-    if (*pNum > max) {
-        *pNum = max;
-        limited = true;
-    }
-    return limited;
+    return ClampInPlace(pNum, min, max, 292, "bool __cdecl NUM_Clamp<float>(float *,float,float)");
 }
 
 s32 NUM_NormalizeDeg(s32 degrees)

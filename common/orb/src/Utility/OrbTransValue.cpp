@@ -3,7 +3,6 @@
 #include "Utility/OrbVectorMath.h"
 
 #include <cmath>
-#include <utility>
 
 namespace Orb {
 
@@ -146,48 +145,7 @@ bool TransValue::FinishTiming()
 
 void TransFloat::start(u32 mode, f32 duration, u32 curve, s32 curveParam, f32 from, f32 to, bool force)
 {
-    if (!force && std::fabs(from - to) < 1e-4f) {
-        mMode = TRANS_MODE_STOP;
-    } else {
-        setup(mode, duration, curve, curveParam);
-    }
-    mCurrent = from;
-    mStart = from;
-    mTarget = to;
-}
-
-void TransFloat::set(f32 value)
-{
-    mMode = TRANS_MODE_STOP;
-    mCurrent = value;
-}
-
-void TransFloat::update(f32 step)
-{
-    if (mMode == TRANS_MODE_STOP) {
-        return;
-    }
-    mCurrent = calc(mStart, mTarget);
-    mTime += step;
-    if (mTime > mDuration) {
-        finish();
-    }
-}
-
-void TransFloat::setTime(f32 time)
-{
-    mTime = time;
-    mCurrent = calc(mStart, mTarget);
-}
-
-void TransFloat::finish()
-{
-    if (mMode == TRANS_MODE_ONCE) {
-        mCurrent = mTarget;
-        mMode = TRANS_MODE_STOP;
-    } else if (FinishTiming()) {
-        std::swap(mStart, mTarget);
-    }
+    Begin(!force && std::fabs(from - to) < 1e-4f, mode, duration, curve, curveParam, from, to);
 }
 
 f32 TransFloat::calc(f32 from, f32 to)
@@ -201,48 +159,7 @@ f32 TransFloat::calc(f32 from, f32 to)
 void TransVec::start(u32 mode, f32 duration, u32 curve, s32 curveParam, const D3DXVECTOR3* from,
                      const D3DXVECTOR3* to, bool force)
 {
-    if (!force && VEC3_Distance(from, to) < 1e-4f) {
-        mMode = TRANS_MODE_STOP;
-    } else {
-        setup(mode, duration, curve, curveParam);
-    }
-    mCurrent = *from;
-    mStart = *from;
-    mTarget = *to;
-}
-
-void TransVec::set(const D3DXVECTOR3* value)
-{
-    mMode = TRANS_MODE_STOP;
-    mCurrent = *value;
-}
-
-void TransVec::update(f32 step)
-{
-    if (mMode == TRANS_MODE_STOP) {
-        return;
-    }
-    calc(&mCurrent, &mStart, &mTarget);
-    mTime += step;
-    if (mTime > mDuration) {
-        finish();
-    }
-}
-
-void TransVec::setTime(f32 time)
-{
-    mTime = time;
-    calc(&mCurrent, &mStart, &mTarget);
-}
-
-void TransVec::finish()
-{
-    if (mMode == TRANS_MODE_ONCE) {
-        mCurrent = mTarget;
-        mMode = TRANS_MODE_STOP;
-    } else if (FinishTiming()) {
-        std::swap(mStart, mTarget);
-    }
+    Begin(!force && VEC3_Distance(from, to) < 1e-4f, mode, duration, curve, curveParam, *from, *to);
 }
 
 void TransVec::calc(D3DXVECTOR3* out, const D3DXVECTOR3* from, const D3DXVECTOR3* to)
@@ -260,48 +177,8 @@ void TransVec4::start(u32 mode, f32 duration, u32 curve, s32 curveParam, const D
 {
     D3DXVECTOR4 d;
     VEC4_Sub(&d, from, to);
-    if (!force && d.x * d.x + d.y * d.y + d.z * d.z + d.w * d.w < 1e-4f) {
-        mMode = TRANS_MODE_STOP;
-    } else {
-        setup(mode, duration, curve, curveParam);
-    }
-    mCurrent = *from;
-    mStart = *from;
-    mTarget = *to;
-}
-
-void TransVec4::set(const D3DXVECTOR4* value)
-{
-    mMode = TRANS_MODE_STOP;
-    mCurrent = *value;
-}
-
-void TransVec4::update(f32 step)
-{
-    if (mMode == TRANS_MODE_STOP) {
-        return;
-    }
-    calc(&mCurrent, &mStart, &mTarget);
-    mTime += step;
-    if (mTime > mDuration) {
-        finish();
-    }
-}
-
-void TransVec4::setTime(f32 time)
-{
-    mTime = time;
-    calc(&mCurrent, &mStart, &mTarget);
-}
-
-void TransVec4::finish()
-{
-    if (mMode == TRANS_MODE_ONCE) {
-        mCurrent = mTarget;
-        mMode = TRANS_MODE_STOP;
-    } else if (FinishTiming()) {
-        std::swap(mStart, mTarget);
-    }
+    const bool same = d.x * d.x + d.y * d.y + d.z * d.z + d.w * d.w < 1e-4f;
+    Begin(!force && same, mode, duration, curve, curveParam, *from, *to);
 }
 
 void TransVec4::calc(D3DXVECTOR4* out, const D3DXVECTOR4* from, const D3DXVECTOR4* to)
@@ -316,37 +193,11 @@ void TransVec4::calc(D3DXVECTOR4* out, const D3DXVECTOR4* from, const D3DXVECTOR
 
 void TransRgba::start(u32 mode, f32 duration, u32 curve, s32 curveParam, u32 from, u32 to, bool force)
 {
-    if (!force && from == to) {
-        mMode = TRANS_MODE_STOP;
-    } else {
-        setup(mode, duration, curve, curveParam);
-    }
-    mCurrent = from;
-    mStart = from;
-    mTarget = to;
+    Begin(!force && from == to, mode, duration, curve, curveParam, from, to);
 }
 
-void TransRgba::set(u32 value)
+void TransRgba::Evaluate()
 {
-    mMode = TRANS_MODE_STOP;
-    mCurrent = value;
-}
-
-void TransRgba::update(f32 step)
-{
-    if (mMode == TRANS_MODE_STOP) {
-        return;
-    }
-    setTime(mTime);
-    mTime += step;
-    if (mTime > mDuration) {
-        finish();
-    }
-}
-
-void TransRgba::setTime(f32 time)
-{
-    mTime = time;
     f32 from[4];
     f32 to[4];
     f32 value[4];
@@ -356,16 +207,6 @@ void TransRgba::setTime(f32 time)
     Unpack(value, mCurrent);
     CalcComponents(value, from, to, 4);
     mCurrent = Pack(value);
-}
-
-void TransRgba::finish()
-{
-    if (mMode == TRANS_MODE_ONCE) {
-        mCurrent = mTarget;
-        mMode = TRANS_MODE_STOP;
-    } else if (FinishTiming()) {
-        std::swap(mStart, mTarget);
-    }
 }
 
 } // namespace Orb

@@ -8,6 +8,8 @@
 #include "Core/OrbTypes.h"
 #include "port/d3dxmath.h"
 
+#include <utility>
+
 namespace Orb {
 
 enum TRANS_MODE : u32 {
@@ -63,103 +65,129 @@ protected:
     s32 mCurveParam = 1;
 };
 
-class TransFloat : public TransValue {
+// What the four kinds share: a current value moving between a start and a
+// target, with the end rules; each kind evaluates its own curve.
+template <class T>
+class TransValueOf : public TransValue {
 public:
-    TransFloat() = default;
+    void update(f32 step) override
+    {
+        if (mMode == TRANS_MODE_STOP) {
+            return;
+        }
+        Evaluate();
+        mTime += step;
+        if (mTime > mDuration) {
+            finish();
+        }
+    }
+    // Moves the clock to `time` and evaluates; no end rule.
+    void setTime(f32 time)
+    {
+        mTime = time;
+        Evaluate();
+    }
+    void finish()
+    {
+        if (mMode == TRANS_MODE_ONCE) {
+            mCurrent = mTarget;
+            mMode = TRANS_MODE_STOP;
+        } else if (FinishTiming()) {
+            std::swap(mStart, mTarget);
+        }
+    }
+
+    const T& getCurrent() const { return mCurrent; }
+    const T& getStart() const { return mStart; }
+    const T& getTarget() const { return mTarget; }
+
+protected:
+    explicit TransValueOf(const T& initial) : mCurrent(initial), mStart(initial), mTarget(initial) {}
+    // Starts a move, or only sets the values and stops when the ends are the same.
+    void Begin(bool same, u32 mode, f32 duration, u32 curve, s32 curveParam, const T& from, const T& to)
+    {
+        if (same) {
+            mMode = TRANS_MODE_STOP;
+        } else {
+            setup(mode, duration, curve, curveParam);
+        }
+        mCurrent = from;
+        mStart = from;
+        mTarget = to;
+    }
+    void Hold(const T& value)
+    {
+        mMode = TRANS_MODE_STOP;
+        mCurrent = value;
+    }
+    // The current value for the stored time.
+    virtual void Evaluate() = 0;
+
+    T mCurrent;
+    T mStart;
+    T mTarget;
+};
+
+class TransFloat : public TransValueOf<f32> {
+public:
+    TransFloat() : TransValueOf(0.0f) {}
 
     // Without force, equal ends (within 1e-4) only set the values and stop.
     void start(u32 mode, f32 duration, u32 curve, s32 curveParam, f32 from, f32 to, bool force);
     // Stops at value.
-    void set(f32 value);
+    void set(f32 value) { Hold(value); }
     // Overwritten by a running transition at its next update.
     void setCurrent(f32 value) { mCurrent = value; }
-    void update(f32 step) override;
-    // Moves the clock to `time` and evaluates; no end rule.
-    void setTime(f32 time);
-    void finish();
     // The curve value for the stored time; 0 for an unknown curve type.
     f32 calc(f32 from, f32 to);
 
-    f32 getCurrent() const { return mCurrent; }
-    f32 getStart() const { return mStart; }
-    f32 getTarget() const { return mTarget; }
-
 private:
-    f32 mCurrent = 0.0f;
-    f32 mStart = 0.0f;
-    f32 mTarget = 0.0f;
+    void Evaluate() override { mCurrent = calc(mStart, mTarget); }
 };
 
-class TransVec : public TransValue {
+class TransVec : public TransValueOf<D3DXVECTOR3> {
 public:
-    TransVec() = default;
+    TransVec() : TransValueOf(D3DXVECTOR3(0.0f, 0.0f, 0.0f)) {}
 
     // Without force, ends closer than 1e-4 only set the values and stop.
     void start(u32 mode, f32 duration, u32 curve, s32 curveParam, const D3DXVECTOR3* from, const D3DXVECTOR3* to,
                bool force);
-    void set(const D3DXVECTOR3* value);
-    void update(f32 step) override;
-    void setTime(f32 time);
-    void finish();
+    void set(const D3DXVECTOR3* value) { Hold(*value); }
     // out is untouched for an unknown curve type.
     void calc(D3DXVECTOR3* out, const D3DXVECTOR3* from, const D3DXVECTOR3* to);
 
-    const D3DXVECTOR3& getCurrent() const { return mCurrent; }
-    const D3DXVECTOR3& getStart() const { return mStart; }
-    const D3DXVECTOR3& getTarget() const { return mTarget; }
-
 private:
-    D3DXVECTOR3 mCurrent{0.0f, 0.0f, 0.0f};
-    D3DXVECTOR3 mStart{0.0f, 0.0f, 0.0f};
-    D3DXVECTOR3 mTarget{0.0f, 0.0f, 0.0f};
+    void Evaluate() override { calc(&mCurrent, &mStart, &mTarget); }
 };
 
-class TransVec4 : public TransValue {
+class TransVec4 : public TransValueOf<D3DXVECTOR4> {
 public:
-    TransVec4() = default;
+    TransVec4() : TransValueOf(D3DXVECTOR4(0.0f, 0.0f, 0.0f, 0.0f)) {}
 
     // Without force, ends whose squared distance is below 1e-4 only set the
     // values and stop.
     void start(u32 mode, f32 duration, u32 curve, s32 curveParam, const D3DXVECTOR4* from, const D3DXVECTOR4* to,
                bool force);
-    void set(const D3DXVECTOR4* value);
-    void update(f32 step) override;
-    void setTime(f32 time);
-    void finish();
+    void set(const D3DXVECTOR4* value) { Hold(*value); }
     // out is untouched for an unknown curve type.
     void calc(D3DXVECTOR4* out, const D3DXVECTOR4* from, const D3DXVECTOR4* to);
 
-    const D3DXVECTOR4& getCurrent() const { return mCurrent; }
-    const D3DXVECTOR4& getStart() const { return mStart; }
-    const D3DXVECTOR4& getTarget() const { return mTarget; }
-
 private:
-    D3DXVECTOR4 mCurrent{0.0f, 0.0f, 0.0f, 0.0f};
-    D3DXVECTOR4 mStart{0.0f, 0.0f, 0.0f, 0.0f};
-    D3DXVECTOR4 mTarget{0.0f, 0.0f, 0.0f, 0.0f};
+    void Evaluate() override { calc(&mCurrent, &mStart, &mTarget); }
 };
 
 // An ARGB colour, moved per channel (red, green, blue, alpha) by the curve of
 // TransVec4; channels are truncated to integers.
-class TransRgba : public TransValue {
+class TransRgba : public TransValueOf<u32> {
 public:
-    TransRgba() = default;
+    TransRgba() : TransValueOf(0xFFFFFFFFu) {}
 
     // Without force, identical colours only set the values and stop.
     void start(u32 mode, f32 duration, u32 curve, s32 curveParam, u32 from, u32 to, bool force);
-    void set(u32 value);
-    void update(f32 step) override;
-    void setTime(f32 time);
-    void finish();
-
-    u32 getCurrent() const { return mCurrent; }
-    u32 getStart() const { return mStart; }
-    u32 getTarget() const { return mTarget; }
+    void set(u32 value) { Hold(value); }
 
 private:
-    u32 mCurrent = 0xFFFFFFFFu;
-    u32 mStart = 0xFFFFFFFFu;
-    u32 mTarget = 0xFFFFFFFFu;
+    void Evaluate() override;
 };
 
 } // namespace Orb
