@@ -24,7 +24,7 @@ constexpr DWORD D3DXMESH_WRITEONLY = D3DXMESH_VB_WRITEONLY | D3DXMESH_IB_WRITEON
 constexpr DWORD D3DXMESH_DYNAMIC = D3DXMESH_VB_DYNAMIC | D3DXMESH_IB_DYNAMIC;
 
 // A block of memory handed out by D3DX (the materials of an X file).
-struct ID3DXBuffer : IUnknown {
+struct ID3DXBuffer : IDirect3DUnknown9 {
     virtual LPVOID GetBufferPointer() = 0;
     virtual DWORD GetBufferSize() = 0;
 };
@@ -43,7 +43,7 @@ using LPD3DXMESH = ID3DXMesh*;
 // A triangle list: vertices in the mesh's vertex format, three indices per
 // face (16 bits, or 32 with D3DXMESH_32BIT) and one attribute (subset
 // number) per face. Faces of a subset are drawn in their order in the mesh.
-struct ID3DXMesh : IUnknown {
+struct ID3DXMesh : IDirect3DUnknown9 {
     // Draws the faces whose attribute is `attribId` with the device's
     // current state: sets the vertex format, stream 0 and the indices.
     // A subset without faces draws nothing and succeeds; a face naming a
@@ -97,7 +97,7 @@ HRESULT D3DXLoadMeshFromXInMemory(LPCVOID memory, DWORD size, DWORD options, IDi
                                   DWORD* numMaterials, LPD3DXMESH* mesh);
 
 // Bone influences over the vertices of a mesh of one vertex format.
-struct ID3DXSkinInfo : IUnknown {
+struct ID3DXSkinInfo : IDirect3DUnknown9 {
     // Replaces the bone's influences. D3DERR_INVALIDCALL for a bone or a
     // vertex out of range.
     virtual HRESULT SetBoneInfluence(DWORD bone, DWORD numInfluences, const DWORD* vertices,
