@@ -92,10 +92,15 @@ void Device::CollectGarbage()
 {
     std::vector<GLuint> textures;
     std::vector<GLuint> renderbuffers;
+    std::vector<GLuint> programs;
     {
         std::lock_guard<std::mutex> guard(mGarbageLock);
         textures.swap(mDeadTextures);
         renderbuffers.swap(mDeadRenderbuffers);
+        programs.swap(mDeadPrograms);
+    }
+    for (GLuint program : programs) {
+        gl.DeleteProgram(program);
     }
     if (!textures.empty()) {
         glDeleteTextures(static_cast<GLsizei>(textures.size()), textures.data());
@@ -135,6 +140,16 @@ void Device::DeleteRenderbuffer(GLuint name)
     }
     std::lock_guard<std::mutex> guard(mGarbageLock);
     mDeadRenderbuffers.push_back(name);
+}
+
+void Device::DeleteProgram(GLuint name)
+{
+    if (OnDeviceThread() && SDL_GL_GetCurrentContext() == mWindow->gl) {
+        gl.DeleteProgram(name);
+        return;
+    }
+    std::lock_guard<std::mutex> guard(mGarbageLock);
+    mDeadPrograms.push_back(name);
 }
 
 HRESULT Device::CheckPresentParameters(D3DPRESENT_PARAMETERS* parameters) const

@@ -33,9 +33,38 @@ struct VertexLayout {
     UINT texCoordCount = 0;
     UINT texCoordOffset[kStages] = {};
     GLint texCoordSize[kStages] = {};
+    // Blend weights (floats) and the four bone-index bytes of
+    // D3DFVF_LASTBETA_UBYTE4; only effect programs read them.
+    int blendWeightOffset = -1;
+    GLint blendWeightCount = 0;
+    int blendIndexOffset = -1;
     UINT size = 0;
 };
 VertexLayout DecodeFvf(DWORD fvf);
+
+// The generic attributes that carry blend weights and bone indices to
+// effect programs (6 and 7 alias no conventional attribute anywhere).
+constexpr GLuint kBlendWeightAttribute = 6;
+constexpr GLuint kBlendIndexAttribute = 7;
+
+// A GLSL program that takes the fixed function's place for the draws made
+// while it is set on the device: the active pass of a D3DX effect.
+class ProgramHook {
+public:
+    enum class Use {
+        FixedFunction, // this draw goes through the fixed function
+        Program,       // the program is current with its uniforms sent
+        Skip,          // nothing can draw it
+    };
+    // Device thread, context current, state flushed, before each draw.
+    virtual Use Prepare(Device& device, const VertexLayout& layout) = 0;
+
+protected:
+    ~ProgramHook() = default;
+};
+
+// The device under a recording decorator, or null when there is none.
+Device* RealDevice(IDirect3DDevice9* device);
 
 class Device final : public IDirect3DDevice9 {
 public:
@@ -120,6 +149,14 @@ public:
     // Frees OpenGL objects now on the device thread, later from elsewhere.
     void DeleteTexture(GLuint name);
     void DeleteRenderbuffer(GLuint name);
+    void DeleteProgram(GLuint name);
+
+    // For the D3DX effects.
+    // Draws go through the hook's program while it is set (null: none).
+    void SetProgramHook(ProgramHook* hook) { mProgram = hook; }
+    ProgramHook* GetProgramHook() const { return mProgram; }
+    bool ShadersAvailable() const { return gl.shaders; }
+    const D3DVIEWPORT9& CurrentViewport() const { return mViewport; }
 
 private:
     // device.cpp
@@ -139,14 +176,15 @@ private:
 
     // device_gl.cpp
     bool BindTargets();
-    void FlushState(const VertexLayout& layout);
+    void FlushState(const VertexLayout& layout, bool program);
     void FlushRaster();
     void FlushMatrices(bool pretransformed);
     void FlushLighting(bool lit, bool vertexColour);
     void FlushFog(bool pretransformed);
-    void FlushStages();
+    void FlushStages(bool program);
     void ApplySampler(Texture& texture, DWORD stage);
-    void SetArrays(const VertexLayout& layout, const std::uint8_t* vertices, UINT stride, UINT count);
+    void SetArrays(const VertexLayout& layout, const std::uint8_t* vertices, UINT stride, UINT count, bool program);
+    void ClearProgramArrays(const VertexLayout& layout);
 
     // device_draw.cpp
     HRESULT Draw(D3DPRIMITIVETYPE type, UINT primitiveCount, const std::uint8_t* vertices, UINT stride,
@@ -233,6 +271,8 @@ private:
     std::mutex mGarbageLock;
     std::vector<GLuint> mDeadTextures;
     std::vector<GLuint> mDeadRenderbuffers;
+    std::vector<GLuint> mDeadPrograms;
+    ProgramHook* mProgram = nullptr;
     std::vector<std::uint8_t> mScratch;
 };
 

@@ -56,11 +56,20 @@ VertexLayout DecodeFvf(DWORD fvf)
     case D3DFVF_XYZB2:
     case D3DFVF_XYZB3:
     case D3DFVF_XYZB4:
-    case D3DFVF_XYZB5:
-        // Blend weights (the last may be four bone bytes) only take room:
-        // skinning weights are for effects, not for the fixed pipeline.
-        offset = 12 + 4 * (((fvf & D3DFVF_POSITION_MASK) - D3DFVF_XYZ) / 2);
+    case D3DFVF_XYZB5: {
+        // Blend weights (the last may be four bone bytes) are for effect
+        // programs; the fixed pipeline skips them.
+        // XYZB1 (0x6) has one beta, each further B one more.
+        const int betas = static_cast<int>(((fvf & D3DFVF_POSITION_MASK) - D3DFVF_XYZRHW) / 2);
+        const int weights = (fvf & D3DFVF_LASTBETA_UBYTE4) ? betas - 1 : betas;
+        layout.blendWeightOffset = weights > 0 ? 12 : -1;
+        layout.blendWeightCount = std::min(weights, 4);
+        if (fvf & D3DFVF_LASTBETA_UBYTE4) {
+            layout.blendIndexOffset = 12 + 4 * weights;
+        }
+        offset = 12 + 4 * static_cast<UINT>(betas);
         break;
+    }
     default:
         return layout;
     }
@@ -95,7 +104,8 @@ VertexLayout DecodeFvf(DWORD fvf)
     return layout;
 }
 
-void Device::SetArrays(const VertexLayout& layout, const std::uint8_t* vertices, UINT stride, UINT count)
+void Device::SetArrays(const VertexLayout& layout, const std::uint8_t* vertices, UINT stride, UINT count,
+                       bool program)
 {
     const std::uint8_t* base = vertices;
     glEnableClientState(GL_VERTEX_ARRAY);
@@ -144,6 +154,34 @@ void Device::SetArrays(const VertexLayout& layout, const std::uint8_t* vertices,
         }
     }
     gl.ClientActiveTexture(GL_TEXTURE0);
+    if (!program) {
+        return;
+    }
+    // Weights a vertex lacks read as 0; a missing index set as bone 0.
+    gl.VertexAttrib4f(kBlendWeightAttribute, 0.0f, 0.0f, 0.0f, 0.0f);
+    gl.VertexAttrib4f(kBlendIndexAttribute, 0.0f, 0.0f, 0.0f, 0.0f);
+    if (layout.blendWeightOffset >= 0) {
+        gl.EnableVertexAttribArray(kBlendWeightAttribute);
+        gl.VertexAttribPointer(kBlendWeightAttribute, layout.blendWeightCount, GL_FLOAT, GL_FALSE,
+                               static_cast<GLsizei>(stride), base + layout.blendWeightOffset);
+    }
+    if (layout.blendIndexOffset >= 0) {
+        // Bone numbers 0..255, not normalised.
+        gl.EnableVertexAttribArray(kBlendIndexAttribute);
+        gl.VertexAttribPointer(kBlendIndexAttribute, 4, GL_UNSIGNED_BYTE, GL_FALSE, static_cast<GLsizei>(stride),
+                               base + layout.blendIndexOffset);
+    }
+}
+
+void Device::ClearProgramArrays(const VertexLayout& layout)
+{
+    if (layout.blendWeightOffset >= 0) {
+        gl.DisableVertexAttribArray(kBlendWeightAttribute);
+    }
+    if (layout.blendIndexOffset >= 0) {
+        gl.DisableVertexAttribArray(kBlendIndexAttribute);
+    }
+    gl.UseProgram(0);
 }
 
 HRESULT Device::Draw(D3DPRIMITIVETYPE type, UINT primitiveCount, const std::uint8_t* vertices, UINT stride,
@@ -161,13 +199,24 @@ HRESULT Device::Draw(D3DPRIMITIVETYPE type, UINT primitiveCount, const std::uint
     if (!BeginGl() || !BindTargets()) {
         return D3DERR_INVALIDCALL;
     }
-    FlushState(layout);
-    SetArrays(layout, vertices, stride, vertexCount);
+    ProgramHook::Use use = ProgramHook::Use::FixedFunction;
+    FlushState(layout, mProgram != nullptr);
+    if (mProgram) {
+        use = mProgram->Prepare(*this, layout);
+        if (use == ProgramHook::Use::Skip) {
+            return D3D_OK;
+        }
+    }
+    const bool program = use == ProgramHook::Use::Program;
+    SetArrays(layout, vertices, stride, vertexCount, program);
     if (indices) {
         glDrawElements(primitives.mode, static_cast<GLsizei>(primitives.count),
                        indices32 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT, indices);
     } else {
         glDrawArrays(primitives.mode, 0, static_cast<GLsizei>(primitives.count));
+    }
+    if (program) {
+        ClearProgramArrays(layout);
     }
     return D3D_OK;
 }

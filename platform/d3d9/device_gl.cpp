@@ -283,7 +283,7 @@ bool Device::BindTargets()
     return true;
 }
 
-void Device::FlushState(const VertexLayout& layout)
+void Device::FlushState(const VertexLayout& layout, bool program)
 {
     if (mDirty.raster) {
         FlushRaster();
@@ -292,7 +292,7 @@ void Device::FlushState(const VertexLayout& layout)
     const bool lit = !layout.pretransformed && mRenderStates[D3DRS_LIGHTING];
     FlushLighting(lit, layout.diffuseOffset >= 0);
     FlushFog(layout.pretransformed);
-    FlushStages();
+    FlushStages(program);
 }
 
 void Device::FlushRaster()
@@ -540,9 +540,24 @@ void Device::FlushFog(bool pretransformed)
     mDirty.fog = false;
 }
 
-void Device::FlushStages()
+void Device::FlushStages(bool program)
 {
     const DWORD units = std::min<DWORD>(kStages, static_cast<DWORD>(std::max(1, mLimits.textureUnits)));
+    if (program) {
+        // A program may sample any stage, whatever its operation says; the
+        // combiner settings stay as they are for the next fixed draw.
+        for (DWORD stage = 0; stage < units; ++stage) {
+            gl.ActiveTexture(GL_TEXTURE0 + stage);
+            if (Texture* texture = mTextures[stage]) {
+                texture->EnsureGl();
+                ApplySampler(*texture, stage);
+            } else {
+                glBindTexture(GL_TEXTURE_2D, mWhiteTexture);
+            }
+        }
+        gl.ActiveTexture(GL_TEXTURE0);
+        return;
+    }
     GLfloat factor[4];
     ColourFloats(mRenderStates[D3DRS_TEXTUREFACTOR], factor);
     bool ended = false;

@@ -100,6 +100,7 @@ void Device::SetDefaultState()
     mFvf = 0;
 
     UnbindAll();
+    mProgram = nullptr;
     Rebind(mRenderTarget, mBackBuffer);
     Rebind(mDepthStencil, mAutoDepth);
     mViewport = D3DVIEWPORT9{0, 0, mParameters.BackBufferWidth, mParameters.BackBufferHeight, 0.0f, 1.0f};

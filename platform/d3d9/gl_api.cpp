@@ -37,6 +37,38 @@ bool LoadGl(GlApi& api)
     ok &= Load(api.RenderbufferStorageMultisample, "glRenderbufferStorageMultisample");
     ok &= Load(api.BlitFramebuffer, "glBlitFramebuffer");
     ok &= SDL_GL_ExtensionSupported("GL_ARB_framebuffer_object") == SDL_TRUE;
+    bool shaders = true;
+    shaders &= Load(api.CreateShader, "glCreateShader");
+    shaders &= Load(api.ShaderSource, "glShaderSource");
+    shaders &= Load(api.CompileShader, "glCompileShader");
+    shaders &= Load(api.GetShaderiv, "glGetShaderiv");
+    shaders &= Load(api.GetShaderInfoLog, "glGetShaderInfoLog");
+    shaders &= Load(api.DeleteShader, "glDeleteShader");
+    shaders &= Load(api.CreateProgram, "glCreateProgram");
+    shaders &= Load(api.AttachShader, "glAttachShader");
+    shaders &= Load(api.BindAttribLocation, "glBindAttribLocation");
+    shaders &= Load(api.LinkProgram, "glLinkProgram");
+    shaders &= Load(api.GetProgramiv, "glGetProgramiv");
+    shaders &= Load(api.GetProgramInfoLog, "glGetProgramInfoLog");
+    shaders &= Load(api.DeleteProgram, "glDeleteProgram");
+    shaders &= Load(api.UseProgram, "glUseProgram");
+    shaders &= Load(api.GetUniformLocation, "glGetUniformLocation");
+    shaders &= Load(api.Uniform1iv, "glUniform1iv");
+    shaders &= Load(api.Uniform2iv, "glUniform2iv");
+    shaders &= Load(api.Uniform3iv, "glUniform3iv");
+    shaders &= Load(api.Uniform4iv, "glUniform4iv");
+    shaders &= Load(api.Uniform1fv, "glUniform1fv");
+    shaders &= Load(api.Uniform2fv, "glUniform2fv");
+    shaders &= Load(api.Uniform3fv, "glUniform3fv");
+    shaders &= Load(api.Uniform4fv, "glUniform4fv");
+    shaders &= Load(api.UniformMatrix2fv, "glUniformMatrix2fv");
+    shaders &= Load(api.UniformMatrix3fv, "glUniformMatrix3fv");
+    shaders &= Load(api.UniformMatrix4fv, "glUniformMatrix4fv");
+    shaders &= Load(api.VertexAttribPointer, "glVertexAttribPointer");
+    shaders &= Load(api.EnableVertexAttribArray, "glEnableVertexAttribArray");
+    shaders &= Load(api.DisableVertexAttribArray, "glDisableVertexAttribArray");
+    shaders &= Load(api.VertexAttrib4f, "glVertexAttrib4f");
+    api.shaders = shaders;
     if (SDL_GL_ExtensionSupported("GL_KHR_debug")) {
         Load(api.DebugMessageCallback, "glDebugMessageCallback");
     }

@@ -1,6 +1,8 @@
 // The recording decorator of the device, for tests that count device calls.
 #include "port/d3d9record.h"
 
+#include "device.h"
+
 #include <atomic>
 #include <cstdint>
 #include <cstring>
@@ -441,6 +443,8 @@ public:
         return mInner ? mInner->GetIndices(buffer) : NoObject(buffer);
     }
 
+    IDirect3DDevice9* Inner() const { return mInner; }
+
 private:
     ~RecordingDevice() override
     {
@@ -497,3 +501,19 @@ IDirect3DDevice9* D3D9_CreateRecordingDevice(IDirect3DDevice9* inner, D3D9CallLo
 {
     return new RecordingDevice(inner, log);
 }
+
+namespace lvd3d {
+
+Device* RealDevice(IDirect3DDevice9* device)
+{
+    while (device) {
+        if (Device* real = dynamic_cast<Device*>(device)) {
+            return real;
+        }
+        const RecordingDevice* recording = dynamic_cast<RecordingDevice*>(device);
+        device = recording ? recording->Inner() : nullptr;
+    }
+    return nullptr;
+}
+
+} // namespace lvd3d

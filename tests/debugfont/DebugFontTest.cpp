@@ -5,6 +5,7 @@
 
 #include "Debug/OrbDebugFont.h"
 #include "Graphics/OrbGraphics.h"
+#include "Graphics/Renderer/OrbRenderer.h"
 #include "OrbSystem.h"
 
 #include "port/d3dxfont.h"
@@ -180,6 +181,28 @@ TEST_F(DebugFontTest, TextIsLaidOutOnTheFixedGrid)
     DebugFont::Print("a\x82");
     DebugFont::Print("b");
     EXPECT_THAT(Render(), ::testing::ElementsAre(DrawnAt("a\x82", 16, 16), DrawnAt("b", 23, 16)));
+}
+
+TEST_F(DebugFontTest, FollowsTheRenderersScaleAndLetterBox)
+{
+    // Full screen of 1024 x 768 on 1280 x 1024: scale 1.25, 32 pixels down
+    // (the renderer's geometry reads the present parameters alone).
+    D3DPRESENT_PARAMETERS* pp = OXDX_GetPresentParameters();
+    const D3DPRESENT_PARAMETERS saved = *pp;
+    Settings().setResolution(3);
+    pp->Windowed = FALSE;
+    pp->BackBufferWidth = 1280;
+    pp->BackBufferHeight = 1024;
+    Orb::Renderer* renderer = Orb::Renderer::create();
+    *pp = saved;
+    StartRecording();
+    DebugFont::Print("a");
+    int x = 0;
+    int y = 0;
+    DebugFont::GetCursor(&x, &y);
+    EXPECT_EQ(y, 16) << "the cursor stays logical";
+    EXPECT_THAT(Render(), ::testing::ElementsAre(DrawnAt("a", 20, 52)));
+    delete renderer;
 }
 
 TEST_F(DebugFontTest, PositionsSavedAndRestored)

@@ -1,6 +1,7 @@
 #include "Debug/OrbDebugFont.h"
 
 #include "Graphics/OrbGraphics.h"
+#include "Graphics/Renderer/OrbRenderer.h"
 #include "OrbSystem.h"
 #include "Thread/OrbThread.h"
 
@@ -162,12 +163,17 @@ void DebugFont::DrawBuffer(Buffer& buffer)
     ResetBuffer(buffer);
     const System* system = System::getInstance();
     const DisplayModeSize& display = System::getDisplayMode(system ? system->mDisplayMode : ~0u);
+    // Positions are logical; the renderer's picture may be scaled onto the
+    // back buffer below a letter-box bar, as its 2D rectangles are.
+    const Renderer* renderer = Renderer::getInstance();
+    const f32 scale = renderer ? renderer->getScale() : 1.0f;
+    const s32 offsetY = renderer ? renderer->getOffsetY() : 0;
     for (s32 i = 0; i < buffer.count; ++i) {
         const Command& command = buffer.commands[i];
         switch (command.kind) {
         case KIND_TEXT: {
-            const s32 x = buffer.originX + buffer.cursorX;
-            const s32 y = buffer.originY + buffer.cursorY;
+            const s32 x = static_cast<s32>(static_cast<f32>(buffer.originX + buffer.cursorX) * scale);
+            const s32 y = static_cast<s32>(static_cast<f32>(buffer.originY + buffer.cursorY) * scale) + offsetY;
             const DWORD format = DT_NOCLIP | ((command.flags & FORMAT_CENTER) ? DT_CENTER : 0);
             if (command.flags & FORMAT_SHADOW) {
                 RECT shadow{x + 2, y + 2, static_cast<LONG>(display.width), static_cast<LONG>(display.height)};

@@ -4,6 +4,7 @@
 #include "Core/OrbPath.h"
 #include "Debug/OrbLogger.h"
 #include "Graphics/OrbGraphics.h"
+#include "Graphics/Renderer/OrbRenderer.h"
 #include "IO/OrbFileManager.h"
 #include "IO/Resource/OrbResouceManager.h"
 #include "IO/Resource/OrbTextureResource.h"
@@ -162,9 +163,12 @@ _OX2DOBJ_T* OXTEX_Get(u32 id)
     if (id == 0) {
         return nullptr;
     }
-    // The renderer's frame and sub-capture targets: no renderer is made.
     if (id == kFrameTextureId || id == kSubCaptureTextureId) {
-        return nullptr;
+        const Orb::Renderer* renderer = Orb::Renderer::getInstance();
+        if (!renderer) {
+            return nullptr;
+        }
+        return id == kFrameTextureId ? renderer->getFrameTexture() : renderer->getSubCaptureTexture();
     }
     if (s_pIdRemap && id < 256) {
         id = s_pIdRemap(id);
@@ -184,8 +188,11 @@ _OX2DOBJ_T* OXTEX_GetByName(const char* name)
     }
     std::string upper(name, length);
     ToUpper(&upper);
-    if (upper == "FBF" || upper == "SBF") {
-        return nullptr;
+    if (upper == "FBF") {
+        return OXTEX_Get(kFrameTextureId);
+    }
+    if (upper == "SBF") {
+        return OXTEX_Get(kSubCaptureTextureId);
     }
     return FindInTable(HashName(upper));
 }

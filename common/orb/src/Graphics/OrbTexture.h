@@ -30,13 +30,13 @@ _OX2DOBJ_T* OXTEX_CreateDynamic(float width, float height, D3DFORMAT format);
 // Null with a warning when no texture resource results. The record is not
 // put into the lookup table.
 _OX2DOBJ_T* OXTEX_Load(const char* fileName);
-// 0: null. 1 and 2: the renderer's frame and sub-capture targets (null: no
-// renderer is made). Otherwise the first table entry with that id, after the
+// 0: null. 1 and 2: the renderer's frame and sub-capture targets (null
+// without a renderer). Otherwise the first table entry with that id, after the
 // id remapping for ids below 256.
 _OX2DOBJ_T* OXTEX_Get(u32 id);
 // By file stem in any letter case, searching the table without the
-// remapping ("FBF" and "SBF": the renderer's targets, null as for ids 1 and
-// 2); null for a name longer than OXTEX_NAME_MAX.
+// remapping ("FBF" and "SBF": the renderer's targets, as ids 1 and 2); null
+// for a name longer than OXTEX_NAME_MAX.
 _OX2DOBJ_T* OXTEX_GetByName(const char* name);
 // Rectangles are (x, y, width, height): the destination in screen pixels,
 // the source in texels.

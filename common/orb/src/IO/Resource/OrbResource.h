@@ -13,6 +13,9 @@ enum TYPE : u32 {
     TYPE_ANY = 0,
     TYPE_TEXTURE_MEMORY = 2,
     TYPE_TEXTURE_FILE = 4,
+    // The renderer looks its effect up with the kind of textures made from
+    // files; shader resources report that kind.
+    TYPE_SHADER = 4,
     TYPE_PACK = 6,
 };
 
