@@ -142,6 +142,24 @@ Mesh::Mesh(IDirect3DDevice9* device, DWORD numFaces, DWORD numVertices, DWORD op
 
 Mesh::~Mesh()
 {
+    // A binding keeps a buffer, and the buffer the device, alive: the
+    // device lets go of the mesh's buffers with the mesh.
+    IDirect3DVertexBuffer9* stream = nullptr;
+    UINT offset = 0;
+    UINT stride = 0;
+    if (SUCCEEDED(mDevice->GetStreamSource(0, &stream, &offset, &stride)) && stream) {
+        if (stream == mVertexBuffer) {
+            mDevice->SetStreamSource(0, nullptr, 0, 0);
+        }
+        stream->Release();
+    }
+    IDirect3DIndexBuffer9* indices = nullptr;
+    if (SUCCEEDED(mDevice->GetIndices(&indices)) && indices) {
+        if (indices == mSubsetIndices) {
+            mDevice->SetIndices(nullptr);
+        }
+        indices->Release();
+    }
     if (mSubsetIndices) {
         mSubsetIndices->Release();
     }

@@ -70,8 +70,6 @@ protected:
     {
         if (mDevice) {
             mDevice->SetTexture(0, nullptr);
-            mDevice->SetStreamSource(0, nullptr, 0, 0);
-            mDevice->SetIndices(nullptr);
         }
         DeviceTest::TearDown();
     }
