@@ -87,8 +87,9 @@ enum SCRIPT_KIND : s32 {
 // word is empty when no word was left.
 s32 Script_ReadCommand(const char* text, s32 size, s32 offset, char* word);
 
-// The offset just after the first "name:" in `text`, skipping comments
-// between words; -1 when there is none.
+// The offset just after the first "name:" in `text`, also inside a longer
+// word or a string, passing over comments except one at the very start; -1
+// when there is none.
 s32 Script_FindLabel(const char* text, s32 size, const char* name);
 
 // ---- Text slots ------------------------------------------------------------
