@@ -1,12 +1,16 @@
 #include "KivFixture.h"
 
+#include "Core/OrbPath.h"
 #include "Graphics/OrbGraphics.h"
+#include "IO/OrbFileManager.h"
+#include "KIV/KIV_Direct3D.h"
 #include "OrbSystem.h"
 
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <iomanip>
+#include <sstream>
 
 namespace lvtest {
 
@@ -62,6 +66,32 @@ std::vector<Pixel> KivTest::End()
     return ReadBackBuffer();
 }
 
+void KivLayerTest::SetUp()
+{
+    KivTest::SetUp();
+    ASSERT_TRUE(OpenAt(DisplayMode()));
+    Orb::IO::FileManager::Initialize();
+    ASSERT_TRUE(KIV_InitDirect3D());
+    mStarted = true;
+}
+
+void KivLayerTest::TearDown()
+{
+    if (mStarted) {
+        KIV_ReleaseDirect3D();
+    }
+    if (Orb::IO::FileManager::GetInstance()) {
+        Orb::IO::FileManager::Finalize();
+    }
+    KivTest::TearDown();
+}
+
+void KivLayerTest::AddFile(const std::string& path, const std::vector<std::uint8_t>& bytes)
+{
+    ASSERT_NE(Orb::IO::FileManager::AddFile(Orb::Path(path), bytes.data(), static_cast<u32>(bytes.size())),
+              Orb::IO::FileManager::INVALID_HANDLE);
+}
+
 DWORD FloatBits(float value)
 {
     DWORD bits;
@@ -93,10 +123,11 @@ DWORD FloatBits(float value)
         const int a = static_cast<int>((actual >> shift) & 0xFF);
         const int e = static_cast<int>((expected >> shift) & 0xFF);
         if (std::abs(a - e) > tolerance) {
-            return ::testing::AssertionFailure() << std::hex << std::setfill('0') << "pixel 0x" << std::setw(6)
-                                                 << (actual & 0xFFFFFF) << " is not within " << std::dec
-                                                 << tolerance << " of 0x" << std::hex << std::setw(6)
-                                                 << (expected & 0xFFFFFF);
+            std::ostringstream text;
+            text << std::hex << std::setfill('0') << "pixel 0x" << std::setw(6) << (actual & 0xFFFFFF)
+                 << " is not within " << std::dec << tolerance << " of 0x" << std::hex << std::setw(6)
+                 << (expected & 0xFFFFFF);
+            return ::testing::AssertionFailure() << text.str();
         }
     }
     return ::testing::AssertionSuccess();

@@ -7,6 +7,7 @@
 #include "port/d3dxmath.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace lvtest {
@@ -29,6 +30,20 @@ protected:
     IDirect3DDevice9* mDevice = nullptr;
     UINT mWidth = 0;
     UINT mHeight = 0;
+};
+
+// The layer started on a device of the display mode DisplayMode() gives,
+// with the file manager running; images are registered as in-memory files.
+class KivLayerTest : public KivTest {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    virtual u32 DisplayMode() const { return 1; }
+    // Registers the bytes under that path, as a pack member would be.
+    static void AddFile(const std::string& path, const std::vector<std::uint8_t>& bytes);
+    bool Logged(const std::string& text) const { return Log().find(text) != std::string::npos; }
+
+    bool mStarted = false;
 };
 
 // Bits of a float as the device takes float states.

@@ -73,10 +73,11 @@ TEST(KivMathTest, ClampsWrapsAndApproaches)
     struct Wrap {
         int a, b, lo, hi, expected;
     };
-    const Wrap wraps[] = {{3, 1, 0, 3, 0},   {0, -1, 0, 3, 3},    {0, -5, 0, 3, 3}, {7, 1, 7, 7, 7},
-                          {2, 9, 0, 3, 3},   {-4, 0, -5, -2, -4}, {5, -12, 1, 5, 3}};
+    const Wrap wraps[] = {{3, 1, 0, 3, 0}, {0, -1, 0, 3, 3},    {0, -5, 0, 3, 3}, {7, 1, 7, 7, 7},
+                          {2, 9, 0, 3, 3}, {-4, 0, -5, -2, -4}, {5, -12, 1, 5, 3}};
     for (const Wrap& w : wraps) {
-        EXPECT_EQ(KIV_AddWrap(w.a, w.b, w.lo, w.hi), w.expected) << w.a << " + " << w.b << " in " << w.lo << ".." << w.hi;
+        EXPECT_EQ(KIV_AddWrap(w.a, w.b, w.lo, w.hi), w.expected)
+            << w.a << " + " << w.b << " in " << w.lo << ".." << w.hi;
     }
     EXPECT_EQ(KIV_AddClamp(3, 5, 0, 6), 6);
     EXPECT_EQ(KIV_AddClamp(3, -5, 0, 6), 0);
@@ -110,8 +111,8 @@ TEST(KivMathTest, EaseCurvesAndTheTrapezoidProfile)
         int frame;
         float expected;
     };
-    const Step steps[] = {{-1, 0.0f}, {0, 0.0f}, {1, 0.0625f}, {2, 0.25f}, {5, 1.0f},
-                          {8, 1.75f}, {9, 1.9375f}, {10, 2.0f}, {12, 2.0f}};
+    const Step steps[] = {{-1, 0.0f}, {0, 0.0f},    {1, 0.0625f}, {2, 0.25f}, {5, 1.0f},
+                          {8, 1.75f}, {9, 1.9375f}, {10, 2.0f},   {12, 2.0f}};
     for (const Step& s : steps) {
         EXPECT_FLOAT_EQ(KIV_AccelMove(0.0f, 2.0f, s.frame, 10, 2), s.expected) << "frame " << s.frame;
     }
@@ -213,14 +214,10 @@ TEST(KivMathTest, VectorHelpers)
         float expected;
     };
     const Angle angles[] = {
-        {{1, 0, 0}, 2, kPi / 2}, // q = 0: pi/2 or 3pi/2
-        {{-1, 0, 0}, 2, kPi * 1.5f},
-        {{0, 0, -1}, 0, kPi},     // p = 0, q < 0
-        {{0, 0, 1}, 0, 0.0f},
-        {{1, 0, 1}, 1, kPi / 4},  // first quadrant
-        {{1, 0, -1}, 1, kPi * 0.75f},
-        {{-1, 0, 1}, 1, kPi * 1.75f},
-        {{-1, 0, -1}, 1, kPi * 1.25f},
+        {{1, 0, 0}, 2, kPi / 2},                               // q = 0: pi/2 or 3pi/2
+        {{-1, 0, 0}, 2, kPi * 1.5f},  {{0, 0, -1}, 0, kPi},    // p = 0, q < 0
+        {{0, 0, 1}, 0, 0.0f},         {{1, 0, 1}, 1, kPi / 4}, // first quadrant
+        {{1, 0, -1}, 1, kPi * 0.75f}, {{-1, 0, 1}, 1, kPi * 1.75f}, {{-1, 0, -1}, 1, kPi * 1.25f},
     };
     for (const Angle& c : angles) {
         EXPECT_NEAR(KIV_PointAngle(&o, &c.to, c.plane), c.expected, 1e-5f)

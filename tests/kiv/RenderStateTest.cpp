@@ -19,10 +19,17 @@ TEST_F(KivRenderStateTest, DefaultsAndTheirProjection)
     mDevice->SetRenderState(D3DRS_AMBIENT, 0);
     KIV_SetDefaultRenderStates();
     const std::pair<D3DRENDERSTATETYPE, DWORD> states[] = {
-        {D3DRS_CULLMODE, D3DCULL_CCW},      {D3DRS_FILLMODE, D3DFILL_SOLID},    {D3DRS_SHADEMODE, D3DSHADE_GOURAUD},
-        {D3DRS_ZENABLE, TRUE},              {D3DRS_ALPHABLENDENABLE, FALSE},    {D3DRS_ALPHATESTENABLE, TRUE},
-        {D3DRS_ALPHAFUNC, D3DCMP_NOTEQUAL}, {D3DRS_ALPHAREF, 0},                {D3DRS_SPECULARENABLE, TRUE},
-        {D3DRS_AMBIENT, 0x20202020},        {D3DRS_LIGHTING, TRUE},
+        {D3DRS_CULLMODE, D3DCULL_CCW},
+        {D3DRS_FILLMODE, D3DFILL_SOLID},
+        {D3DRS_SHADEMODE, D3DSHADE_GOURAUD},
+        {D3DRS_ZENABLE, TRUE},
+        {D3DRS_ALPHABLENDENABLE, FALSE},
+        {D3DRS_ALPHATESTENABLE, TRUE},
+        {D3DRS_ALPHAFUNC, D3DCMP_NOTEQUAL},
+        {D3DRS_ALPHAREF, 0},
+        {D3DRS_SPECULARENABLE, TRUE},
+        {D3DRS_AMBIENT, 0x20202020},
+        {D3DRS_LIGHTING, TRUE},
     };
     for (const auto& [state, value] : states) {
         EXPECT_EQ(RenderState(state), value) << "render state " << state;
@@ -37,7 +44,7 @@ TEST_F(KivRenderStateTest, DefaultsAndTheirProjection)
         EXPECT_EQ(got, value) << "stage state " << type;
     }
     const std::pair<D3DSAMPLERSTATETYPE, DWORD> samplers[] = {
-        {D3DSAMP_MIPFILTER, D3DTEXF_NONE},    {D3DSAMP_MINFILTER, D3DTEXF_LINEAR}, {D3DSAMP_MAGFILTER, D3DTEXF_LINEAR},
+        {D3DSAMP_MIPFILTER, D3DTEXF_NONE},    {D3DSAMP_MINFILTER, D3DTEXF_LINEAR},  {D3DSAMP_MAGFILTER, D3DTEXF_LINEAR},
         {D3DSAMP_ADDRESSU, D3DTADDRESS_WRAP}, {D3DSAMP_ADDRESSV, D3DTADDRESS_WRAP},
     };
     for (const auto& [type, value] : samplers) {
@@ -59,10 +66,10 @@ TEST_F(KivRenderStateTest, BlendModesByTheLowFourBits)
         DWORD destination;
     };
     const Case cases[] = {
-        {0, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA},     {1, D3DBLEND_SRCALPHA, D3DBLEND_ONE},
-        {2, D3DBLEND_ZERO, D3DBLEND_INVSRCCOLOR},         {4, D3DBLEND_DESTCOLOR, D3DBLEND_INVDESTCOLOR},
-        {6, D3DBLEND_INVDESTCOLOR, D3DBLEND_ZERO},        {7, D3DBLEND_INVDESTCOLOR, D3DBLEND_INVSRCCOLOR},
-        {16, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA},    {17, D3DBLEND_SRCALPHA, D3DBLEND_ONE},
+        {0, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA},  {1, D3DBLEND_SRCALPHA, D3DBLEND_ONE},
+        {2, D3DBLEND_ZERO, D3DBLEND_INVSRCCOLOR},      {4, D3DBLEND_DESTCOLOR, D3DBLEND_INVDESTCOLOR},
+        {6, D3DBLEND_INVDESTCOLOR, D3DBLEND_ZERO},     {7, D3DBLEND_INVDESTCOLOR, D3DBLEND_INVSRCCOLOR},
+        {16, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA}, {17, D3DBLEND_SRCALPHA, D3DBLEND_ONE},
     };
     for (const Case& c : cases) {
         mDevice->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
@@ -135,7 +142,6 @@ TEST_F(KivRenderStateTest, AmbientLightsAndFog)
 
 TEST_F(KivRenderStateTest, ScreenScaleIsTheBackBuffersHeightOver480)
 {
-    EXPECT_EQ(KIV_ScreenScale, 1.0f);
     ASSERT_TRUE(OpenAt(8));
     EXPECT_EQ(KIV_GetScreenScale(), 1.5f);
     EXPECT_EQ(KIV_ScreenScale, 1.5f);

@@ -1,7 +1,7 @@
 #include "KIV/KIV_Camera.h"
 
-#include "Debug/OrbLogger.h"
 #include "Camera/OrbCamera.h"
+#include "Debug/OrbLogger.h"
 #include "Graphics/OrbGraphics.h"
 #include "OrbSystem.h"
 
@@ -49,13 +49,14 @@ void SetRow(D3DXMATRIX* out, int row, f32 a, f32 b, f32 c, f32 d)
 
 _CAMERA* GetCamera(int index)
 {
+    // clang-format off
     ORB_ASSERT(index<2&&"カメラインデックスオーバー");
+    // clang-format on
     // Past the check only under a debugger; stay inside the table there.
     return &s_cameras[index < 2 ? index : 1];
 }
 
-void KIV_SetView(int camera, const D3DXVECTOR3* eye, const D3DXVECTOR3* target, const D3DXVECTOR3* up,
-                 const f32* roll)
+void KIV_SetView(int camera, const D3DXVECTOR3* eye, const D3DXVECTOR3* target, const D3DXVECTOR3* up, const f32* roll)
 {
     KIV_SetCameraView(camera, eye, target, up, roll);
 }

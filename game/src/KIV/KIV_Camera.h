@@ -34,8 +34,7 @@ extern D3DXMATRIX KIV_OrthoProjMtx;
 _CAMERA* GetCamera(int index);
 
 // The entry game code calls; the same as KIV_SetCameraView.
-void KIV_SetView(int camera, const D3DXVECTOR3* eye, const D3DXVECTOR3* target, const D3DXVECTOR3* up,
-                 const f32* roll);
+void KIV_SetView(int camera, const D3DXVECTOR3* eye, const D3DXVECTOR3* target, const D3DXVECTOR3* up, const f32* roll);
 // Left-handed look-at into view 0 (camera 0) or view 1 (any other index),
 // turned about the view axis by `roll` degrees when given; fills the
 // camera's record and sets the device's view. The inverse is left alone.

@@ -2,6 +2,10 @@
 
 #include "Debug/OrbLogger.h"
 #include "Graphics/OrbGraphics.h"
+#include "KIV/KIV_2DObject.h"
+#include "KIV/KIV_Math.h"
+#include "KIV/KIV_ScreenFade.h"
+#include "KIV/KIV_Texture.h"
 #include "port/d3dxsprite.h"
 #include "port/dxerr.h"
 
@@ -42,6 +46,29 @@ void ReleaseFontObjects()
 }
 
 } // namespace
+
+bool KIV_InitDirect3D()
+{
+    for (int camera = 0; camera < 2; ++camera) {
+        KIV_MtxIdentity(&KIV_ViewMtx[camera]);
+        std::memset(GetCamera(camera), 0, sizeof(_CAMERA));
+    }
+    KIV_InitSinTable();
+    ScreenFade_Init();
+    KIV_SetDefaultRenderStates();
+    KIV_Init2D();
+    KIV_ClearTexTable();
+    KIV_CreateFont();
+    return true;
+}
+
+void KIV_ReleaseDirect3D()
+{
+    ScreenFade_Release();
+    KIV_ReleaseTexTable();
+    ReleaseFontObjects();
+    KIV_CurrentTexture = nullptr;
+}
 
 void KIV_SetDefaultRenderStates()
 {
@@ -199,6 +226,8 @@ void KIV_ReleaseFont()
 
 void KIV_OnLostDevice()
 {
+    // A reset unbinds every texture: the next KIV draw must bind again.
+    KIV_CurrentTexture = nullptr;
     if (KIV_Sprite) {
         KIV_Sprite->OnLostDevice();
     }

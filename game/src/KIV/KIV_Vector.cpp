@@ -182,8 +182,7 @@ bool KIV_TriEdgePerp(D3DXVECTOR3* out, const D3DXVECTOR3* a, const D3DXVECTOR3* 
     return true;
 }
 
-void KIV_Vec3Ease(D3DXVECTOR3* out, const D3DXVECTOR3* from, const D3DXVECTOR3* to, u32 duration, int mode,
-                  int frame)
+void KIV_Vec3Ease(D3DXVECTOR3* out, const D3DXVECTOR3* from, const D3DXVECTOR3* to, u32 duration, int mode, int frame)
 {
     if (frame < 0) {
         *out = *from;
@@ -323,8 +322,8 @@ void KIV_MtxFromDirAxis(D3DXMATRIX* m, int row, int axis, const D3DXVECTOR3* d)
 
 u32 KIV_MakeARGB(int r, int g, int b, int a)
 {
-    return (static_cast<u32>(a & 0xFF) << 24) | (static_cast<u32>(r & 0xFF) << 16) |
-           (static_cast<u32>(g & 0xFF) << 8) | static_cast<u32>(b & 0xFF);
+    return (static_cast<u32>(a & 0xFF) << 24) | (static_cast<u32>(r & 0xFF) << 16) | (static_cast<u32>(g & 0xFF) << 8) |
+           static_cast<u32>(b & 0xFF);
 }
 
 u32 KIV_MakeARGBF(f32 r, f32 g, f32 b, f32 a)

@@ -43,8 +43,7 @@ f32 KIV_PointAngle(const D3DXVECTOR3* from, const D3DXVECTOR3* to, int plane);
 bool KIV_TriEdgePerp(D3DXVECTOR3* out, const D3DXVECTOR3* a, const D3DXVECTOR3* b, const D3DXVECTOR3* c);
 // Modes -6..0 the seven ease curves; any other mode the trapezoid profile
 // with that many acceleration frames, per component.
-void KIV_Vec3Ease(D3DXVECTOR3* out, const D3DXVECTOR3* from, const D3DXVECTOR3* to, u32 duration, int mode,
-                  int frame);
+void KIV_Vec3Ease(D3DXVECTOR3* out, const D3DXVECTOR3* from, const D3DXVECTOR3* to, u32 duration, int mode, int frame);
 void KIV_Vec4Set(D3DXVECTOR4* q, f32 x, f32 y, f32 z, f32 w);
 
 void KIV_MtxIdentity(D3DXMATRIX* m);
