@@ -1,7 +1,6 @@
 #include "KIV/KIV_Font.h"
 
 #include <algorithm>
-#include <iterator>
 
 tagKIV2DOBJ* Font_Images[FONT_IMAGE_COUNT];
 
@@ -212,7 +211,7 @@ int FindGlyph(u16 code)
 
 void Font_Load()
 {
-    std::fill(std::begin(Font_Images), std::end(Font_Images), nullptr);
+    Font_Release();
     Font_Images[0] = KIV_Load2DObject("DATA/IMAGE/2D/FONT00_nmip", 0);
 }
 
