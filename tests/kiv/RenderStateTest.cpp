@@ -2,6 +2,9 @@
 // colour, lights, fog, the debug text and the logical screen's scale.
 #include "Graphics/OrbGraphics.h"
 #include "KIV/KIV_Direct3D.h"
+#include "KIV/KIV_Math.h"
+#include "KIV/KIV_ScreenFade.h"
+#include "KIV/KIV_Texture.h"
 #include "KivFixture.h"
 #include "port/d3dxsprite.h"
 
@@ -183,6 +186,39 @@ TEST_F(KivRenderStateTest, DebugTextDrawsThroughTheFontAndTheFontSurvivesAReset)
     EXPECT_EQ(KIV_Font, nullptr);
     EXPECT_EQ(KIV_Sprite, nullptr);
     KIV_DrawText("nothing", 0, 0, 10, 10, 0xFFFFFFFF);
+}
+
+class KivLayerStartTest : public KivLayerTest {};
+
+TEST_F(KivLayerStartTest, StartUpPreparesTheLayerAndShutDownLetsGo)
+{
+    // Started by the fixture: views identity, records cleared, the sine
+    // table, the fade's capture image, the texture table and the font.
+    const D3DXMATRIX identity(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1);
+    EXPECT_EQ(KIV_ViewMtx[0], identity);
+    EXPECT_EQ(KIV_ViewMtx[1], identity);
+    EXPECT_EQ(GetCamera(1)->viewport.Width, 0u);
+    EXPECT_EQ(KIV_SinTable[4096], 1.0f);
+    ASSERT_NE(ScreenFade.capture, nullptr);
+    EXPECT_NE(ScreenFade.capture->texture, nullptr);
+    EXPECT_NE(KIV_Font, nullptr);
+    EXPECT_NE(KIV_Sprite, nullptr);
+    EXPECT_EQ(RenderState(D3DRS_AMBIENT), 0x20202020u);
+
+    const D3DXVECTOR3 eye(0, 0, -5), target(0, 0, 0), up(0, 1, 0);
+    KIV_SetView(0, &eye, &target, &up, nullptr);
+    KIV_ReleaseDirect3D();
+    mStarted = false;
+    EXPECT_EQ(ScreenFade.capture, nullptr);
+    EXPECT_EQ(KIV_Font, nullptr);
+    EXPECT_EQ(KIV_Sprite, nullptr);
+    EXPECT_EQ(KIV_CurrentTexture, nullptr);
+
+    // A new start clears the cameras again.
+    ASSERT_TRUE(KIV_InitDirect3D());
+    mStarted = true;
+    EXPECT_EQ(KIV_ViewMtx[0], identity);
+    EXPECT_EQ(GetCamera(0)->eye, D3DXVECTOR3(0, 0, 0));
 }
 
 } // namespace
