@@ -1,7 +1,11 @@
 #include "Sound.h"
 
+#include "KIV/KIV_Camera.h"
+#include "OrbSystem.h"
 #include "SoundDS/OrbDSoundCtrl.h"
 #include "SoundDS/OrbDSoundStream.h"
+
+#include <cstring>
 
 namespace {
 
@@ -43,4 +47,31 @@ const char* Sound_GetSeName(u32 index)
 const char* Sound_GetBgmName(u32 index)
 {
     return index < SOUND_BGM_COUNT ? kBgmNames[index] : "";
+}
+
+void Sound_PlayAt(_OXSNDCH_T* channel, const D3DXVECTOR3* position, bool positional, bool distance)
+{
+    if (!channel) {
+        return;
+    }
+    // Without a system object the default mode stands.
+    const Orb::System* system = Orb::System::mpInstance;
+    const Orb::DisplayModeSize& mode =
+        Orb::System::getDisplayMode(system ? system->mDisplayMode : Orb::DISPLAY_MODE_COUNT);
+    D3DVIEWPORT9 viewport{};
+    viewport.Width = mode.width;
+    viewport.Height = mode.height;
+    viewport.MaxZ = 1.0f;
+    // A null world matrix is the identity.
+    D3DXVECTOR3 screen;
+    D3DXVec3Project(&screen, position, &viewport, &KIV_ProjMtx, &KIV_ViewMtx[0], nullptr);
+    const s32 half = static_cast<s32>(mode.width) / 2;
+    OXSND_SetPan(channel, (screen.x - static_cast<f32>(half)) / static_cast<f32>(half), -1);
+    if (positional) {
+        channel->flags |= OXSND_FLAG_PAN3D;
+        std::memcpy(channel->position, position, sizeof(channel->position));
+        if (distance) {
+            channel->flags |= OXSND_FLAG_ATTENUATE;
+        }
+    }
 }

@@ -3,6 +3,7 @@
 #include "TestSupport.h"
 
 #include "Debug/OrbLogger.h"
+#include "KIV/KIV_Random.h"
 #include "Main/Main.h"
 #include "Main/Main_Replay.h"
 #include "SaveData.h"
@@ -107,6 +108,7 @@ TEST_F(ReplayTest, ANewRecordingTakesTheInstallationNameAndSeed)
     EXPECT_LE(header.seed, after);
     EXPECT_EQ(header.frameCount, 0u);
     EXPECT_EQ(FramesOf(REPLAY_FRAME_MAX - 1, 1), std::string(8, '\0'));
+    EXPECT_EQ(KIV_RandSeed[1], header.seed != 0 ? header.seed : 1u) << "the gameplay stream starts from it";
 }
 
 TEST_F(ReplayTest, ASavedRunLoadsBackFrameForFrame)
@@ -133,6 +135,7 @@ TEST_F(ReplayTest, ASavedRunLoadsBackFrameForFrame)
     REPLAY_Initialize(0xbeef, -1);
     EXPECT_TRUE(Logged("リプレイ読み込み : " + UserReplay()));
     EXPECT_EQ(std::memcmp(&ReplayBuffer.header, &stored, sizeof(stored)), 0);
+    EXPECT_EQ(KIV_RandSeed[1], stored.seed != 0 ? stored.seed : 1u);
     EXPECT_EQ(FramesOf(0, 10), frames);
     EXPECT_EQ(FramesOf(10, 1), std::string(8, '\0'));
 
@@ -151,9 +154,11 @@ TEST_F(ReplayTest, DemonstrationsComeFromTheDataFolder)
     const std::string frames = FramePattern(300);
     ASSERT_TRUE(lvtest::WriteFile("DATA/rep0002.rep", ReplayFile(header, frames)));
 
+    KIV_SetRandSeed(1, 1);
     REPLAY_Initialize(0, 2);
     EXPECT_TRUE(Logged("リプレイ読み込み : ./DATA/rep0002.rep"));
     EXPECT_EQ(ReplayBuffer.header.seed, 12345u);
+    EXPECT_EQ(KIV_RandSeed[1], 12345u) << "enemy patterns follow the recorded run";
     EXPECT_EQ(ReplayBuffer.header.frameCount, 300u);
     EXPECT_EQ(FramesOf(0, 300), frames);
 }
@@ -203,7 +208,9 @@ TEST_F(ReplayTest, DamagedReplaysAreRefused)
         // A buffer left from before must not be taken for the file.
         std::memcpy(ReplayFileBuffer, good.data(), good.size());
         const size_t linesBefore = Log().size();
+        KIV_SetRandSeed(1, 777);
         REPLAY_Initialize(0, 1);
+        EXPECT_EQ(KIV_RandSeed[1], 777u) << "the gameplay stream is not seeded from a refused replay";
         EXPECT_NE(Log().find(c.logged, linesBefore), std::string::npos) << Log().substr(linesBefore);
         EXPECT_EQ(ReplayBuffer.header.seed, c.headerRead ? 99u : 0u) << "nothing is taken from an earlier file";
     }

@@ -4,12 +4,15 @@
 
 #include "Debug/OrbLogger.h"
 #include "IO/OrbFileManager.h"
+#include "KIV/KIV_Camera.h"
+#include "OrbSystem.h"
 #include "Sound.h"
 #include "SoundDS/OrbDSound.h"
 #include "SoundDS/OrbDSoundLocal.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -93,6 +96,54 @@ TEST_F(SoundTablesTest, SoundEffectsLoadByTheirNames)
     EXPECT_EQ(OXSND_State.sounds[23].pcmSize, 200u);
     EXPECT_NE(OXSND_Play(1, 23, false, false), nullptr);
     EXPECT_EQ(OXSND_Play(1, 1, false, false), nullptr) << "not loaded";
+}
+
+TEST_F(SoundTablesTest, PlayingAtAPointPansByWhereItFallsOnTheScreen)
+{
+    ASSERT_TRUE(lvtest::WriteFile("data/SE/Hit1.wav", Wave(100)));
+    Orb::System* system = new Orb::System;
+    system->setResolution(1); // 640 x 480
+    OXSND_Init(nullptr, 16, SOUND_SE_COUNT);
+    Sound_InitTables();
+    // Camera 0 looks down +Z from 10 units back, a quarter turn of view
+    // across 4:3.
+    const D3DXVECTOR3 eye(0.0f, 0.0f, -10.0f);
+    const D3DXVECTOR3 target(0.0f, 0.0f, 0.0f);
+    const D3DXVECTOR3 up(0.0f, 1.0f, 0.0f);
+    D3DXMatrixLookAtLH(&KIV_ViewMtx[0], &eye, &target, &up);
+    D3DXMatrixPerspectiveFovLH(&KIV_ProjMtx, 0.7853982f, 640.0f / 480.0f, 0.1f, 3000.0f);
+    const f32 leftEdge = -10.0f * std::tan(0.7853982f / 2.0f) * 640.0f / 480.0f;
+
+    struct Case {
+        D3DXVECTOR3 point;
+        f32 pan;
+    };
+    const Case cases[] = {
+        {D3DXVECTOR3(0.0f, 3.0f, 0.0f), 0.0f},
+        {D3DXVECTOR3(leftEdge, 0.0f, 0.0f), -1.0f},
+        {D3DXVECTOR3(-leftEdge / 2.0f, -1.0f, 0.0f), 0.5f},
+        {D3DXVECTOR3(40.0f, 0.0f, 0.0f), 1.0f},
+    };
+    _OXSNDCH_T* channel = OXSND_Play(1, 23, true, false);
+    ASSERT_NE(channel, nullptr);
+    const u32 flags = channel->flags;
+    for (const Case& c : cases) {
+        Sound_PlayAt(channel, &c.point, false, true);
+        EXPECT_NEAR(channel->pan.current, c.pan, 1e-4f) << c.point.x;
+        EXPECT_EQ(channel->flags, flags) << "a one-time pan";
+    }
+
+    const D3DXVECTOR3 point(1.0f, 2.0f, 3.0f);
+    Sound_PlayAt(channel, &point, true, false);
+    EXPECT_EQ(channel->flags & (OXSND_FLAG_PAN3D | OXSND_FLAG_ATTENUATE), OXSND_FLAG_PAN3D);
+    EXPECT_EQ(channel->position[0], 1.0f);
+    EXPECT_EQ(channel->position[2], 3.0f);
+    Sound_PlayAt(channel, &point, true, true);
+    EXPECT_NE(channel->flags & OXSND_FLAG_ATTENUATE, 0u);
+
+    Sound_PlayAt(nullptr, &point, true, true); // a refused sound
+    OXSND_Release();
+    delete system;
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "Main/Main_Replay.h"
 
 #include "Debug/OrbLogger.h"
+#include "KIV/KIV_Random.h"
 #include "Main/Main.h"
 #include "SaveData.h"
 #include "port/os.h"
@@ -63,6 +64,7 @@ void REPLAY_Initialize(u32 replayId, s32 replayIndex)
         header.installId = GameConfig.installId;
         std::memcpy(header.playerName, GameConfig.playerName, sizeof(header.playerName));
         header.seed = timeGetTime();
+        KIV_SetRandSeed(1, header.seed);
         return;
     }
 
@@ -81,6 +83,7 @@ void REPLAY_Initialize(u32 replayId, s32 replayIndex)
     if (!InflateFrames(got - static_cast<u32>(sizeof(ReplayHeader)))) {
         return;
     }
+    KIV_SetRandSeed(1, header.seed);
 }
 
 bool REPLAY_Save(bool toUserFolder)

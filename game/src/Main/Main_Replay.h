@@ -44,7 +44,8 @@ extern ReplayData ReplayBuffer;
 extern u8 ReplayFileBuffer[sizeof(ReplayData)];
 
 // id 0 and index < 0: a new recording; id 0 and index >= 0: demonstration
-// `index`; any other id: the player's replay of that install id. A replay
+// `index`; any other id: the player's replay of that install id. Random
+// channel 1 is seeded from the recording's seed. A replay
 // that cannot be read whole is refused with a warning: the frames hold what
 // could be inflated (nothing pressed after that) and random channel 1 is
 // not seeded from it.
