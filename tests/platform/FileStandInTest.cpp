@@ -162,6 +162,36 @@ TEST_F(FileStandInTest, FileTimesCountHundredNanosecondsSince1601)
     CloseHandle(file);
 }
 
+TEST_F(FileStandInTest, RenamesReplaceOnlyWhenAskedAndDeletesRefuseFolders)
+{
+    const std::string from = mRoot + "/new.tmp";
+    const std::string to = mRoot + "/Save.dat";
+    ASSERT_TRUE(lvtest::WriteFile(from, "new"));
+    ASSERT_TRUE(lvtest::WriteFile(to, "old"));
+
+    EXPECT_FALSE(MoveFileExA(from.c_str(), to.c_str(), 0));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(EEXIST));
+    EXPECT_EQ(lvtest::ReadFile(to), "old");
+    // The target is found in any letter case, as CreateFileA finds it.
+    EXPECT_TRUE(MoveFileExA(from.c_str(), (mRoot + "/SAVE.DAT").c_str(),
+                            MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH));
+    EXPECT_EQ(lvtest::ReadFile(to), "new");
+    EXPECT_FALSE(MoveFileExA((mRoot + "/missing").c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING));
+
+    ASSERT_EQ(mkdir((mRoot + "/folder").c_str(), 0755), 0);
+    EXPECT_FALSE(MoveFileExA(to.c_str(), (mRoot + "/folder").c_str(), MOVEFILE_REPLACE_EXISTING));
+    EXPECT_FALSE(DeleteFileA((mRoot + "/folder").c_str()));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(EISDIR));
+    EXPECT_TRUE(DeleteFileA((mRoot + "/save.DAT").c_str()));
+    EXPECT_NE(access(to.c_str(), F_OK), 0);
+
+    HANDLE file = CreateFileA(from.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    EXPECT_TRUE(FlushFileBuffers(file));
+    CloseHandle(file);
+    EXPECT_FALSE(FlushFileBuffers(file)) << "a closed handle";
+}
+
 TEST(Locale, JapaneseLocalesGive1041AndEverythingElse1033)
 {
     struct Case {

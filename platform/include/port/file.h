@@ -88,3 +88,18 @@ HANDLE GetCurrentThread();
 // lowered itself could never return.
 BOOL SetThreadPriority(HANDLE thread, int priority);
 int GetThreadPriority(HANDLE thread);
+
+// ---- whole files by name -------------------------------------------------------------
+// Writes what the system still holds of the file to the disk.
+BOOL FlushFileBuffers(HANDLE file);
+
+constexpr DWORD MOVEFILE_REPLACE_EXISTING = 0x1;
+constexpr DWORD MOVEFILE_WRITE_THROUGH = 0x8;
+// Renames a file in one step, so a reader sees the old file or the new one,
+// never a mix. Without MOVEFILE_REPLACE_EXISTING an existing target is
+// refused (EEXIST); with MOVEFILE_WRITE_THROUGH the rename itself is on the
+// disk when the call returns. Folders are refused. Both names are resolved
+// as CreateFileA resolves them.
+BOOL MoveFileExA(LPCSTR existingFile, LPCSTR newFile, DWORD flags);
+// Removes a file; folders are refused (EISDIR).
+BOOL DeleteFileA(LPCSTR path);

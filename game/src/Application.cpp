@@ -1,0 +1,4 @@
+#include "Application.h"
+
+char ProductName[PRODUCT_NAME_SIZE] = "LumiVex";
+u32 ScreenshotRequest = 0;

@@ -1,0 +1,4 @@
+#include "Main/Main.h"
+
+u32 GameModeFlags = 0;
+u8 StageNo = 0;

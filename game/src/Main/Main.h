@@ -1,0 +1,11 @@
+// The global play state of the running game.
+#pragma once
+
+#include "Core/OrbTypes.h"
+
+// GameModeFlags bit: input comes from the replay.
+constexpr u32 GAMEMODE_REPLAY = 0x2;
+
+extern u32 GameModeFlags;
+// The current stage, 0 to 6.
+extern u8 StageNo;
