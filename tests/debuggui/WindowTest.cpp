@@ -3,6 +3,7 @@
 // closing, children, and what they draw.
 #include "GuiFixture.h"
 
+#include "Camera/OrbCamera.h"
 #include "Debug/GUI/OrbGUIManager.h"
 #include "Debug/GUI/OrbGUIWindow.h"
 #include "IO/OrbMouse.h"
@@ -399,6 +400,42 @@ TEST_F(GuiWindowTest, SdlMouseEventsThroughThePumpDragAWindow)
     EXPECT_FALSE(w->IsDragging());
     // Dragged by (30, 20), then thrown once.
     ExpectRect(w->GetRectangle(), 100, 80, 100, 80);
+}
+
+TEST_F(GuiWindowTest, TheFreeCameraLeavesTheMouseToAFocusedWindow)
+{
+    using Orb::IO::Mouse;
+    _OXCAM_T* cam = OXCAM_Create(0, nullptr);
+    ASSERT_NE(cam, nullptr);
+    OXCAM_SetMode(cam, OXCAM_MODE_FREE, false);
+    Open(10, 10, 100, 100);
+    // The frame of a game with both: the camera steps before the windows.
+    auto frame = [&] {
+        Mouse::Update();
+        OXCAM_UpdateFree(cam);
+        Manager::Update(1.0f);
+        Mouse::ClearEvent();
+    };
+    auto rightDrag = [&](int x, int y) {
+        Mouse::WndProc(mWindow, WM_MOUSEMOVE, MK_RBUTTON, MAKELPARAM(x, y));
+        frame();
+    };
+    const D3DXVECTOR3 start = cam->position;
+
+    Mouse::WndProc(mWindow, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(50, 50));
+    frame();
+    rightDrag(80, 70);
+    EXPECT_EQ(cam->position, start) << "the focused window has the mouse";
+    Mouse::WndProc(mWindow, WM_RBUTTONUP, 0, MAKELPARAM(80, 70));
+    frame();
+
+    // A press outside takes the focus from the window; then the camera orbits.
+    Mouse::WndProc(mWindow, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(250, 200));
+    frame();
+    EXPECT_FALSE(Manager::IsAnyActive());
+    rightDrag(280, 220);
+    EXPECT_NE(cam->position, start);
+    Orb::Memory::Allocater::Free(cam, Orb::Memory::AREA_TYPE_SYS);
 }
 
 } // namespace
