@@ -268,7 +268,17 @@ TEST_F(PanelTest, TheMemoryViewPrintsTheAreasInItsWindowAndTrackedBlocksOnAPadBu
     PushKey(SDL_SCANCODE_A, false);
     Pump();
     Allocater::Free(block, Orb::Memory::AREA_TYPE_APP);
-    Allocater::SetMemoryViewWindow(nullptr);
+
+    // Closed, the window is destroyed and the view forgets it.
+    view->SetVisible(true);
+    view->SetFocused(true);
+    Press(static_cast<int>(10 + view->GetCloseRect().x + 5), 17);
+    Frame();
+    Release(0, 0);
+    Frame();
+    EXPECT_EQ(Allocater::GetMemoryViewWindow(), nullptr);
+    Allocater::DrawMemoryView();
+    EXPECT_TRUE(Texts().empty());
 }
 
 f32 OneFrame()

@@ -7,10 +7,13 @@
 #include "Debug/GUI/OrbGUIManager.h"
 #include "Debug/GUI/OrbGUIWindow.h"
 #include "IO/OrbMouse.h"
+#include "IO/OrbPad.h"
 
 #include <gmock/gmock.h>
 
 #include <SDL.h>
+
+#include <memory>
 
 namespace {
 
@@ -436,6 +439,39 @@ TEST_F(GuiWindowTest, TheFreeCameraLeavesTheMouseToAFocusedWindow)
     rightDrag(280, 220);
     EXPECT_NE(cam->position, start);
     Orb::Memory::Allocater::Free(cam, Orb::Memory::AREA_TYPE_SYS);
+}
+
+TEST_F(GuiWindowTest, ThePadGoesToTheFocusedWindowWhenItsButtonsChange)
+{
+    class PadWindow : public Window {
+    public:
+        PadWindow(float x) : Window("pad", TYPES_rect{x, 10, 80, 60}, nullptr) {}
+        void OnPad(const Orb::Pad::PadData& pad) override { holds.push_back(pad.buttons.hold); }
+        std::vector<u32> holds;
+    };
+    auto* back = new PadWindow(10);
+    auto* front = new PadWindow(120);
+    auto pad = std::make_unique<Orb::Pad>(mWindow);
+    auto step = [&](SDL_Scancode key, bool down) {
+        PushKey(key, down);
+        Pump();
+        pad->Update();
+        Frame();
+    };
+    step(SDL_SCANCODE_Z, true);
+    step(SDL_SCANCODE_Z, true); // held: nothing changed
+    step(SDL_SCANCODE_Z, false);
+    EXPECT_THAT(front->holds, ::testing::ElementsAre(0x1000001u, 0u)) << "button 0 with logical button 0";
+    EXPECT_TRUE(back->holds.empty());
+    // Without a focused window nobody gets it.
+    Manager::SetFocus(nullptr);
+    step(SDL_SCANCODE_Z, true);
+    EXPECT_EQ(front->holds.size(), 2u);
+}
+
+TEST_F(GuiWindowTest, ASecondManagerFailsItsCheck)
+{
+    EXPECT_DEATH(Manager::Initialize(mWindow), "すでに初期化済み");
 }
 
 } // namespace

@@ -330,6 +330,11 @@ void Allocater::SetMemoryViewWindow(DebugGUI::Window* window)
     s_pMemoryView = window;
 }
 
+DebugGUI::Window* Allocater::GetMemoryViewWindow()
+{
+    return s_pMemoryView;
+}
+
 void Allocater::DrawMemoryView()
 {
     DebugGUI::Window* view = s_pMemoryView;

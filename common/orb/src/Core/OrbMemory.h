@@ -64,9 +64,10 @@ public:
     static bool IsInitialized();
     static const MemoryArea* GetArea(AREA_TYPE area);
 
-    // The debug window the memory view draws into (null: none). Its owner
-    // clears it before destroying the window.
+    // The debug window the memory view draws into (null: none); a window
+    // that is destroyed stops being it.
     static void SetMemoryViewWindow(DebugGUI::Window* window);
+    static DebugGUI::Window* GetMemoryViewWindow();
     // Once per frame: each area's usage line in the window while it is
     // shown and not minimised; while the engine pad's button 4 goes down,
     // every tracked block to the log. Main thread only.

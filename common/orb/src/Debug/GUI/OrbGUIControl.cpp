@@ -115,7 +115,6 @@ bool BaseControl::OnMouseFocus(const MouseEvent&)
 void BaseControl::OnAdd() {}
 void BaseControl::OnRemove() {}
 void BaseControl::Update(f32) {}
-void BaseControl::Paint(HDC) {}
 
 void BaseControl::Draw()
 {
@@ -150,14 +149,6 @@ void BaseControl::DrawTree()
     Draw();
     for (BaseControl* child : mChildren) {
         child->DrawTree();
-    }
-}
-
-void BaseControl::PaintTree(HDC dc)
-{
-    Paint(dc);
-    for (BaseControl* child : mChildren) {
-        child->PaintTree(dc);
     }
 }
 

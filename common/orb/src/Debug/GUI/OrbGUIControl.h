@@ -9,7 +9,6 @@
 #include "Core/OrbTypes.h"
 #include "Debug/OrbLogger.h"
 #include "IO/OrbPad.h"
-#include "port/gdi.h"
 
 #include <cstddef>
 #include <string>
@@ -93,7 +92,6 @@ public:
     virtual void OnAdd();
     virtual void OnRemove();
     virtual void Update(f32 frameTime);
-    virtual void Paint(HDC dc);
     // A translucent blue rectangle over the control.
     virtual void Draw();
     virtual void OnMouse(const MouseEvent& event);
@@ -111,7 +109,6 @@ public:
     // The control itself, then every child, depth first.
     void UpdateTree(f32 frameTime);
     void DrawTree();
-    void PaintTree(HDC dc);
     void OnMouseTree(const MouseEvent& event);
     void OnPadTree(const Pad::PadData& pad);
 

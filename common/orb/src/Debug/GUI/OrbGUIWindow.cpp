@@ -80,7 +80,13 @@ Window::Window(const std::string& name, const TYPES::_rect_tag& rect, BaseContro
     Layout();
 }
 
-Window::~Window() = default;
+Window::~Window()
+{
+    // The manager may destroy a closed window under the memory view.
+    if (Memory::Allocater::GetMemoryViewWindow() == this) {
+        Memory::Allocater::SetMemoryViewWindow(nullptr);
+    }
+}
 
 void Window::ScreenSize(f32* width, f32* height)
 {

@@ -23,6 +23,7 @@ public:
     static constexpr f32 MINIMIZED_WIDTH = 128.0f;
 
     Window(const std::string& name, const TYPES::_rect_tag& rect, BaseControl* parent);
+    // Stops being the allocator's memory view.
     ~Window() override;
 
     // A top-level window; fails a check when it cannot be allocated. A rect

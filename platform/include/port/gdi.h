@@ -1,8 +1,0 @@
-// GDI drawing of the debug windows' popups: device contexts and the objects
-// drawn with them.
-#pragma once
-
-#include "port/window.h"
-
-struct HDC__;
-using HDC = HDC__*;
