@@ -224,17 +224,6 @@ Pixel GuiTest::At(const std::vector<Pixel>& pixels, int x, int y) const
     return ::testing::AssertionSuccess();
 }
 
-std::vector<TextDraw> Starting(const std::vector<TextDraw>& texts, const std::string& prefix)
-{
-    std::vector<TextDraw> found;
-    for (const TextDraw& draw : texts) {
-        if (draw.text.compare(0, prefix.size(), prefix) == 0) {
-            found.push_back(draw);
-        }
-    }
-    return found;
-}
-
 const TextDraw* Find(const std::vector<TextDraw>& texts, const std::string& text)
 {
     for (const TextDraw& draw : texts) {
@@ -243,6 +232,11 @@ const TextDraw* Find(const std::vector<TextDraw>& texts, const std::string& text
         }
     }
     return nullptr;
+}
+
+bool Has(const std::vector<TextDraw>& texts, const std::string& text)
+{
+    return Find(texts, text) != nullptr;
 }
 
 } // namespace lvtest

@@ -60,9 +60,10 @@ protected:
 // Per-channel closeness of red, green and blue.
 ::testing::AssertionResult Near(Pixel actual, Pixel expected, int tolerance);
 
-// The texts whose first characters are `prefix`.
-std::vector<TextDraw> Starting(const std::vector<TextDraw>& texts, const std::string& prefix);
-// A text with exactly these characters; null when none.
+// A text with exactly these characters; null when none. Not of a temporary
+// list, which would go before the answer is read.
 const TextDraw* Find(const std::vector<TextDraw>& texts, const std::string& text);
+const TextDraw* Find(std::vector<TextDraw>&& texts, const std::string& text) = delete;
+bool Has(const std::vector<TextDraw>& texts, const std::string& text);
 
 } // namespace lvtest

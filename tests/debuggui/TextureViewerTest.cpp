@@ -149,7 +149,8 @@ TEST_F(TextureViewerTest, AViewerDrawsItsTextureWithACaptionOfSizeAndFormat)
     EXPECT_FLOAT_EQ(other->GetRectangle().width, 120.0f);
     other->SetActive(false);
     Manager::DrawAll();
-    const lvtest::TextDraw* unknown = lvtest::Find(Texts(), "6*3 [unknown]");
+    const auto greyTexts = Texts();
+    const lvtest::TextDraw* unknown = lvtest::Find(greyTexts, "6*3 [unknown]");
     ASSERT_NE(unknown, nullptr);
     EXPECT_EQ(unknown->colour, 0x40FFFFFFu);
     DrawShapes();
@@ -178,11 +179,11 @@ TEST_F(TextureViewerTest, AViewerWithoutItsTextureShowsItsFrameOnly)
     TextureViewer* blue = TextureViewer::Create("blue", Rect{150, 20, 100, 100});
     blue->SetTexture("blue.png");
     Manager::DrawAll();
-    EXPECT_NE(lvtest::Find(Texts(), "2*2 [A8R8G8B8]"), nullptr);
+    EXPECT_TRUE(lvtest::Has(Texts(), "2*2 [A8R8G8B8]"));
     EXPECT_TRUE(lvtest::Near(At(DrawShapes(), 200, 90), 0xFF0000FF, 2));
     ResourceManager::Release("blue.png", Orb::IO::Resource::TYPE_ANY);
     Manager::DrawAll();
-    EXPECT_EQ(lvtest::Find(Texts(), "2*2 [A8R8G8B8]"), nullptr);
+    EXPECT_FALSE(lvtest::Has(Texts(), "2*2 [A8R8G8B8]"));
     EXPECT_FALSE(lvtest::Near(At(DrawShapes(), 200, 90), 0xFF0000FF, 40));
 }
 

@@ -221,7 +221,7 @@ TEST_F(GuiWindowTest, TheGripResizesWithinTheScreenAndNotBelowTheMinimum)
     EXPECT_TRUE(w->IsResizing());
     ExpectRect(w->GetRectangle(), 20, 30, 190, 120);
     Manager::DrawAll();
-    EXPECT_NE(lvtest::Find(Texts(), "190.0,120.0"), nullptr) << "the size is shown while resizing";
+    EXPECT_TRUE(lvtest::Has(Texts(), "190.0,120.0")) << "the size is shown while resizing";
 
     // Not past the right or bottom edge of the screen.
     Move(20 + 144 + 40 + 500, 30 + 94 + 20 + 500);
@@ -382,7 +382,8 @@ TEST_F(GuiWindowTest, AWindowIsDrawnInTheScene)
     EXPECT_TRUE(lvtest::Near(At(pixels, 60, 70), 0xFF3C5C7F, 3));
     EXPECT_TRUE(lvtest::Near(At(pixels, 150, 110), 0xFF808080, 1));
     // The name is printed in the title bar.
-    const lvtest::TextDraw* name = lvtest::Find(Texts(), "win");
+    const auto texts = Texts();
+    const lvtest::TextDraw* name = lvtest::Find(texts, "win");
     ASSERT_NE(name, nullptr);
     EXPECT_EQ(name->x, 27);
     EXPECT_EQ(name->y, 22);
