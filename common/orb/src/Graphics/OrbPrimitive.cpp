@@ -2,6 +2,8 @@
 
 #include "Camera/OrbCamera.h"
 #include "Debug/OrbLogger.h"
+#include "Debug/OrbProfiler.h"
+#include "Graphics/Model/OrbModel.h"
 #include "Graphics/OrbGraphics.h"
 #include "Graphics/OrbTexture.h"
 #include "Graphics/Renderer/OrbRenderer.h"
@@ -144,6 +146,16 @@ void DrawUnculled(D3DPRIMITIVETYPE type, UINT count, const void* vertices, UINT 
 } // namespace
 
 // ---- registrations -----------------------------------------------------------------
+
+bool OXPRIM_Model(u32 layer, u32 priority, Orb::Model* model)
+{
+    _OXPRIM_T* record = NextRecord("OXPRIM_Model");
+    if (!record) {
+        return false;
+    }
+    record->model.model = model;
+    return Queue(Renderer::DRAW_LIST_SCENE, layer, static_cast<s32>(priority), Entry<OXPRIM_ModelDraw>, record);
+}
 
 bool OXPRIM_2DRect(u32 layer, float x, float y, float width, float height, u32 colour)
 {
@@ -424,6 +436,16 @@ void OXPRIM_SetState(u8 zTest)
     OXDX_SetRenderState(D3DRS_FOGENABLE, FALSE);
     OXDX_SetRenderState(D3DRS_LIGHTING, FALSE);
     OXDX_SetBlendMode(OXDX_BLEND_HALF);
+}
+
+void OXPRIM_ModelDraw(const _OXPRIM_T* record)
+{
+    OXPERF_Begin("OXPRIM_ModelDraw", 0x80C80000u);
+    record->model.model->Draw();
+    OXPERF_End("OXPRIM_ModelDraw");
+    D3DXMATRIX identity;
+    MTX_Identity(&identity);
+    OXDX_GetDevice()->SetTransform(D3DTS_WORLD, &identity);
 }
 
 void OXPRIM_Draw2DRect(const _OXPRIM_T* record)

@@ -10,6 +10,9 @@
 #include "port/d3dxmath.h"
 
 struct _OX2DOBJ_T;
+namespace Orb {
+class Model;
+}
 
 constexpr u32 OXPRIM_MAX = 65535;
 
@@ -17,6 +20,9 @@ constexpr u32 OXPRIM_MAX = 65535;
 // Vectors and matrices are stored as floats (VEC3_Store, MTX_Store).
 struct _OXPRIM_T {
     union {
+        struct {
+            Orb::Model* model;
+        } model;
         struct {
             f32 x, y, width, height; // scaled to the back buffer
             u32 colour;
@@ -89,6 +95,9 @@ static_assert(sizeof(_OXPRIM_T) == 96, "24 words a record");
 // 登録数オーバー" when the pool is full, and false without a renderer.
 // 2D rectangles take logical coordinates (times the renderer's scale,
 // moved down by its offset); triangles and lines take back-buffer pixels.
+// The model's own drawing in the scene list, with the given priority; the
+// model must live until the list is drawn.
+bool OXPRIM_Model(u32 layer, u32 priority, Orb::Model* model);
 bool OXPRIM_2DRect(u32 layer, float x, float y, float width, float height, u32 colour);
 // The texture's source rectangle (uMin, vMin) .. (uMin + uMax, vMin + vMax)
 // in texels, as OXTEX_Draw takes it.
@@ -134,6 +143,8 @@ u32 OXPRIM_GetCount();
 
 // The draw functions the draw list calls with a record.
 void OXPRIM_SetState(u8 zTest);
+// Draws the model, then sets the world transform back to the identity.
+void OXPRIM_ModelDraw(const _OXPRIM_T* record);
 void OXPRIM_Draw2DRect(const _OXPRIM_T* record);
 void OXPRIM_Draw2DRectTex(const _OXPRIM_T* record);
 void OXPRIM_Draw2DTri(const _OXPRIM_T* record);

@@ -1,6 +1,7 @@
 #include "Utility/OrbMtxRef.h"
 
 #include "Debug/OrbLogger.h"
+#include "Graphics/Model/OrbModel.h"
 
 #include <cstring>
 
@@ -20,6 +21,17 @@ void MTXREF_SetMatrix(MTXREF_T* ref, const D3DXMATRIX* matrix)
     ref->model = nullptr;
 }
 
+void MTXREF_SetBone(MTXREF_T* ref, Orb::Model* model, const char* boneName)
+{
+    if (!ref) {
+        return;
+    }
+    ref->matrix = nullptr;
+    ref->model = model;
+    std::strncpy(ref->boneName, boneName ? boneName : "", sizeof(ref->boneName) - 1);
+    ref->boneName[sizeof(ref->boneName) - 1] = '\0';
+}
+
 void MTXREF_Copy(MTXREF_T* dst, const MTXREF_T* src)
 {
     if (!dst || !src || dst == src) {
@@ -33,11 +45,18 @@ void MTXREF_Copy(MTXREF_T* dst, const MTXREF_T* src)
 
 bool MTXREF_GetMatrix(D3DXMATRIX* out, const MTXREF_T* ref)
 {
-    if (!ref || !ref->matrix) {
+    if (!ref) {
         return false;
     }
-    *out = *ref->matrix;
-    return true;
+    if (ref->matrix) {
+        *out = *ref->matrix;
+        return true;
+    }
+    if (ref->model) {
+        *out = ref->model->GetBoneWorldMatrix(ref->boneName);
+        return true;
+    }
+    return false;
 }
 
 bool MTXREF_IsValid(const MTXREF_T* ref)

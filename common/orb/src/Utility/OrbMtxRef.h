@@ -22,9 +22,12 @@ struct MTXREF_T {
 void MTXREF_Clear(MTXREF_T* ref);
 // Follows `matrix` from now on; nothing for a null reference.
 void MTXREF_SetMatrix(MTXREF_T* ref, const D3DXMATRIX* matrix);
+// Follows the model's bone of that name (at most 23 characters are kept);
+// nothing for a null reference.
+void MTXREF_SetBone(MTXREF_T* ref, Orb::Model* model, const char* boneName);
 // Nothing when either is null.
 void MTXREF_Copy(MTXREF_T* dst, const MTXREF_T* src);
-// Copies the followed matrix into out; false, with out untouched, for an
-// empty reference.
+// Copies the followed matrix, or the bone's world matrix, into out; false,
+// with out untouched, for an empty reference.
 bool MTXREF_GetMatrix(D3DXMATRIX* out, const MTXREF_T* ref);
 bool MTXREF_IsValid(const MTXREF_T* ref);

@@ -1,0 +1,166 @@
+// The script text reader shared by the enemy-set, enemy and demo
+// interpreters: text slots and their loading, the command reader with its
+// argument area, the label search, script threads with their per-frame step,
+// deferred branches (orders) and the flow commands the interpreters share.
+//
+// A thread's read offset is its whole program counter: every run re-reads
+// the text from there. Every scan stays inside the loaded bytes of a text,
+// whatever the text holds.
+#pragma once
+
+#include "Core/OrbTypes.h"
+
+// Bytes of one text slot: the largest script file.
+constexpr s32 SCRIPT_TEXT_SIZE = 32768;
+// Command word buffer of the interpreters: up to 31 characters and a zero.
+constexpr s32 SCRIPT_WORD_SIZE = 32;
+// String argument: up to 255 characters and a zero.
+constexpr s32 SCRIPT_STR_SIZE = 256;
+// Integer and float arguments kept per command (each kind).
+constexpr s32 SCRIPT_ARG_COUNT = 16;
+// Commands one run of a thread may read before it counts as a runaway loop.
+constexpr s32 SCRIPT_RUN_LIMIT = 65536;
+
+// One text slot: the bytes of a script file as stored, and how many there
+// are. An empty slot has size 0 (and a first byte of 0).
+struct ScriptText {
+    s32 size;
+    char bytes[SCRIPT_TEXT_SIZE];
+};
+
+// The arguments of the command read last, shared by all interpreters.
+// Integers and floats are counted apart; nothing clears them between
+// commands, so a slot that a command leaves out keeps an earlier value.
+struct ScriptArgRecord {
+    char str[SCRIPT_STR_SIZE];
+    f32 f[SCRIPT_ARG_COUNT];
+    s32 i[SCRIPT_ARG_COUNT];
+};
+extern ScriptArgRecord ScriptArgs;
+
+// One running path through a text; a record that is all zero is free.
+struct ScriptThread {
+    u32 flags; // interpreter-specific wait flags
+    const ScriptText* text; // null: the thread is free
+    s32 slot;
+    s32 offset; // where the next command is read
+    s32 wait; // frames to wait; negative suspends the thread
+    s32 loopCount;
+    s32 loopOffset; // just after the last loop_set
+};
+
+// ScriptOrder flags.
+enum : u32 {
+    ORDER_ARMED = 0x1,
+    ORDER_SUB = 0x2, // on firing, start a new thread at the label
+    ORDER_BOSSLIFE = 0x4,
+    ORDER_TAKEON = 0x8,
+    ORDER_CHILDNONE = 0x10,
+    ORDER_DEMO_END = 0x20,
+    ORDER_DEMO_STEP = 0x40,
+    ORDER_STG_FRAME = 0x80,
+};
+
+// A deferred branch armed by a script; free while ORDER_ARMED is clear.
+struct ScriptOrder {
+    u32 flags;
+    s32 labelOffset; // just after the label
+    ScriptThread* thread; // the arming thread (enemy orders)
+    s32 value;
+    f32 percent; // life threshold (enemy orders)
+};
+
+// The three kinds of script files.
+enum SCRIPT_KIND : s32 {
+    SCRIPT_KIND_ENMSET = 0, // enemy sets (waves)
+    SCRIPT_KIND_ENEMY = 1,
+    SCRIPT_KIND_DEMO = 2, // cut-scenes
+};
+
+// ---- Reading ---------------------------------------------------------------
+
+// Reads one command of `text` (`size` bytes) from `offset`: the command word
+// into `word` (SCRIPT_WORD_SIZE bytes, always terminated, longer words cut)
+// and its arguments into ScriptArgs. Returns the offset after the ';' or line
+// feed that ended it, or the offset of the ':' of a label line (the word is
+// then the label's name). At the end of the text the result is `size`; the
+// word is empty when no word was left.
+s32 Script_ReadCommand(const char* text, s32 size, s32 offset, char* word);
+
+// The offset just after the first "name:" in `text`, also inside a longer
+// word or a string, passing over comments except one at the very start; -1
+// when there is none.
+s32 Script_FindLabel(const char* text, s32 size, const char* name);
+
+// ---- Text slots ------------------------------------------------------------
+
+void Script_ClearText(ScriptText* text);
+
+// The root folder of a kind's files for the run's script set: boss rush
+// (GameModeFlags 0x10) first, then the "Remaster" set (0x20) for enemy and
+// demo scripts, then English for demo scripts.
+const char* Script_RootFolder(SCRIPT_KIND kind, u32 gameModeFlags, bool english);
+
+// Empties the `count` slots, then copies files 000, 001... of the stage under
+// `root` into them through the file manager, up to the first file that is
+// not registered or cannot be loaded. A file larger than a slot is refused
+// with a warning and leaves its slot empty; the files after it still load.
+void Script_LoadTexts(SCRIPT_KIND kind, const char* root, s32 stage, ScriptText* slots, s32 count);
+
+// ---- Threads ---------------------------------------------------------------
+
+// Reads the thread's next command (as Script_ReadCommand) and stores the new
+// offset in the thread. `commandsRead` is the number of commands this run of
+// the thread has read before. False for a free thread, and false with the
+// thread cleared as by stop and a warning when its text has no command left
+// or the run has read SCRIPT_RUN_LIMIT commands without yielding.
+bool ScriptThread_Read(ScriptThread* thread, char* word, s32 commandsRead);
+
+// Jumps to the label in the thread's own text; a missing label leaves the
+// offset alone (a warning) and gives false.
+bool ScriptThread_Branch(ScriptThread* thread, const char* label);
+
+// Runs a thread until a command yields.
+using ScriptExecFunc = void (*)(void* owner, ScriptThread* thread, s32 index);
+
+// The per-frame step of one thread: free and suspended threads are left
+// alone; otherwise the wait counts down and the interpreter runs the thread
+// once it is 0 or less.
+void ScriptThread_Step(void* owner, ScriptThread* thread, s32 index, ScriptExecFunc exec);
+
+// The first free thread among 1 to count - 1 (thread 0 is never taken), or -1.
+s32 ScriptThread_FindFree(const ScriptThread* threads, s32 count);
+
+// ---- Flow commands shared by the interpreters (arguments from ScriptArgs) --
+
+// wait: `wait` = i[0]; the caller yields.
+void ScriptCmd_Wait(ScriptThread* thread);
+// stop: the thread becomes free; the caller yields.
+void ScriptCmd_Stop(ScriptThread* thread);
+// bra: jump to label str.
+void ScriptCmd_Bra(ScriptThread* thread);
+// substart: the first free thread among 1 to count - 1 takes the running
+// thread's text and slot and starts at label str. Returns its index, or -1
+// (no free thread, or no such label). The caller runs it at once when the
+// index is below the running thread's.
+s32 ScriptCmd_SubStart(ScriptThread* threads, s32 count, const ScriptThread* running);
+// order_bra, order_sub and their kin: the first free order is cleared and
+// armed with ORDER_ARMED | `flags`, `value` = i[0] and the offset of label
+// str in the running thread's text. Returns it for the caller's own fields,
+// or null (every order armed, or no such label).
+ScriptOrder* ScriptCmd_OrderArm(ScriptOrder* orders, s32 count, const ScriptThread* running, u32 flags);
+// order_reset: clears every order.
+void ScriptCmd_OrderReset(ScriptOrder* orders, s32 count);
+// loop_set: `loopCount` = i[0]; `loopOffset` = the offset after the command.
+void ScriptCmd_LoopSet(ScriptThread* thread);
+// loop: counts down and jumps to label str while the count stays 0 or more.
+void ScriptCmd_Loop(ScriptThread* thread);
+// loopauto: as loop, back to the offset after loop_set.
+void ScriptCmd_LoopAuto(ScriptThread* thread);
+
+// What the order that acts does, once the interpreter's order check has
+// chosen it: with ORDER_SUB the first free thread among 1 to count - 1 takes
+// thread 0's text and slot and starts at the label (none free: the order is
+// lost); without it `branched` stops waiting and goes to the label. Returns
+// the thread that runs from the label, or null.
+ScriptThread* ScriptOrder_Act(const ScriptOrder* order, ScriptThread* threads, s32 count, ScriptThread* branched);
