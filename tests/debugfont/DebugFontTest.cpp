@@ -211,11 +211,21 @@ TEST_F(DebugFontTest, PositionsSavedAndRestored)
     DebugFont::Print("0123");
     DebugFont::SetPosition(100, 50);
     DebugFont::Print("a\nb");
+    // The cursor a caller reads is where the next text goes, also after a
+    // line end.
+    int x = 0;
+    int y = 0;
+    DebugFont::GetCursor(&x, &y);
+    EXPECT_EQ(x, 107);
+    EXPECT_EQ(y, 64);
     DebugFont::Print("z");
     DebugFont::RestorePosition();
     DebugFont::Print("c");
     DebugFont::SetOrigin(200, 10);
     DebugFont::Print("o\np");
+    DebugFont::GetCursor(&x, &y);
+    EXPECT_EQ(x, 207);
+    EXPECT_EQ(y, 24);
     DebugFont::Print("q");
     EXPECT_THAT(Render(), ::testing::ElementsAre(DrawnAt("0123", 16, 16), DrawnAt("a\nb", 100, 50),
                                                  DrawnAt("z", 107, 64), DrawnAt("c", 44, 16),

@@ -54,6 +54,11 @@ enum D3DFORMAT : DWORD {
     D3DFMT_INDEX16,
     D3DFMT_INDEX32,
     D3DFMT_VERTEXDATA,
+    // Named by the texture viewer; the device makes no resource of these.
+    D3DFMT_P8,
+    D3DFMT_V16U16,
+    D3DFMT_DXT2,
+    D3DFMT_DXT4,
 };
 
 enum D3DPOOL : DWORD {

@@ -1,6 +1,7 @@
 #include "Camera/OrbCamera.h"
 
 #include "Core/OrbMemory.h"
+#include "Debug/GUI/OrbGUIManager.h"
 #include "Debug/OrbDebugFont.h"
 #include "Debug/OrbLogger.h"
 #include "Graphics/OrbPrimitive.h"
@@ -604,6 +605,10 @@ void OXCAM_UpdateFree(_OXCAM_T* cam)
     using Orb::IO::Mouse;
     const Mouse* mouse = Mouse::mpInstance;
     if (!mouse) {
+        return;
+    }
+    // A debug window that has the focus takes the mouse.
+    if (Orb::DebugGUI::Manager::GetInstance() && Orb::DebugGUI::Manager::IsAnyActive()) {
         return;
     }
     const u32 flags = mouse->mFlags;

@@ -107,7 +107,8 @@ void OXCAM_RunAutoCallback(_OXCAM_T* cam);
 // The FREE mode's step from this frame's mouse: left drag pans, right drag
 // orbits, both zoom, the middle button twists, the wheel changes the field
 // of view and a left double click resets; while a button is held the
-// target is marked with axes.
+// target is marked with axes. Nothing moves while a debug window has the
+// focus.
 void OXCAM_UpdateFree(_OXCAM_T* cam);
 // The camera's state as debug text at (x, y) on a translucent backdrop.
 void OXCAM_DebugDisplay(_OXCAM_T* cam, float x, float y);

@@ -1,7 +1,10 @@
 #include "Core/OrbMemory.h"
 
 #include "Core/OrbHeap.h"
+#include "Debug/GUI/OrbGUIWindow.h"
+#include "Debug/OrbDebugFont.h"
 #include "Debug/OrbLogger.h"
+#include "IO/OrbPad.h"
 #include "Thread/OrbThread.h"
 
 #include <atomic>
@@ -58,6 +61,7 @@ TagStack& Tags()
 }
 
 u32 s_serial = 0;
+DebugGUI::Window* s_pMemoryView = nullptr;
 // Lets Free skip the tracking lock while nothing is tracked.
 std::atomic<std::size_t> s_trackedCount{0};
 
@@ -318,6 +322,47 @@ void Allocater::ReportLeaks(const char* tag)
     TagStack& tags = Tags();
     if (!tags.empty()) {
         tags.pop_front();
+    }
+}
+
+void Allocater::SetMemoryViewWindow(DebugGUI::Window* window)
+{
+    s_pMemoryView = window;
+}
+
+DebugGUI::Window* Allocater::GetMemoryViewWindow()
+{
+    return s_pMemoryView;
+}
+
+void Allocater::DrawMemoryView()
+{
+    DebugGUI::Window* view = s_pMemoryView;
+    if (!view) {
+        return;
+    }
+    if (view->IsVisible()) {
+        view->SetTextPosition(5, 0);
+        const u32 colour = view->IsActive() ? 0xFFFFFFFF : 0x50FFFFFF;
+        if (view->GetWindowMode() != DebugGUI::Window::WINDOW_MODE_MINIMIZE) {
+            for (const MemoryArea& area : s_areas) {
+                DebugFont::PrintColor(colour, "%s\n", area.GetUsageText().c_str());
+            }
+        }
+        view->RestoreTextPosition();
+    }
+    Pad* pad = Pad::mpInstance;
+    if (!pad || !(pad->GetState(-1)->buttons.trig & 0x10) || s_trackedCount.load(std::memory_order_acquire) == 0) {
+        return;
+    }
+    Thread::ScopedLock lock(s_trackLock.Get());
+    for (const auto& entry : Tracking()) {
+        const AllocRecord& record = entry.second;
+        // The whole address, in decimal.
+        Logger::Print("[area:%d adress:%llu size:%d]\n%s\n", static_cast<int>(record.area),
+                      static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(record.address)),
+                      static_cast<int>(record.size), record.location.c_str());
+        record.Dump(64);
     }
 }
 

@@ -13,6 +13,10 @@
 #include <string>
 #include <vector>
 
+namespace Orb::DebugGUI {
+class Window;
+}
+
 namespace Orb::Memory {
 
 namespace Heap {
@@ -59,6 +63,15 @@ public:
 
     static bool IsInitialized();
     static const MemoryArea* GetArea(AREA_TYPE area);
+
+    // The debug window the memory view draws into (null: none); a window
+    // that is destroyed stops being it.
+    static void SetMemoryViewWindow(DebugGUI::Window* window);
+    static DebugGUI::Window* GetMemoryViewWindow();
+    // Once per frame: each area's usage line in the window while it is
+    // shown and not minimised; while the engine pad's button 4 goes down,
+    // every tracked block to the log. Main thread only.
+    static void DrawMemoryView();
     // True when the areas are plain system allocations (sanitizer builds).
     static constexpr bool UsesSystemHeaps()
     {

@@ -308,6 +308,7 @@ void DebugFont::SetOrigin(int x, int y)
     buffer.originY = y;
     buffer.cursorX = 0;
     buffer.cursorY = 0;
+    buffer.lineStart = 0;
 }
 
 void DebugFont::SetPosition(int x, int y)
@@ -328,6 +329,7 @@ void DebugFont::SetPosition(int x, int y)
     buffer.originY = y;
     buffer.cursorX = 0;
     buffer.cursorY = 0;
+    buffer.lineStart = 0;
 }
 
 void DebugFont::RestorePosition()
@@ -341,6 +343,7 @@ void DebugFont::RestorePosition()
     buffer.originY = buffer.savedOriginY;
     buffer.cursorX = buffer.savedCursorX;
     buffer.cursorY = buffer.savedCursorY;
+    buffer.lineStart = kResetCursor;
 }
 
 void DebugFont::GetCursor(int* x, int* y)

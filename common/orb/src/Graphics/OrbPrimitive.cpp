@@ -22,7 +22,6 @@ u32 S_PrimCount = 0;
 
 constexpr DWORD kFvf2D = D3DFVF_XYZRHW | D3DFVF_DIFFUSE;
 constexpr DWORD kFvf3D = D3DFVF_XYZ | D3DFVF_DIFFUSE;
-constexpr DWORD kFvfTex = D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1;
 constexpr u32 kCameraFlag = 1;
 constexpr s32 kShapePriority = -1;
 
@@ -37,12 +36,6 @@ struct Vertex3D {
     D3DCOLOR colour;
 };
 static_assert(sizeof(Vertex3D) == 16);
-
-struct VertexTex {
-    float x, y, z, rhw;
-    D3DCOLOR colour;
-    float u, v;
-};
 
 // Sine and cosine of degrees through the engine's sine table.
 void SinCosDeg(float degrees, float* sine, float* cosine)
@@ -470,18 +463,12 @@ void OXPRIM_Draw2DRect(const _OXPRIM_T* record)
 
 void OXPRIM_Draw2DRectTex(const _OXPRIM_T* record)
 {
+    // Through the texture functions: the coordinates are a source rectangle
+    // in texels.
     const auto& r = record->rectTex;
-    const VertexTex strip[4] = {
-        {r.x, r.y, 0.0f, 1.0f, r.colour, r.uMin, r.vMin},
-        {r.x + r.width, r.y, 0.0f, 1.0f, r.colour, r.uMax, r.vMin},
-        {r.x, r.y + r.height, 0.0f, 1.0f, r.colour, r.uMin, r.vMax},
-        {r.x + r.width, r.y + r.height, 0.0f, 1.0f, r.colour, r.uMax, r.vMax},
-    };
-    // The texture functions' 2D state, with the coordinates as given.
-    OXTEX_SetDrawState(r.colour);
-    OXDX_SetTexture(0, r.texture ? r.texture->texture : nullptr);
-    OXDX_SetFVF(kFvfTex);
-    OXDX_GetDevice()->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, strip, sizeof(VertexTex));
+    const float destination[4] = {r.x, r.y, r.width, r.height};
+    const float source[4] = {r.uMin, r.vMin, r.uMax, r.vMax};
+    OXTEX_Draw(r.texture, destination, source, r.colour);
 }
 
 void OXPRIM_Draw2DTri(const _OXPRIM_T* record)

@@ -99,6 +99,8 @@ static_assert(sizeof(_OXPRIM_T) == 96, "24 words a record");
 // model must live until the list is drawn.
 bool OXPRIM_Model(u32 layer, u32 priority, Orb::Model* model);
 bool OXPRIM_2DRect(u32 layer, float x, float y, float width, float height, u32 colour);
+// The texture's source rectangle (uMin, vMin) .. (uMin + uMax, vMin + vMax)
+// in texels, as OXTEX_Draw takes it.
 bool OXPRIM_2DRectTex(u32 layer, float x, float y, float width, float height, _OX2DOBJ_T* texture, float uMin,
                       float vMin, float uMax, float vMax, u32 colour);
 bool OXPRIM_2DTri(u32 layer, float x1, float y1, float x2, float y2, float x3, float y3, u32 colour);

@@ -1,8 +1,10 @@
 #include "IO/OrbFileManager.h"
 
+#include "Debug/GUI/OrbGUIListView.h"
 #include "Debug/OrbDebugHelp.h"
 #include "Debug/OrbLogger.h"
 #include "IO/OrbFileContents.h"
+#include "IO/OrbFileListCallback.h"
 #include "IO/Resource/OrbResouceManager.h"
 #include "port/os.h"
 
@@ -74,7 +76,10 @@ void FileManager::operator delete(void* p)
 }
 
 FileManager::FileManager() = default;
-FileManager::~FileManager() = default;
+FileManager::~FileManager()
+{
+    delete mpFileList;
+}
 
 void FileManager::Initialize()
 {
@@ -477,6 +482,30 @@ bool FileManager::IsValidHandle(FileHandle handle)
     FileManager* manager = Instance();
     Thread::ScopedLock table(&manager->mTableLock);
     return manager->FindFile(handle) != nullptr;
+}
+
+DebugGUI::ListView* FileManager::ShowFileList(const DebugGUI::TYPES::_rect_tag& rect)
+{
+    FileManager* manager = mpInstance;
+    if (!manager) {
+        return nullptr;
+    }
+    if (!manager->mpFileList) {
+        manager->mpFileList = DebugGUI::ListView::Create("File List", rect, &FileListCallback::GetInstance());
+        if (!manager->mpFileList) {
+            return nullptr;
+        }
+        manager->mpFileList->SetOwnerReference(&manager->mpFileList);
+    }
+    stl::sys::vector<std::string> names;
+    {
+        Thread::ScopedLock table(&manager->mTableLock);
+        for (const FileContents* file : manager->mFiles) {
+            names.push_back(file->mPath.GetPath());
+        }
+    }
+    manager->mpFileList->SetItems(names);
+    return manager->mpFileList;
 }
 
 FileHandle FileManager::NextHandle()

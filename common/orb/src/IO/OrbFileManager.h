@@ -13,6 +13,13 @@
 #include <cstddef>
 #include <string>
 
+namespace Orb::DebugGUI {
+class ListView;
+namespace TYPES {
+struct _rect_tag;
+}
+} // namespace Orb::DebugGUI
+
 namespace Orb::IO {
 
 using FileHandle = u32;
@@ -78,6 +85,12 @@ public:
     static bool IsExist(Path path);
     static bool IsValidHandle(FileHandle handle);
 
+    // The debug list of the registered files, made at the first call and
+    // filled again at every call; a double click on an image file opens it
+    // in a texture viewer. The manager destroys the list with itself. Null
+    // without a manager. Main thread only.
+    static DebugGUI::ListView* ShowFileList(const DebugGUI::TYPES::_rect_tag& rect);
+
     static void* operator new(std::size_t size);
     static void operator delete(void* p);
 
@@ -126,6 +139,8 @@ private:
     Thread::MutexLock mQueueLock;
     // Load thread only: the front request is in the table already.
     bool mFrontRegistered = false;
+    // Cleared by the list when it goes first.
+    DebugGUI::ListView* mpFileList = nullptr;
 
     friend class FileLoadThread;
 };

@@ -1,5 +1,8 @@
 #include "IO/OrbMouse.h"
 
+#include "Debug/OrbDebugFont.h"
+#include "Graphics/OrbPrimitive.h"
+
 namespace Orb {
 namespace IO {
 
@@ -107,6 +110,21 @@ void Mouse::HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lPara
     default:
         break;
     }
+}
+
+void Mouse::DrawDebug(float x, float y)
+{
+    const Mouse& mouse = *mpInstance;
+    OXPRIM_2DRect(0, x - 4.0f, y - 4.0f, 192.0f, 92.0f, 0x800000A0);
+    DebugFont::SetPosition(static_cast<int>(x), static_cast<int>(y));
+    DebugFont::Print("[MOUSE]\n");
+    DebugFont::Print("UFLAG      : 0x%08x\n", mouse.mFlags);
+    DebugFont::Print("POS        : %4d,%4d\n", PosX(mouse.mPos), PosY(mouse.mPos));
+    DebugFont::Print("POSOLD     : %4d,%4d\n", PosX(mouse.mPosOld), PosY(mouse.mPosOld));
+    DebugFont::Print("POSSYS_NEW : %4d,%4d\n", PosX(mouse.mPosSys), PosY(mouse.mPosSys));
+    DebugFont::Print("MOVE       : %4.0f,%4.0f\n", static_cast<double>(mouse.mMoveX),
+                     static_cast<double>(mouse.mMoveY));
+    DebugFont::RestorePosition();
 }
 
 } // namespace IO

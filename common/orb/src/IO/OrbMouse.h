@@ -57,6 +57,9 @@ public:
 
     void HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
+    // The mouse's state as debug text at (x, y) on a translucent backdrop.
+    static void DrawDebug(float x, float y);
+
     // The halves of a packed position (signed 16-bit, client coordinates).
     static s16 PosX(u32 pos) { return static_cast<s16>(pos & 0xFFFFu); }
     static s16 PosY(u32 pos) { return static_cast<s16>(pos >> 16); }

@@ -621,6 +621,11 @@ Pad::PadData* Pad::GetState(int number)
     return &mMerged;
 }
 
+u32 Pad::GetTrig(u32 mask, s32 device)
+{
+    return mpInstance ? mpInstance->GetState(device)->buttons.trig & mask : 0;
+}
+
 void Pad::AssignNumber(u8 number)
 {
     for (PadData& record : mDevices) {

@@ -108,6 +108,9 @@ public:
     void Update();
     // A negative number, or one no record carries, gives the merged record.
     PadData* GetState(int number);
+    // The bits of mask that went down this frame on pad `device` (negative:
+    // all pads); 0 without a pad object.
+    static u32 GetTrig(u32 mask, s32 device);
     // Vibrates the pad `number` after `delayFrames` for `durationFrames`,
     // when the settings allow vibration and the pad can.
     void Vibrate(int number, int delayFrames, int durationFrames);

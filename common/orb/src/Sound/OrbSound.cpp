@@ -1,13 +1,18 @@
 #include "Sound/OrbSound.h"
 
 #include "Core/OrbMemory.h"
+#include "Debug/OrbDebugFont.h"
 #include "Debug/OrbLogger.h"
+#include "Graphics/OrbPrimitive.h"
+#include "Graphics/Renderer/OrbRenderer.h"
 #include "OrbSystem.h"
 #include "Sound/OrbSoundChannelStream.h"
 #include "SoundDS/OrbDSoundOgg.h"
 
 #include <algorithm>
+#include <cmath>
 #include <new>
+#include <string>
 
 namespace Orb {
 
@@ -335,6 +340,147 @@ void Sound::setCategoryChannelVolume(int category, float volume, int frames)
             mpStreams[i].setVolume(volume, frames);
         }
     }
+}
+
+// ---- debug displays ---------------------------------------------------------------------------
+
+namespace {
+
+constexpr u32 kPanelColour = 0x800000A0;
+constexpr u32 kHeadingColour = 0xFFA0FFA0;
+constexpr float kLine = 14.0f;
+constexpr float kColumn = 160.0f;
+constexpr int kRows = 16;
+
+// Whole seconds as "m:ss" followed by `after`; `none` when not above 0.
+std::string Clock(int seconds, const char* after, const char* none)
+{
+    if (seconds <= 0) {
+        return none;
+    }
+    return FormatString("%d:%02d%s", seconds / 60, seconds % 60, after);
+}
+
+// A channel state's mark in code page 932.
+const char* StateMark(u8 state)
+{
+    switch (state) {
+    case SoundChannel::STATE_START:
+        return "\x81\xa3"; // "▲" start pending
+    case SoundChannel::STATE_PLAY:
+        return "\x81\xa5"; // "▼" playing
+    case SoundChannel::STATE_PAUSE:
+        return "\x81\xa1"; // "■" paused
+    default:
+        return "\x81\xa0"; // "□" free
+    }
+}
+
+// Volume, pan, front/rear and frequency of one channel line at column x,
+// line top y.
+void DrawChannelBars(const SoundChannel& channel, float x, float y)
+{
+    OXPRIM_2DRect(1, x + 64.0f, y + 10.0f, channel.getDisplayVolume() * 88.0f, 3.0f, 0xC000FF00);
+    const float panX = x + 107.0f + channel.getDisplayPan() * 44.0f;
+    OXPRIM_2DRect(0, panX, y + 2.0f, 2.0f, 10.0f, 0xC0FFFF00);
+    OXPRIM_2DRect(0, panX + 1.0f - 12.0f, y + 12.0f - channel.getFrontRear() * 6.0f, 24.0f, 2.0f, 0xC0FF00FF);
+    const float shift = channel.getEffectiveFrequencyRatio() - 1.0f;
+    if (std::fabs(shift) >= 0.0001f) {
+        const float width = std::fabs(shift) * 44.0f;
+        OXPRIM_2DRect(2, shift > 0.0f ? x + 108.0f : x + 108.0f - width, y + 2.0f, width, 10.0f, 0xC0FF0000);
+    }
+    if (channel.is3D()) {
+        D3DXVECTOR3 place;
+        OXPRIM_Cross(0, 0, channel.getWorldPosition(&place), 0.5f, 0xFFFFFF00);
+    }
+}
+
+} // namespace
+
+const char* Sound::getCategoryName(int category)
+{
+    static const char* const kNames[CATEGORY_COUNT] = {"INVALID", "BGM", "SE", "VOICE", "AMBIENT", "MASTER"};
+    return kNames[toCategory(category)];
+}
+
+void Sound::drawChannelInfo(float x, float y)
+{
+    const bool bars = Renderer::getInstance() != nullptr;
+    if (bars) {
+        OXPRIM_2DRect(3, x - 4.0f, y - 4.0f, static_cast<float>(mChannelCount / kRows + 1) * kColumn, 246.0f,
+                      kPanelColour);
+    }
+    DebugFont::SetPosition(static_cast<int>(x), static_cast<int>(y));
+    DebugFont::PrintColor(kHeadingColour, "[SOUND CHANNEL]\n");
+    for (int i = 0; i < mChannelCount; ++i) {
+        const float column = x + static_cast<float>(i / kRows) * kColumn;
+        if (i > 0 && i % kRows == 0) {
+            DebugFont::SetOrigin(static_cast<int>(column), static_cast<int>(y + kLine));
+        }
+        const SoundChannel& channel = mpChannels[i];
+        const char* mark = StateMark(channel.getState());
+        if (bars) {
+            DebugFont::Print("%s%02d %d\n", mark, i, channel.getId());
+            DrawChannelBars(channel, column, y + static_cast<float>(i % kRows + 1) * kLine);
+        } else {
+            DebugFont::Print("%s%02d %-3.0f v%4.2f p%5.2f\n", mark, i, static_cast<double>(channel.getElapsed()),
+                             static_cast<double>(channel.getDisplayVolume()),
+                             static_cast<double>(channel.getDisplayPan()));
+        }
+    }
+    DebugFont::RestorePosition();
+}
+
+void Sound::drawStreamInfo(float x, float y)
+{
+    if (Renderer::getInstance()) {
+        OXPRIM_2DRect(0, x - 4.0f, y - 4.0f, 320.0f, static_cast<float>(mStreamCount) * kLine + 22.0f, kPanelColour);
+    }
+    DebugFont::SetPosition(static_cast<int>(x), static_cast<int>(y));
+    DebugFont::PrintColor(kHeadingColour, "[SOUND CHANNEL(STREAM)]\n");
+    for (int i = 0; i < mStreamCount; ++i) {
+        const SoundChannelStream& stream = mpStreams[i];
+        const char* mark = StateMark(stream.getState());
+        const double elapsed = static_cast<double>(stream.getElapsed());
+        if (!stream.isActive()) {
+            DebugFont::Print("%s%02d %-5.0f -:--/-:-- [-:--~-:--] L%d\n", mark, i, elapsed, stream.getLoopCount());
+            continue;
+        }
+        const int rate = stream.getSampleRate() > 0 ? static_cast<int>(stream.getSampleRate()) : 1;
+        const std::string line = FormatString("%s%02d %-5.0f ", mark, i, elapsed) +
+                                 Clock(stream.getPosition(), "/", "0:00/") + Clock(stream.getLength(), " ", "-:-- ") +
+                                 "[" + Clock(stream.getLoopStart() / rate, "~", "-:--~") +
+                                 Clock(stream.getLoopEnd() / rate, "] ", "-:--] ") +
+                                 FormatString("L%d CB%d \n", stream.getLoopCount(), stream.getBufferIndex());
+        DebugFont::Print("%s", line.c_str());
+    }
+    DebugFont::RestorePosition();
+}
+
+void Sound::drawProfile(float x, float y)
+{
+    if (Renderer::getInstance()) {
+        OXPRIM_2DRect(0, x - 4.0f, y - 4.0f, 288.0f, 120.0f, kPanelColour);
+    }
+    DebugFont::SetPosition(static_cast<int>(x), static_cast<int>(y));
+    DebugFont::PrintColor(kHeadingColour, "[SOUND PROFILE]\n");
+    if (!mProfile) {
+        DebugFont::Print("Profile Disable\n");
+    } else {
+        u32 audio = 0;
+        u32 total = 0;
+        getCycleAverages(&audio, &total);
+        const XAUDIO2_PERFORMANCE_DATA& data = mPerformance;
+        DebugFont::Print("CyclesSinceLastQuery : %5u/%5u\n", audio, total);
+        DebugFont::Print("CyclesPerQuantum     : %5u/%5u\n", data.MinimumCyclesPerQuantum,
+                         data.MaximumCyclesPerQuantum);
+        DebugFont::Print("MemoryUsageInBytes   : %6.1f[KB]\n", static_cast<double>(data.MemoryUsageInBytes) / 1024.0);
+        DebugFont::Print("LatencySamples       : %u\n", data.CurrentLatencyInSamples);
+        DebugFont::Print("Glitches             : %u\n", data.GlitchesSinceEngineStarted);
+        DebugFont::Print("TotalSourceVoice     : %u\n", data.TotalSourceVoiceCount);
+        DebugFont::Print("ActiveMatrixMix      : %u\n", data.ActiveMatrixMixCount);
+    }
+    DebugFont::RestorePosition();
 }
 
 } // namespace Orb

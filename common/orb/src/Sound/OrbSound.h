@@ -118,6 +118,18 @@ public:
     // Means of the last 16 frames' audio and total cycles.
     void getCycleAverages(u32* audio, u32* total) const;
 
+    // Debug text at (x, y), on a translucent backdrop when the renderer
+    // exists; they change nothing. The one-shot channels in columns of 16
+    // (with the renderer: bars of volume, pan, front/rear and frequency, and
+    // a cross at a 3D channel's place), the stream channels, and the
+    // profile of the last 16 frames.
+    void drawChannelInfo(float x, float y);
+    void drawStreamInfo(float x, float y);
+    void drawProfile(float x, float y);
+    // The display name of a category ("INVALID", "BGM", "SE", "VOICE",
+    // "AMBIENT", "MASTER"); "INVALID" outside them.
+    static const char* getCategoryName(int category);
+
     static Sound* mpInstance;
 
 private:

@@ -1,7 +1,10 @@
 #include "Sound/OrbSoundPool.h"
 
 #include "Core/OrbPath.h"
+#include "Debug/OrbDebugFont.h"
 #include "Debug/OrbLogger.h"
+#include "Graphics/OrbPrimitive.h"
+#include "Graphics/Renderer/OrbRenderer.h"
 #include "IO/OrbFile.h"
 #include "Sound/OrbSound.h"
 #include "SoundDS/OrbDSoundOgg.h"
@@ -411,6 +414,34 @@ bool SoundPool::load(int id)
     mBufferBytes += record->mSize;
     mFileBytes += record->mFileSize;
     return true;
+}
+
+void SoundPool::drawDecodeData(float x, float y, int id)
+{
+    const Sound* hub = Sound::getInstance();
+    if (!hub || !hub->isInitialized() || !mpDecodeData || mDatabase.isEmpty() || id < 0 || id >= mCapacity) {
+        return;
+    }
+    if (Renderer::getInstance()) {
+        OXPRIM_2DRect(0, x - 4.0f, y - 4.0f, 320.0f, 106.0f, 0x800000A0);
+    }
+    DebugFont::SetPosition(static_cast<int>(x), static_cast<int>(y));
+    DebugFont::PrintColor(0xFFA0FFA0, "[DECODE DATA] %d/%d\n", id, mCapacity - 1);
+    const DecodeData& data = mpDecodeData[id];
+    // The database may have been filled again with fewer entries since.
+    if (data.isLoaded() && static_cast<u32>(id) < mDatabase.getSize()) {
+        static const char* const kTypeNames[] = {"unknown", "Wave", "Ogg", "xWMA"};
+        const Database::Entry* entry = mDatabase.getEntry(static_cast<u32>(id));
+        DebugFont::Print("\"%s\"\n", entry->path.c_str());
+        DebugFont::Print("%s, %dch, %dhz, %dbit\n", kTypeNames[data.mType <= DecodeData::TYPE_XWMA ? data.mType : 0],
+                         static_cast<int>(data.mFormat.nChannels), static_cast<int>(data.mFormat.nSamplesPerSec),
+                         static_cast<int>(data.mFormat.wBitsPerSample));
+        DebugFont::Print("SoundType  : %s\n", Sound::getCategoryName(entry->type));
+        DebugFont::Print("BufferSize : %d\n", static_cast<int>(data.mSize));
+        DebugFont::Print("FileSize   : %d\n", static_cast<int>(data.mFileSize));
+        DebugFont::Print("xWMA Packet: %d\n", static_cast<int>(data.mPacketCount));
+    }
+    DebugFont::RestorePosition();
 }
 
 } // namespace Orb

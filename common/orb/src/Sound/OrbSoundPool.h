@@ -106,6 +106,11 @@ public:
     // in that order) and decodes it once; false for a missing file, with a
     // warning for one that does not decode.
     bool load(int id);
+    // Debug text at (x, y) of decoded sound id (on a translucent backdrop
+    // when the renderer exists): its file, format, category and sizes.
+    // Nothing while the hub is not ready, the one-shot database is empty or
+    // id is outside the records.
+    void drawDecodeData(float x, float y, int id);
 
     int getCapacity() const { return mCapacity; }
     int getLoadedCount() const { return mLoadedCount; }

@@ -1,7 +1,10 @@
 #include "SoundDS/OrbDSound.h"
 
 #include "Core/OrbMemory.h"
+#include "Debug/OrbDebugFont.h"
 #include "Debug/OrbLogger.h"
+#include "Graphics/OrbPrimitive.h"
+#include "Graphics/Renderer/OrbRenderer.h"
 #include "OrbSystem.h"
 #include "SoundDS/OrbDSoundCtrl.h"
 #include "SoundDS/OrbDSoundLocal.h"
@@ -843,4 +846,94 @@ f32 OXSND_CalcAttenuation(const _OXSNDCH_T* channel, const D3DXVECTOR3* worldPos
         return 0.001f;
     }
     return std::min(gain, 1.0f);
+}
+
+// ---- debug displays ---------------------------------------------------------------------------
+
+namespace {
+
+constexpr u32 kPanelColour = 0x800000A0;
+constexpr u32 kHeadingColour = 0xFFA0FFA0;
+constexpr float kLine = 14.0f;
+constexpr float kChannelColumn = 160.0f;
+constexpr int kChannelRows = 16;
+constexpr float kHistoryColumn = 88.0f;
+constexpr int kHistoryRows = 8;
+
+// Volume, pan and frequency of one channel line at column x, line top y.
+void DrawChannelBars(const _OXSNDCH_T& channel, float x, float y)
+{
+    const float volume = channel.volume.current * channel.attenuation;
+    OXPRIM_2DRect(1, x + 64.0f, y + 10.0f, volume * 88.0f, 3.0f, 0xC000FF00);
+    OXPRIM_2DRect(0, x + 107.0f + channel.pan.current * 44.0f, y + 2.0f, 2.0f, 10.0f, 0xC0FFFF00);
+    const float shift = channel.frequency.current - 1.0f;
+    if (std::fabs(shift) >= 0.0001f) {
+        const float width = std::fabs(shift) * 44.0f;
+        OXPRIM_2DRect(2, shift > 0.0f ? x + 108.0f : x + 108.0f - width, y + 2.0f, width, 10.0f, 0xC0FF0000);
+    }
+}
+
+} // namespace
+
+const char* OXSND_GetStateMark(u32 state)
+{
+    switch (state) {
+    case OXSND_STATE_START:
+        return "\x81\xa3"; // "▲"
+    case OXSND_STATE_PLAY:
+        return "\x81\xa5"; // "▼"
+    case OXSND_STATE_PAUSE:
+        return "\x81\xa1"; // "■"
+    default:
+        return "\x81\xa0"; // "□"
+    }
+}
+
+void OXSND_DrawChannelInfo(float x, float y)
+{
+    using Orb::DebugFont;
+    const _OXSNDSTATE_T& s = OXSND_State;
+    const int count = s.channels ? s.channelCount : 0;
+    const bool bars = Orb::Renderer::getInstance() != nullptr;
+    if (bars) {
+        OXPRIM_2DRect(3, x - 4.0f, y - 4.0f, static_cast<float>(count / kChannelRows + 1) * kChannelColumn, 246.0f,
+                      kPanelColour);
+    }
+    DebugFont::SetPosition(static_cast<int>(x), static_cast<int>(y));
+    DebugFont::PrintColor(kHeadingColour, "[SOUND CHANNEL]\n");
+    for (int i = 0; i < count; ++i) {
+        const float column = x + static_cast<float>(i / kChannelRows) * kChannelColumn;
+        if (i > 0 && i % kChannelRows == 0) {
+            DebugFont::SetOrigin(static_cast<int>(column), static_cast<int>(y + kLine));
+        }
+        const _OXSNDCH_T& channel = s.channels[i];
+        const char* mark = OXSND_GetStateMark(channel.state);
+        if (bars) {
+            DebugFont::Print("%s%02d %d\n", mark, i, channel.soundIndex);
+            DrawChannelBars(channel, column, y + static_cast<float>(i % kChannelRows + 1) * kLine);
+        } else {
+            DebugFont::Print("%s%02d %-3.0f v%4.2f p%5.2f\n", mark, i, static_cast<double>(channel.elapsed),
+                             static_cast<double>(channel.volume.current * channel.attenuation),
+                             static_cast<double>(channel.pan.current));
+        }
+    }
+    DebugFont::RestorePosition();
+}
+
+void OXSND_DrawHistory(float x, float y)
+{
+    using Orb::DebugFont;
+    if (Orb::Renderer::getInstance()) {
+        OXPRIM_2DRect(0, x - 4.0f, y - 4.0f, 2.0f * kHistoryColumn, kHistoryRows * kLine + 22.0f, kPanelColour);
+    }
+    DebugFont::SetPosition(static_cast<int>(x), static_cast<int>(y));
+    DebugFont::PrintColor(kHeadingColour, "[SOUND HISTORY]\n");
+    for (int i = 0; i < OXSND_HISTORY_COUNT; ++i) {
+        if (i == kHistoryRows) {
+            DebugFont::SetOrigin(static_cast<int>(x + kHistoryColumn), static_cast<int>(y + kLine));
+        }
+        const _OXSNDHISTORY_T& entry = OXSND_State.history[i];
+        DebugFont::Print("%s%02d %d\n", entry.soundIndex >= 0 ? "\x81\xa5" : "\x81\xa0", i, entry.soundIndex);
+    }
+    DebugFont::RestorePosition();
 }

@@ -132,6 +132,14 @@ int OXSND_GetReverb();
 // "NONE" for 0 and for any index outside the table.
 const char* OXSND_GetReverbName(int index);
 
+// ---- debug displays (change nothing) ------------------------------------------------------
+// Text at (x, y); with the renderer on a translucent backdrop. The channels
+// in columns of 16: state mark, number, elapsed frames, volume and pan (with
+// the renderer: the sound and bars of volume, pan and frequency).
+void OXSND_DrawChannelInfo(float x, float y);
+// The recently-played list in two columns of 8: in use or free, sound.
+void OXSND_DrawHistory(float x, float y);
+
 // ---- the rules, in hundredths of a decibel ------------------------------------------
 // The channel's level from its volume, attenuation, group scales and user
 // volumes.

@@ -36,3 +36,7 @@ bool OXSND_IsStreamFinished(_OXSNDSTREAM_T* slot);
 // Ends the thread, then frees the decoder and the buffer, whatever the
 // enable flag says.
 void OXSND_StopStreamNow(_OXSNDSTREAM_T* slot);
+
+// The debug displays' mark of a channel state: "▲" start pending, "▼"
+// playing, "■" paused, "□" free (code page 932).
+const char* OXSND_GetStateMark(u32 state);

@@ -2,7 +2,10 @@
 
 #include "Core/OrbMemory.h"
 #include "Core/OrbPath.h"
+#include "Debug/OrbDebugFont.h"
 #include "Debug/OrbLogger.h"
+#include "Graphics/OrbPrimitive.h"
+#include "Graphics/Renderer/OrbRenderer.h"
 #include "IO/OrbFile.h"
 #include "SoundDS/OrbDSoundLocal.h"
 #include "Thread/OrbThread.h"
@@ -71,7 +74,8 @@ bool Decode(_OXSNDSTREAM_T* slot, void* region, DWORD bytes)
     const int result = OGG_ReadPcm(OGG_File(&slot->decoder), static_cast<char*>(region), bytes,
                                    static_cast<u32>(slot->loopStart), static_cast<u32>(slot->loopEnd));
     if (result == OGG_READ_LOOPED) {
-        ++slot->loopCount;
+        // Read by the debug display on the main thread.
+        std::atomic_ref<s32>(slot->loopCount).fetch_add(1);
     }
     return result != OGG_READ_END;
 }
@@ -272,6 +276,51 @@ int OXSND_GetTotalTime(_OXSNDSTREAM_T* slot)
     return std::atomic_ref<s32>(slot->totalTime).load();
 }
 
+namespace {
+
+// Whole seconds as "m:ss" followed by `after`, or dashes when not above 0.
+std::string Clock(s32 seconds, const char* after)
+{
+    if (seconds <= 0) {
+        return std::string("-:--") + after;
+    }
+    return FormatString("%d:%02d%s", seconds / 60, seconds % 60, after);
+}
+
+s32 Load(const s32& field)
+{
+    return std::atomic_ref<s32>(const_cast<s32&>(field)).load();
+}
+
+} // namespace
+
+void OXSND_DrawStreamInfo(float x, float y)
+{
+    using Orb::DebugFont;
+    if (Orb::Renderer::getInstance()) {
+        OXPRIM_2DRect(0, x - 4.0f, y - 4.0f, 320.0f, static_cast<float>(OXSND_STREAM_COUNT * 14 + 22), 0x800000A0);
+    }
+    DebugFont::SetPosition(static_cast<int>(x), static_cast<int>(y));
+    DebugFont::PrintColor(0xFFA0FFA0, "[SOUND CHANNEL(STREAM)]\n");
+    for (unsigned i = 0; i < OXSND_STREAM_COUNT; ++i) {
+        const _OXSNDSTREAM_T& slot = s_streams[i];
+        const _OXSNDCH_T& channel = slot.channel;
+        const char* mark = OXSND_GetStateMark(channel.state);
+        const double elapsed = static_cast<double>(channel.elapsed);
+        const s32 loops = Load(slot.loopCount);
+        if (channel.state == OXSND_STATE_FREE) {
+            DebugFont::Print("%s%02u %-5.0f -:--/-:-- [-:--~-:--] L%d\n", mark, i, elapsed, loops);
+            continue;
+        }
+        const s32 rate = channel.sampleRate > 0 ? channel.sampleRate : 1;
+        const std::string line = FormatString("%s%02u %-5.0f ", mark, i, elapsed) + Clock(Load(slot.playTime), "/") +
+                                 Clock(Load(slot.totalTime), " ") + "[" + Clock(Load(slot.loopStart) / rate, "~") +
+                                 Clock(Load(slot.loopEnd) / rate, "] ") + FormatString("L%d\n", loops);
+        DebugFont::Print("%s", line.c_str());
+    }
+    DebugFont::RestorePosition();
+}
+
 // ---- steps ------------------------------------------------------------------------------
 
 bool OXSND_OpenStream(_OXSNDSTREAM_T* slot, const char* fileName)
@@ -391,8 +440,8 @@ void OXSND_LoadLoopPoints(_OXSNDSTREAM_T* slot)
     const void* terminator = std::memchr(text, '\0', size);
     const u32 length = terminator ? static_cast<u32>(static_cast<const char*>(terminator) - text) : size;
     if (OXSND_ParseLoopPoints(text, length, &loopStart, &loopEnd)) {
-        slot->loopStart = loopStart;
-        slot->loopEnd = loopEnd;
+        std::atomic_ref<s32>(slot->loopStart).store(loopStart);
+        std::atomic_ref<s32>(slot->loopEnd).store(loopEnd);
         SetFlags(slot, OXSND_STREAM_FLAG_LOOP_POINTS);
     } else {
         Orb::Logger::Warning("OXSND_LoadLoopPoints: ループ位置が読めない[%s]", path.c_str());

@@ -55,6 +55,11 @@ _OXSNDSTREAM_T* OXSND_FindFreeStream();
 int OXSND_GetPlayTime(_OXSNDSTREAM_T* slot);
 int OXSND_GetTotalTime(_OXSNDSTREAM_T* slot);
 
+// The two slots as debug text at (x, y): state mark, elapsed frames, play
+// position and length, loop points and loop count; on a translucent
+// backdrop when the renderer exists. Changes nothing.
+void OXSND_DrawStreamInfo(float x, float y);
+
 // Steps of a play, shared with the stream thread.
 bool OXSND_OpenStream(_OXSNDSTREAM_T* slot, const char* fileName);
 bool OXSND_CreateStreamBuffer(_OXSNDSTREAM_T* slot);

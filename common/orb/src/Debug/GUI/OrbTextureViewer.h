@@ -1,0 +1,47 @@
+// A debug window that shows one texture resource by name: the texture over
+// the client area with a caption of its size and pixel format.
+#pragma once
+
+#include "Debug/GUI/OrbGUIWindow.h"
+#include "Graphics/OrbTexture.h"
+
+#include <string>
+
+namespace Orb {
+
+namespace IO::Resource {
+class TextureResource;
+}
+
+namespace DebugGUI {
+
+class TextureViewer : public Window {
+public:
+    TextureViewer(const std::string& name, const TYPES::_rect_tag& rect, BaseControl* parent);
+    ~TextureViewer() override;
+
+    // A top-level viewer; fails a check when it cannot be allocated. A rect
+    // at the shared next-viewer position moves that position on.
+    static TextureViewer* Create(const std::string& name, const TYPES::_rect_tag& rect);
+    // Where the file list opens the next viewer (initially 32, 64, 320 x 338).
+    static TYPES::_rect_tag& NextRect();
+    // The format's name in the caption; "unknown" for formats it does not name.
+    static const char* GetFormatName(D3DFORMAT format);
+
+    // The texture resource named after the file part of `name`; a found
+    // texture widens the window to the texture's aspect.
+    void SetTexture(const std::string& name);
+    // Null when no such resource exists.
+    IO::Resource::TextureResource* GetTexture();
+    const std::string& GetTextureName() const { return mTextureName; }
+
+    void Draw() override;
+
+private:
+    std::string mTextureName;
+    // The resource's texture as of the last draw; not owned.
+    _OX2DOBJ_T mTexture{};
+};
+
+} // namespace DebugGUI
+} // namespace Orb
