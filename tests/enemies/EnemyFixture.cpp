@@ -6,12 +6,12 @@
 
 namespace enemytest {
 
-EnemyTypeRecord TestTypes[ENEMY_TYPES] = {
+EnemyTypeRecord TestTypes[ENEMY_TYPE_COUNT] = {
     {"Dummy", 0, 99999, 999999, -1, 0},
     {"Small", 0, 10, 300, -1, 0},
     {"Script5", 0, 10, 300, 5, 0},
     {"Dying", 0, 100, 5000, -1, ENEMYTYPE_DYING},
-    {"Shot", 0, 99999, 0, -1, ENEMYTYPE_SHOT},
+    {"Shot", 0, 99999, 0, -1, ENEMYTYPE_SHOTLIKE},
     {"NoCount", 0, 99999, 0, -1, ENEMYTYPE_NOCOUNT},
     {"BoneQuads", 0, 10, 300, -1, ENEMYTYPE_BONEQUADS},
     {"Skinned", 0, 10, 300, -1, ENEMYTYPE_SKINNED},

@@ -19,7 +19,7 @@ enum : s32 {
     TYPE_SKINNED = 7,
 };
 
-extern EnemyTypeRecord TestTypes[ENEMY_TYPES];
+extern EnemyTypeRecord TestTypes[ENEMY_TYPE_COUNT];
 
 class EnemyTest : public ::testing::Test {
 protected:

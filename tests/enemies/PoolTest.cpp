@@ -17,7 +17,7 @@ TEST_F(EnemyPoolTest, SpawnTakesTheFirstFreeSlotAndSetsUpTheRecord)
     ASSERT_EQ(enemy, &EnemyPool[1]);
 
     EXPECT_EQ(1u, enemy->index);
-    EXPECT_EQ(static_cast<u32>(TYPE_SCRIPT5), enemy->type);
+    EXPECT_EQ(TYPE_SCRIPT5, enemy->type);
     EXPECT_EQ(&TestTypes[TYPE_SCRIPT5], enemy->typeRecord);
     EXPECT_EQ(ENEMY_TWIST_Z, enemy->flags);
     EXPECT_EQ(10, enemy->life);
@@ -48,26 +48,26 @@ TEST_F(EnemyPoolTest, SkinnedTypesUseTheObjectMatrix)
 
 TEST_F(EnemyPoolTest, SpawnRefusesTypesItCannotPlace)
 {
-    for (s32 type : {0, -1, static_cast<s32>(ENEMY_TYPES)}) {
+    for (s32 type : {0, -1, ENEMY_TYPE_COUNT}) {
         EXPECT_EQ(nullptr, Spawn(type)) << type;
     }
     EnemySetController.typeTable = nullptr;
     EXPECT_EQ(nullptr, Spawn(TYPE_SMALL));
     for (const EnemyRecord& enemy : EnemyPool) {
-        EXPECT_EQ(0u, enemy.type);
+        EXPECT_EQ(0, enemy.type);
     }
 }
 
 TEST_F(EnemyPoolTest, AFullPoolDropsTheRequestAndAFreedSlotWaitsForTheNextFrame)
 {
-    for (u32 i = 0; i < ENEMY_POOL_SIZE; ++i) {
+    for (s32 i = 0; i < ENEMY_POOL_SIZE; ++i) {
         ASSERT_NE(nullptr, Spawn(TYPE_SMALL));
     }
     EXPECT_EQ(nullptr, Spawn(TYPE_SMALL));
 
     Enemy_Kill(&EnemyPool[10]);
     EXPECT_EQ(ENEMY_FREEING, EnemyPool[10].flags);
-    EXPECT_EQ(0u, EnemyPool[10].type);
+    EXPECT_EQ(0, EnemyPool[10].type);
     EXPECT_EQ(nullptr, Spawn(TYPE_SMALL));
 
     EnemyPool[10].flags &= ~ENEMY_FREEING;
@@ -101,15 +101,15 @@ TEST_F(EnemyPoolTest, ChildEffectAndShadowListsDropTheirSurplus)
 {
     EnemyRecord* parent = Spawn(TYPE_SMALL);
     EXPECT_FALSE(Enemy_AddChild(parent, nullptr));
-    for (u32 i = 0; i < ENEMY_CHILDREN; ++i) {
+    for (s32 i = 0; i < ENEMY_CHILDREN; ++i) {
         ASSERT_TRUE(Enemy_AddChild(parent, &EnemyPool[1 + i]));
     }
     EXPECT_FALSE(Enemy_AddChild(parent, &EnemyPool[40]));
     EXPECT_EQ(16, Enemy_CountChildren(parent));
 
     u32 handles[ENEMY_EFFECTS + 1] = {};
-    for (u32 i = 0; i < ENEMY_EFFECTS; ++i) {
-        EXPECT_EQ(static_cast<s32>(i), Enemy_AddEffect(parent, &handles[i]));
+    for (s32 i = 0; i < ENEMY_EFFECTS; ++i) {
+        EXPECT_EQ(i, Enemy_AddEffect(parent, &handles[i]));
     }
     EXPECT_EQ(16, Enemy_AddEffect(parent, &handles[ENEMY_EFFECTS]));
     Enemy_ReleaseEffects(parent);
@@ -118,7 +118,7 @@ TEST_F(EnemyPoolTest, ChildEffectAndShadowListsDropTheirSurplus)
     }
 
     const D3DXVECTOR3 offset(0.0f, 1.0f, 0.0f);
-    for (u32 i = 0; i < ENEMY_SHADOWS + 1; ++i) {
+    for (s32 i = 0; i < ENEMY_SHADOWS + 1; ++i) {
         Enemy_AddShadow(parent, 0, &offset, static_cast<f32>(i), 8);
     }
     EXPECT_EQ(parent->worldMatrix, parent->shadows[23].frame);
@@ -131,7 +131,7 @@ TEST_F(EnemyPoolTest, ClearShadowsByIndex)
     const D3DXVECTOR3 offset(0.0f, 0.0f, 0.0f);
     auto fill = [&] {
         Enemy_ClearShadows(enemy, -1);
-        for (u32 i = 0; i < ENEMY_SHADOWS; ++i) {
+        for (s32 i = 0; i < ENEMY_SHADOWS; ++i) {
             Enemy_AddShadow(enemy, 0, &offset, 1.0f, 8);
         }
     };
@@ -142,7 +142,7 @@ TEST_F(EnemyPoolTest, ClearShadowsByIndex)
     for (const Case& c : {Case{-1, -1}, Case{-5, -1}, Case{0, 0}, Case{23, 23}, Case{24, -2}, Case{100, -2}}) {
         fill();
         Enemy_ClearShadows(enemy, c.index);
-        for (s32 i = 0; i < static_cast<s32>(ENEMY_SHADOWS); ++i) {
+        for (s32 i = 0; i < ENEMY_SHADOWS; ++i) {
             const bool cleared = c.cleared == -1 || c.cleared == i;
             EXPECT_EQ(cleared, enemy->shadows[i].frame == nullptr) << c.index << " entry " << i;
         }
@@ -173,7 +173,7 @@ TEST_F(EnemyPoolTest, ReleaseAllFreesEveryEnemy)
     Spawn(TYPE_DYING);
     Enemy_ReleaseAll();
     for (u32 i = 0; i < 2; ++i) {
-        EXPECT_EQ(0u, EnemyPool[i].type);
+        EXPECT_EQ(0, EnemyPool[i].type);
         EXPECT_EQ(ENEMY_FREEING, EnemyPool[i].flags);
     }
     EXPECT_EQ(0u, EnemyPool[2].flags);
@@ -213,7 +213,7 @@ TEST(EnemyTypeTables, RowsThatFixBehaviour)
         for (u32 type = 0; type < used[stage]; ++type) {
             EXPECT_EQ(-1, EnemyTypeTables[stage][type].scriptSlot);
             EXPECT_GE(EnemyTypeTables[stage][type].model, 0);
-            EXPECT_LT(EnemyTypeTables[stage][type].model, static_cast<s32>(ENEMY_MODEL_SLOTS));
+            EXPECT_LT(EnemyTypeTables[stage][type].model, ENEMY_MODEL_COUNT);
         }
     }
 }

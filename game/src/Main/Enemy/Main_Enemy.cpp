@@ -8,11 +8,10 @@
 #include <cstring>
 
 EnemyRecord EnemyPool[ENEMY_POOL_SIZE];
-u32 CountedEnemies = 0;
-u32 CountedEnemiesPrev = 0;
+u32 CountedEnemies[2];
 
-tagKIVMESH* EnemyXModelTable[ENEMY_MODEL_SLOTS];
-tagKIV3DOBJ* EnemyKMFModelTable[ENEMY_MODEL_SLOTS];
+tagKIVMESH* EnemyXModelTable[ENEMY_MODEL_COUNT];
+tagKIV3DOBJ* EnemyKMFModelTable[ENEMY_MODEL_COUNT];
 
 void Enemy_ResetPool()
 {
@@ -22,8 +21,8 @@ void Enemy_ResetPool()
     }
     std::memset(EnemyXModelTable, 0, sizeof(EnemyXModelTable));
     std::memset(EnemyKMFModelTable, 0, sizeof(EnemyKMFModelTable));
-    CountedEnemies = 0;
-    CountedEnemiesPrev = 0;
+    CountedEnemies[0] = 0;
+    CountedEnemies[1] = 0;
     for (ScriptText& text : EnemyScriptSlots) {
         Script_ClearText(&text);
     }
@@ -55,7 +54,7 @@ EnemyRecord* FindFreeSlot()
 void CopyModel(EnemyRecord* enemy)
 {
     const EnemyTypeRecord* type = enemy->typeRecord;
-    const bool inTable = type->model >= 0 && type->model < static_cast<s32>(ENEMY_MODEL_SLOTS);
+    const bool inTable = type->model >= 0 && type->model < ENEMY_MODEL_COUNT;
     if ((type->flags & ENEMYTYPE_SKINNED) != 0) {
         if (inTable && EnemyKMFModelTable[type->model] != nullptr) {
             enemy->object = *EnemyKMFModelTable[type->model];
@@ -85,7 +84,7 @@ EnemyRecord* Enemy_Spawn(s32 type, const D3DXVECTOR3* position, const D3DXVECTOR
         return nullptr;
     }
     // The table has 48 rows; a number outside it would read past the stage's block.
-    if (type < 0 || type >= static_cast<s32>(ENEMY_TYPES)) {
+    if (type < 0 || type >= ENEMY_TYPE_COUNT) {
         Orb::Logger::Warning("Enemy_Spawn: type %d is outside the type table", type);
         return nullptr;
     }
@@ -105,7 +104,7 @@ EnemyRecord* Enemy_Spawn(s32 type, const D3DXVECTOR3* position, const D3DXVECTOR
     enemy->index = static_cast<u32>(enemy - EnemyPool);
     enemy->parent = parent;
     enemy->childId = childId;
-    enemy->type = static_cast<u32>(type);
+    enemy->type = type;
     enemy->typeRecord = table + type;
     enemy->life = enemy->typeRecord->hitPoints;
     for (f32& scale : enemy->damageScale) {
@@ -116,7 +115,7 @@ EnemyRecord* Enemy_Spawn(s32 type, const D3DXVECTOR3* position, const D3DXVECTOR
     if (slot == -1) {
         slot = type;
     }
-    if (slot >= 0 && slot < static_cast<s32>(ENEMY_SCRIPT_SLOTS)) {
+    if (slot >= 0 && slot < ENEMY_SCRIPT_SLOTS) {
         enemy->threads[0].text = &EnemyScriptSlots[slot];
         enemy->threads[0].slot = slot;
     } else {
@@ -173,13 +172,13 @@ s32 Enemy_CountChildren(const EnemyRecord* enemy)
 
 s32 Enemy_AddEffect(EnemyRecord* enemy, u32* handle)
 {
-    for (s32 i = 0; i < static_cast<s32>(ENEMY_EFFECTS); ++i) {
+    for (s32 i = 0; i < ENEMY_EFFECTS; ++i) {
         if (enemy->effects[i] == nullptr) {
             enemy->effects[i] = handle;
             return i;
         }
     }
-    return static_cast<s32>(ENEMY_EFFECTS);
+    return ENEMY_EFFECTS;
 }
 
 void Enemy_ReleaseEffects(EnemyRecord* enemy)
@@ -193,7 +192,7 @@ void Enemy_ClearShadows(EnemyRecord* enemy, s32 index)
 {
     if (index < 0) {
         std::memset(enemy->shadows, 0, sizeof(enemy->shadows));
-    } else if (index < static_cast<s32>(ENEMY_SHADOWS)) {
+    } else if (index < ENEMY_SHADOWS) {
         std::memset(&enemy->shadows[index], 0, sizeof(enemy->shadows[index]));
     }
 }

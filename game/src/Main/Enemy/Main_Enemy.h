@@ -10,17 +10,17 @@
 #include "Orb/Orb_Hit.h"
 #include "port/d3dxmath.h"
 
-constexpr u32 ENEMY_POOL_SIZE = 64;
-constexpr u32 ENEMY_STAGES = 7;
-constexpr u32 ENEMY_TYPES = 48;
-constexpr u32 ENEMY_MODEL_SLOTS = 16;
-constexpr u32 ENEMY_MOVE_POINTS = 10;
-constexpr u32 ENEMY_EFFECTS = 16;
-constexpr u32 ENEMY_HITS = 24;
-constexpr u32 ENEMY_SHADOWS = 24;
-constexpr u32 ENEMY_THREADS = 8;
-constexpr u32 ENEMY_ORDERS = 8;
-constexpr u32 ENEMY_CHILDREN = 16;
+constexpr s32 ENEMY_POOL_SIZE = 64;
+constexpr s32 ENEMY_STAGES = 7;
+constexpr s32 ENEMY_TYPE_COUNT = 48;
+constexpr s32 ENEMY_MODEL_COUNT = 16;
+constexpr s32 ENEMY_MOVE_POINTS = 10;
+constexpr s32 ENEMY_EFFECTS = 16;
+constexpr s32 ENEMY_HITS = 24;
+constexpr s32 ENEMY_SHADOWS = 24;
+constexpr s32 ENEMY_THREADS = 8;
+constexpr s32 ENEMY_ORDERS = 8;
+constexpr s32 ENEMY_CHILDREN = 16;
 
 // EnemyRecord flags.
 enum : u32 {
@@ -54,7 +54,7 @@ enum : u32 {
     ENEMYTYPE_SKINNED = 0x8,
     ENEMYTYPE_DYING = 0x10,
     ENEMYTYPE_OFFSCREENHIT = 0x20,
-    ENEMYTYPE_SHOT = 0x40,
+    ENEMYTYPE_SHOTLIKE = 0x40,
     ENEMYTYPE_NOCOUNT = 0x80,
     ENEMYTYPE_BONEQUADS = 0x100,
 };
@@ -88,7 +88,7 @@ enum : u32 {
 struct EnemyRecord {
     u32 flags;
     u32 index; // pool index
-    u32 type; // 0: free slot
+    s32 type; // 0: free slot
     tagKIVMESH mesh; // copy of the type's X model; its matrix is the world matrix
     tagKIV3DOBJ object; // copy of the type's KMF model (ENEMYTYPE_SKINNED)
     D3DXVECTOR3 position;
@@ -160,15 +160,14 @@ struct EnemyRecord {
 };
 
 extern EnemyRecord EnemyPool[ENEMY_POOL_SIZE];
-// Live counted enemies of this frame and of the last one.
-extern u32 CountedEnemies;
-extern u32 CountedEnemiesPrev;
+// Live counted enemies of this frame [0] and of the last one [1].
+extern u32 CountedEnemies[2];
 
 // The seven stages' type tables (48 rows each).
 extern const EnemyTypeRecord* const EnemyTypeTables[ENEMY_STAGES];
 
-extern tagKIVMESH* EnemyXModelTable[ENEMY_MODEL_SLOTS];
-extern tagKIV3DOBJ* EnemyKMFModelTable[ENEMY_MODEL_SLOTS];
+extern tagKIVMESH* EnemyXModelTable[ENEMY_MODEL_COUNT];
+extern tagKIV3DOBJ* EnemyKMFModelTable[ENEMY_MODEL_COUNT];
 
 // Clears the pool and both model tables.
 void Enemy_ResetPool();

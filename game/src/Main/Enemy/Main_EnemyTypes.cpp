@@ -11,10 +11,10 @@ namespace {
 
 constexpr u32 SKIN = ENEMYTYPE_SKINNED;
 constexpr u32 BOSS = ENEMYTYPE_BOSS | ENEMYTYPE_BOSSGAUGE;
-constexpr u32 SHOT = ENEMYTYPE_SHOT;
+constexpr u32 SHOT = ENEMYTYPE_SHOTLIKE;
 constexpr u32 NOCOUNT = ENEMYTYPE_NOCOUNT;
 
-const EnemyTypeRecord Stage0Types[ENEMY_TYPES] = {
+const EnemyTypeRecord Stage0Types[ENEMY_TYPE_COUNT] = {
     DUMMY,
     ROW("Enemy_00", 0, 1, 300, 0),
     ROW("Enemy_01", 0, 2, 300, 0),
@@ -33,7 +33,7 @@ const EnemyTypeRecord Stage0Types[ENEMY_TYPES] = {
     ROW("Beam", 0, 99999, 0, SHOT),
 };
 
-const EnemyTypeRecord Stage1Types[ENEMY_TYPES] = {
+const EnemyTypeRecord Stage1Types[ENEMY_TYPE_COUNT] = {
     DUMMY,
     ROW("Enemy_00", 0, 1, 300, 0),
     ROW("Enemy_01", 0, 2, 300, 0),
@@ -54,7 +54,7 @@ const EnemyTypeRecord Stage1Types[ENEMY_TYPES] = {
     ROW("GunnerB", 0, 3000, 20000, SKIN | ENEMYTYPE_GAUGE | ENEMYTYPE_DYING),
 };
 
-const EnemyTypeRecord Stage2Types[ENEMY_TYPES] = {
+const EnemyTypeRecord Stage2Types[ENEMY_TYPE_COUNT] = {
     DUMMY,
     ROW("Enemy_00", 0, 1, 300, 0),
     ROW("Enemy_01", 1, 10, 500, 0),
@@ -85,7 +85,7 @@ const EnemyTypeRecord Stage2Types[ENEMY_TYPES] = {
     ROW("HomingCracker", 4, 99999, 0, SHOT),
 };
 
-const EnemyTypeRecord Stage3Types[ENEMY_TYPES] = {
+const EnemyTypeRecord Stage3Types[ENEMY_TYPE_COUNT] = {
     DUMMY,
     ROW("Heroine", 0, 99999, 0, NOCOUNT),
     ROW("Fighter", 3, 30, 1000, 0),
@@ -118,7 +118,7 @@ const EnemyTypeRecord Stage3Types[ENEMY_TYPES] = {
     ROW("Spider", 7, 200, 5000, ENEMYTYPE_GAUGE),
 };
 
-const EnemyTypeRecord Stage4Types[ENEMY_TYPES] = {
+const EnemyTypeRecord Stage4Types[ENEMY_TYPE_COUNT] = {
     DUMMY,
     ROW("Heroine", 0, 99999, 0, NOCOUNT),
     ROW("Fighter", 2, 30, 1000, 0),
@@ -155,7 +155,7 @@ const EnemyTypeRecord Stage4Types[ENEMY_TYPES] = {
     ROW("Twin", 5, 40, 1500, 0),
 };
 
-const EnemyTypeRecord Stage5Types[ENEMY_TYPES] = {
+const EnemyTypeRecord Stage5Types[ENEMY_TYPE_COUNT] = {
     DUMMY,
     ROW("Heroine", 0, 99999, 0, NOCOUNT),
     ROW("BeamCannon", 3, 80, 3000, ENEMYTYPE_GAUGE),
@@ -202,7 +202,7 @@ const EnemyTypeRecord Stage5Types[ENEMY_TYPES] = {
     ROW("RDrill", 7, 3000, 10000, NOCOUNT | ENEMYTYPE_GAUGE),
 };
 
-const EnemyTypeRecord Stage6Types[ENEMY_TYPES] = {
+const EnemyTypeRecord Stage6Types[ENEMY_TYPE_COUNT] = {
     DUMMY,
     ROW("LastBoss", 2, 200000, 150000, 0x25),
     ROW("Heroine", 0, 99999, 0, NOCOUNT),
