@@ -470,7 +470,9 @@ void Application::Release()
     Orb::DebugFont::Finalize();
     OXSND_Release();
     Orb::DebugFont::Finalize();
-    delete Orb::Renderer::mpInstance;
+    if (Orb::Renderer::mpInstance) {
+        delete Orb::Renderer::mpInstance;
+    }
     OXDX_Release();
     OXPERF_BeginFrame();
     Orb::IO::Resource::ResourceManager::Finalize();

@@ -3,6 +3,7 @@
 #include "Application.h"
 #include "KIV/KIV_2DObject.h"
 #include "Main/Main.h"
+#include "SaveData.h"
 #include "System.h"
 #include "TestSupport.h"
 #include "port/d3d9.h"
@@ -94,6 +95,45 @@ TEST_F(ApplicationTest, RecoversALostDeviceAndRemakesTheScreenCopy)
 
     Frames(application, 2);
     EXPECT_EQ(DeviceLostFlag, 0);
+    CloseAndRun(application);
+    application.Release();
+}
+
+TEST_F(ApplicationTest, AnaglyphTargetsLetGoForAResetAndComeBack)
+{
+    Orb::Application application(ProductName);
+    ASSERT_TRUE(application.Initialize(GetModuleHandleA(nullptr), "", SW_SHOW)) << Log();
+    GameConfig.flags |= CONFIG_FLAG_ANAGLYPH;
+    Main_OnDeviceRestored();
+    ASSERT_NE(AnaglyphTargets.backBuffer, nullptr);
+    EXPECT_NE(AnaglyphTargets.eyeTexture[0], nullptr);
+    EXPECT_NE(AnaglyphTargets.eyeTexture[1], nullptr);
+    Frames(application, 2);
+
+    D3D9_TestLoseDevice(0); // ready for a reset at once
+    Frames(application, 1);
+    EXPECT_TRUE(Logged(") デバイスロスト復旧\n")) << Log();
+    EXPECT_NE(AnaglyphTargets.eyeTexture[1], nullptr);
+    Frames(application, 1);
+    CloseAndRun(application);
+    application.Release();
+    EXPECT_EQ(AnaglyphTargets.backBuffer, nullptr);
+}
+
+TEST_F(ApplicationTest, FocusOnAnotherProgramPausesTheLoop)
+{
+    Orb::Application application(ProductName);
+    ASSERT_TRUE(application.Initialize(GetModuleHandleA(nullptr), "", SW_SHOW)) << Log();
+    SendMessageA(MainWindow, WM_ACTIVATE, WA_INACTIVE, reinterpret_cast<LPARAM>(MainWindow));
+    EXPECT_EQ(application.mActive, 1) << "our own window took the focus";
+    SendMessageA(MainWindow, WM_ACTIVATE, WA_INACTIVE, 0);
+    EXPECT_EQ(application.mActive, 0);
+    SendMessageA(MainWindow, WM_ACTIVATE, WA_CLICKACTIVE, 0);
+    EXPECT_EQ(application.mActive, 1);
+    SendMessageA(MainWindow, WM_ACTIVATE, WA_INACTIVE, 0);
+    SendMessageA(MainWindow, WM_HOTKEY, APP_HOTKEY_SCREEN_MODE, 0);
+    EXPECT_EQ(application.mActive, 1) << "Alt+Enter wakes the loop";
+    ScreenModeRequest = 0;
     CloseAndRun(application);
     application.Release();
 }

@@ -38,6 +38,7 @@ u32 PlayBlockReserved = 0;
 
 tagKIV2DOBJ* SceneWorkTexture = nullptr;
 tagKIV2DOBJ* DemoBannerImage = nullptr;
+AnaglyphTargetSet AnaglyphTargets = {};
 
 namespace {
 
@@ -67,6 +68,54 @@ void ClearPlayBlock()
 bool BlurOff()
 {
     return (GameConfig.flags & CONFIG_FLAG_BLUR_OFF) != 0;
+}
+
+bool AnaglyphOn()
+{
+    return (GameConfig.flags & CONFIG_FLAG_ANAGLYPH) != 0;
+}
+
+struct TintVertex {
+    f32 x, y, z, rhw;
+    u32 color;
+};
+
+struct ComposeVertex {
+    f32 x, y, z, rhw;
+    u32 color;
+    f32 u, v;
+};
+
+// A strip over the whole target.
+template <class Vertex>
+void FillScreenQuad(Vertex (&quad)[4], u32 color)
+{
+    const f32 width = static_cast<f32>(AnaglyphTargets.width);
+    const f32 height = static_cast<f32>(AnaglyphTargets.height);
+    const f32 corners[4][2] = {{0.0f, 0.0f}, {width, 0.0f}, {0.0f, height}, {width, height}};
+    for (int i = 0; i < 4; ++i) {
+        quad[i] = {};
+        quad[i].x = corners[i][0];
+        quad[i].y = corners[i][1];
+        quad[i].rhw = 1.0f;
+        quad[i].color = color;
+    }
+}
+
+void AdditiveScreenStates(IDirect3DDevice9* device)
+{
+    device->SetRenderState(D3DRS_ZENABLE, FALSE);
+    device->SetRenderState(D3DRS_FOGENABLE, FALSE);
+    device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+    device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_ONE);
+    device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
+}
+
+void NormalBlendStates(IDirect3DDevice9* device)
+{
+    device->SetRenderState(D3DRS_ZENABLE, TRUE);
+    device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
 }
 
 void ReleaseSceneWorkTextureImage()
@@ -150,12 +199,29 @@ void Main_Render()
     device->SetRenderState(D3DRS_ZWRITEENABLE, TRUE);
     // The stage's clear colour; black until a stage sets one.
     device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
+    const bool anaglyph = AnaglyphOn();
+    if (anaglyph) {
+        for (u32 eye = 0; eye < 2; ++eye) {
+            Main_AnaglyphBeginEye(eye);
+        }
+        Main_AnaglyphEndTargets();
+    }
 
     device->EndScene();
     if (!BlurOff()) {
         KIV_CopyScreenTo2DObject(0.0f, 0.0f, 640.0f, 480.0f, SceneWorkTexture, 0, 0);
     }
     device->BeginScene();
+
+    if (anaglyph) {
+        for (u32 eye = 0; eye < 2; ++eye) {
+            Main_AnaglyphSetTarget(eye);
+        }
+        Main_AnaglyphTintEye(0);
+        Main_AnaglyphTintEye(1);
+        Main_AnaglyphCompose();
+        Main_AnaglyphEndTargets();
+    }
 
     ScreenFade_Draw(false);
     if (GameModeFlags & GAMEMODE_DEMO) {
@@ -181,6 +247,9 @@ void Main_Render()
 
 void Main_Release()
 {
+    if (AnaglyphOn()) {
+        Main_ReleaseAnaglyphTargets();
+    }
     if (SceneWorkTexture) {
         KIV_Release2DObject(SceneWorkTexture);
         SceneWorkTexture = nullptr;
@@ -196,6 +265,9 @@ void Main_Release()
 
 void Main_OnDeviceLost()
 {
+    if (AnaglyphOn()) {
+        Main_ReleaseAnaglyphTargets();
+    }
     ReleaseSceneWorkTextureImage();
 }
 
@@ -220,4 +292,118 @@ void Main_OnDeviceRestored()
         OXDX_GetDevice()->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0x00FFFFFF, 1.0f, 0);
         KIV_StretchScreenTo2DObject(1024, 512, SceneWorkTexture);
     }
+    if (AnaglyphOn()) {
+        Main_CreateAnaglyphTargets();
+    }
+}
+
+void Main_CreateAnaglyphTargets()
+{
+    IDirect3DDevice9* device = OXDX_GetDevice();
+    if (AnaglyphTargets.backBuffer || FAILED(device->GetRenderTarget(0, &AnaglyphTargets.backBuffer))) {
+        return;
+    }
+    D3DSURFACE_DESC desc{};
+    AnaglyphTargets.backBuffer->GetDesc(&desc);
+    AnaglyphTargets.width = desc.Width;
+    AnaglyphTargets.height = desc.Height;
+    for (u32 eye = 0; eye < 2; ++eye) {
+        IDirect3DTexture9*& texture = AnaglyphTargets.eyeTexture[eye];
+        if (FAILED(device->CreateTexture(desc.Width, desc.Height, 1, D3DUSAGE_RENDERTARGET, desc.Format,
+                                         D3DPOOL_DEFAULT, &texture, nullptr)) ||
+            !texture) {
+            texture = nullptr;
+            continue;
+        }
+        if (SUCCEEDED(texture->GetSurfaceLevel(0, &AnaglyphTargets.eyeSurface[eye]))) {
+            device->ColorFill(AnaglyphTargets.eyeSurface[eye], nullptr, 0xFF000000);
+        }
+    }
+}
+
+void Main_ReleaseAnaglyphTargets()
+{
+    if (AnaglyphTargets.backBuffer) {
+        AnaglyphTargets.backBuffer->Release();
+    }
+    for (u32 eye = 0; eye < 2; ++eye) {
+        if (AnaglyphTargets.eyeSurface[eye]) {
+            AnaglyphTargets.eyeSurface[eye]->Release();
+        }
+        if (AnaglyphTargets.eyeTexture[eye]) {
+            AnaglyphTargets.eyeTexture[eye]->Release();
+        }
+    }
+    AnaglyphTargets = {};
+}
+
+void Main_AnaglyphSetTarget(u32 eye)
+{
+    IDirect3DDevice9* device = OXDX_GetDevice();
+    if (AnaglyphTargets.eyeSurface[eye & 1]) {
+        device->SetRenderTarget(0, AnaglyphTargets.eyeSurface[eye & 1]);
+    }
+    device->SetRenderState(D3DRS_ZENABLE, TRUE);
+    device->SetRenderState(D3DRS_FOGENABLE, FALSE);
+    device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+}
+
+void Main_AnaglyphBeginEye(u32 eye)
+{
+    Main_AnaglyphSetTarget(eye);
+    OXDX_GetDevice()->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+}
+
+void Main_AnaglyphTintEye(u32 eye)
+{
+    IDirect3DDevice9* device = OXDX_GetDevice();
+    if (!AnaglyphTargets.eyeSurface[eye & 1]) {
+        return;
+    }
+    device->SetRenderTarget(0, AnaglyphTargets.eyeSurface[eye & 1]);
+    // Bound directly, past the KIV layer's record of the bound texture.
+    device->SetTexture(0, nullptr);
+    AdditiveScreenStates(device);
+    TintVertex quad[4];
+    FillScreenQuad(quad, (eye & 1) ? 0xFFFF0000u : 0xFF00FFC8u);
+    device->SetFVF(D3DFVF_XYZRHW | D3DFVF_DIFFUSE);
+    device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(TintVertex));
+    NormalBlendStates(device);
+}
+
+void Main_AnaglyphCompose()
+{
+    IDirect3DDevice9* device = OXDX_GetDevice();
+    if (!AnaglyphTargets.backBuffer) {
+        return;
+    }
+    device->SetRenderTarget(0, AnaglyphTargets.backBuffer);
+    AdditiveScreenStates(device);
+    device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    ComposeVertex quad[4];
+    FillScreenQuad(quad, 0x78787878u);
+    const f32 uv[4][2] = {{0.0f, 0.0f}, {1.0f, 0.0f}, {0.0f, 1.0f}, {1.0f, 1.0f}};
+    for (int i = 0; i < 4; ++i) {
+        quad[i].u = uv[i][0];
+        quad[i].v = uv[i][1];
+    }
+    device->SetFVF(D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1);
+    for (u32 eye = 0; eye < 2; ++eye) {
+        device->SetTexture(0, AnaglyphTargets.eyeTexture[eye]);
+        device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(ComposeVertex));
+    }
+    device->SetTexture(0, nullptr);
+    NormalBlendStates(device);
+}
+
+void Main_AnaglyphEndTargets()
+{
+    IDirect3DDevice9* device = OXDX_GetDevice();
+    if (AnaglyphTargets.backBuffer) {
+        device->SetRenderTarget(0, AnaglyphTargets.backBuffer);
+    }
+    device->SetRenderState(D3DRS_ZENABLE, TRUE);
+    device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
 }

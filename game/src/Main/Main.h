@@ -6,6 +6,8 @@
 #include "Core/OrbTypes.h"
 #include "Main/Main_Score.h"
 
+#include "port/d3d9.h"
+
 struct tagKIV2DOBJ;
 
 // GameModeFlags bits.
@@ -62,6 +64,17 @@ extern tagKIV2DOBJ* SceneWorkTexture;
 // Shown in demonstration play only.
 extern tagKIV2DOBJ* DemoBannerImage;
 
+// The red/cyan anaglyph mode's render targets: the kept back buffer and one
+// target per eye, each the back buffer's size and format.
+struct AnaglyphTargetSet {
+    IDirect3DSurface9* backBuffer;
+    u32 width;
+    u32 height;
+    IDirect3DTexture9* eyeTexture[2];
+    IDirect3DSurface9* eyeSurface[2];
+};
+extern AnaglyphTargetSet AnaglyphTargets;
+
 // flags: GameModeFlags; stageOrReplay: the stage, or the replay id for a
 // stored replay's playback; replayIndex: the demonstration number, or -1.
 int Main_Initialize(u32 flags, u32 stageOrReplay, u32 fighterType, s32 replayIndex);
@@ -70,3 +83,15 @@ void Main_Render();
 void Main_Release();
 void Main_OnDeviceLost();
 void Main_OnDeviceRestored();
+
+// The anaglyph drawing, also used by the title's render.
+void Main_CreateAnaglyphTargets();
+void Main_ReleaseAnaglyphTargets();
+// Eye 0 or 1 becomes the render target, cleared to opaque black.
+void Main_AnaglyphBeginEye(u32 eye);
+void Main_AnaglyphSetTarget(u32 eye);
+// Adds the eye's colour filter over its whole target.
+void Main_AnaglyphTintEye(u32 eye);
+// Adds both eye images onto the kept back buffer.
+void Main_AnaglyphCompose();
+void Main_AnaglyphEndTargets();
