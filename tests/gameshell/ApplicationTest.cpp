@@ -2,6 +2,8 @@
 // Escape and shut-down, in-process on the offscreen device.
 #include "Application.h"
 #include "KIV/KIV_2DObject.h"
+#include "KIV/KIV_Input.h"
+#include "KIV/KIV_ScreenFade.h"
 #include "Main/Main.h"
 #include "SaveData.h"
 #include "System.h"
@@ -134,6 +136,47 @@ TEST_F(ApplicationTest, FocusOnAnotherProgramPausesTheLoop)
     SendMessageA(MainWindow, WM_HOTKEY, APP_HOTKEY_SCREEN_MODE, 0);
     EXPECT_EQ(application.mActive, 1) << "Alt+Enter wakes the loop";
     ScreenModeRequest = 0;
+    CloseAndRun(application);
+    application.Release();
+}
+
+// The game process's own ends: the demonstration's timeline and skip, and
+// Cancel during a stored replay's playback.
+TEST_F(ApplicationTest, DemonstrationAndReplayPlaybackEndIntoTheTitle)
+{
+    Orb::Application application(ProductName);
+    ASSERT_TRUE(application.Initialize(GetModuleHandleA(nullptr), "", SW_SHOW)) << Log();
+    Main_Release();
+    Main_Initialize(GAMEMODE_REPLAY | GAMEMODE_DEMO, 1, 0, 1);
+    ASSERT_NE(SceneWorkTexture, nullptr);
+    Frames(application, 2);
+    EXPECT_EQ(FrameCounter, 2u);
+
+    // Accept (live, though the game plays back) skips to the white fade.
+    KIV_ButtonState[GameConfig.buttons[0]] = KIV_BUTTON_PRESSED;
+    Main_Update();
+    EXPECT_EQ(FrameCounter, DEMO_WHITE_FADE_FRAME);
+    application.RenderAll();
+    EXPECT_EQ(ScreenFade.target, 255.0f);
+    EXPECT_EQ(ProcessMode, PROCESS_GAME);
+
+    FrameCounter = DEMO_END_FRAME - 1;
+    Frames(application, 1);
+    EXPECT_EQ(ProcessMode, PROCESS_TITLE);
+    EXPECT_EQ(SceneWorkTexture, nullptr);
+
+    // A stored replay: Cancel ends it; leaving resets the step.
+    Main_Initialize(GAMEMODE_REPLAY | GAMEMODE_REMASTER, 0x1234, 1, -1);
+    ProcessMode = PROCESS_GAME;
+    EXPECT_EQ(StageNo, 0);
+    FrameStep = 33;
+    KIV_ButtonState[GameConfig.buttons[1]] = KIV_BUTTON_PRESSED;
+    Main_Update();
+    EXPECT_TRUE(GameModeFlags & GAMEMODE_END);
+    application.RenderAll();
+    EXPECT_EQ(ProcessMode, PROCESS_TITLE);
+    EXPECT_FALSE(GameModeFlags & GAMEMODE_REPLAY);
+    EXPECT_EQ(FrameStep, FRAME_STEP_DEFAULT);
     CloseAndRun(application);
     application.Release();
 }
