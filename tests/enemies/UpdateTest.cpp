@@ -64,13 +64,13 @@ TEST_F(EnemyUpdateTest, CountsLiveCountedEnemiesBeforeEachUpdate)
     Spawn(TYPE_NOCOUNT);
     EnemyRecord* dead = Spawn(TYPE_SMALL);
     dead->flags |= ENEMY_DEAD;
-    CountedEnemies[0] = 7;
+    CountedEnemies = 7;
 
     Enemy_UpdateAll();
-    EXPECT_EQ(2u, CountedEnemies[0]);
-    EXPECT_EQ(7u, CountedEnemies[1]);
+    EXPECT_EQ(2u, CountedEnemies);
+    EXPECT_EQ(7u, CountedEnemiesPrev);
     Enemy_UpdateAll();
-    EXPECT_EQ(2u, CountedEnemies[1]);
+    EXPECT_EQ(2u, CountedEnemiesPrev);
 }
 
 TEST_F(EnemyUpdateTest, AFreedSlotIsReusedOnlyAfterTheNextUpdate)

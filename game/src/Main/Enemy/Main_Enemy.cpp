@@ -8,7 +8,6 @@
 #include <cstring>
 
 EnemyRecord EnemyPool[ENEMY_POOL_SIZE];
-u32 CountedEnemies[2];
 
 tagKIVMESH* EnemyXModelTable[ENEMY_MODEL_COUNT];
 tagKIV3DOBJ* EnemyKMFModelTable[ENEMY_MODEL_COUNT];
@@ -21,8 +20,6 @@ void Enemy_ResetPool()
     }
     std::memset(EnemyXModelTable, 0, sizeof(EnemyXModelTable));
     std::memset(EnemyKMFModelTable, 0, sizeof(EnemyKMFModelTable));
-    CountedEnemies[0] = 0;
-    CountedEnemies[1] = 0;
     for (ScriptText& text : EnemyScriptSlots) {
         Script_ClearText(&text);
     }
@@ -63,7 +60,7 @@ void CopyModel(EnemyRecord* enemy)
         enemy->object.angle = enemy->rotation;
         enemy->object.scale = enemy->scale;
         enemy->object.changed = 1;
-        enemy->worldMatrix = &enemy->object.matrix;
+        enemy->worldMatrix = &enemy->object.mtx;
     } else {
         if (inTable && EnemyXModelTable[type->model] != nullptr) {
             enemy->mesh = *EnemyXModelTable[type->model];

@@ -391,8 +391,8 @@ void Enemy_Update(EnemyRecord* enemy)
 
 void Enemy_UpdateAll()
 {
-    CountedEnemies[1] = CountedEnemies[0];
-    CountedEnemies[0] = 0;
+    CountedEnemiesPrev = CountedEnemies;
+    CountedEnemies = 0;
     for (EnemyRecord& enemy : EnemyPool) {
         if (enemy.type == 0) {
             enemy.flags &= ~ENEMY_FREEING;
@@ -400,7 +400,7 @@ void Enemy_UpdateAll()
         }
         if ((enemy.flags & ENEMY_DEAD) == 0 &&
             (enemy.typeRecord->flags & (ENEMYTYPE_SHOTLIKE | ENEMYTYPE_NOCOUNT)) == 0) {
-            CountedEnemies[0] += 1;
+            CountedEnemies += 1;
         }
         Enemy_Update(&enemy);
     }
