@@ -2,3 +2,6 @@
 
 u32 GameModeFlags = 0;
 u8 StageNo = 0;
+u8 GameSceneNo = 0;
+u32 StageFrame = 0;
+u32 ViewMode = 0;

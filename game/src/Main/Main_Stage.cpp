@@ -1,0 +1,3 @@
+#include "Main/Main_Stage.h"
+
+StageState_T StageState;
