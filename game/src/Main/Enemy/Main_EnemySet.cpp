@@ -1,0 +1,3 @@
+#include "Main/Enemy/Main_EnemySet.h"
+
+EnemySetController_T EnemySetController;

@@ -1,0 +1,4 @@
+#include "Main/Main_GameCamera.h"
+
+GameCamera StgCamera;
+GameCamera ChrCamera;
