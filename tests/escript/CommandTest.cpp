@@ -294,8 +294,8 @@ TEST_F(EnemyScriptTest, SkinnedEnemiesUseBoneFrames)
     EnemyScript_Exec(e, &e->threads[0], 0);
 
     EXPECT_EQ(e->hits[0].sphere.frame, &bones[1]);
-    ASSERT_NE(e->lockPoint, nullptr);
-    EXPECT_FLOAT_EQ(e->lockPoint->x, 3.0f);
+    EXPECT_EQ(e->lockMatrix, &bones[1]);
+    EXPECT_EQ(e->lockOffset, D3DXVECTOR3(0, 0, 0));
     // Bone 2 does not exist: the script stops there with a log line.
     EXPECT_EQ(e->userData, 1);
     EXPECT_EQ(e->threads[0].text, nullptr);

@@ -34,7 +34,7 @@ void EnemyScriptTest::ResetGame()
     EnemyScript_Clear();
     ScriptArgs = ScriptArgRecord{};
     DemoState = DemoState_T{};
-    StageState = StageState_T{};
+    StageState = StageStateRecord{};
     StageFrame = 0;
     ViewMode = 0;
     KIV_InitSinTable();

@@ -40,7 +40,7 @@ protected:
         ChrCamera.eye = D3DXVECTOR3(0, 0, -16);
         PlayerState = PlayerState_T{};
         PlayerState.position = D3DXVECTOR3(100, 100, 100);
-        StageState = StageState_T{};
+        StageState = StageStateRecord{};
         StageState.shadowFloor = -5.0f;
         ViewMode = 0;
         KIV_SetRandSeed(1, 99);

@@ -39,6 +39,13 @@ EnemyCmdResult WaitRand(EnemyRecord*, ScriptThread* t, s32)
     return ECMD_YIELD;
 }
 
+// Frees the enemy, its threads and orders with it.
+EnemyCmdResult Exit(EnemyRecord* e, ScriptThread*, s32)
+{
+    Enemy_Kill(e);
+    return ECMD_YIELD;
+}
+
 EnemyCmdResult Stop(EnemyRecord*, ScriptThread* t, s32)
 {
     ScriptCmd_Stop(t);
@@ -182,6 +189,7 @@ const EnemyCmdEntry kFlow[] = {
     {"print", Print},
     {"wait", Wait},
     {"waitrand", WaitRand},
+    {"exit", Exit},
     {"stop", Stop},
     {"bra", Bra},
     {"brarand", BraRand},
@@ -221,6 +229,10 @@ const Group kGroups[] = {
     {"rot", &EnemyCmdRot},
     {"twi", &EnemyCmdTwist},
     {"scale", &EnemyCmdScale},
+    {"shot", &EnemyCmdShot},
+    {"eft", &EnemyCmdEffect},
+    {"sound", &EnemyCmdSound},
+    {"stage", &EnemyCmdStage},
     {"flag", &EnemyCmdFlag},
 };
 
@@ -273,12 +285,6 @@ const EnemyRecord* FindBoss()
     return nullptr;
 }
 
-s32 CountChildren(const EnemyRecord* e)
-{
-    return static_cast<s32>(std::count_if(std::begin(e->children), std::end(e->children),
-                                          [](const EnemyRecord* child) { return child != nullptr; }));
-}
-
 // The first condition bit present decides; 0 for a life order.
 u32 ConditionBit(u32 flags)
 {
@@ -302,7 +308,7 @@ bool Fulfilled(const EnemyRecord* e, const ScriptOrder& order, u32 condition)
     case ORDER_TAKEON:
         return e->falling == 0;
     case ORDER_CHILDNONE:
-        return CountChildren(e) == 0;
+        return Enemy_CountChildren(e) == 0;
     default:
         break;
     }

@@ -5,7 +5,7 @@
 #include "Main/Enemy/Main_EnemyScriptCmd.h"
 
 #include "KIV/KIV_Math.h"
-#include "Main/Enemy/Main_EnemySet.h"
+#include "Main/Main_EnemySet.h"
 #include "Main/Enemy/Main_EnemyShot.h"
 #include "Main/Main.h"
 #include "Main/Main_Stage.h"
@@ -18,6 +18,9 @@
 namespace {
 
 const ScriptArgRecord& A = ScriptArgs;
+
+// A shadow disc's rim points; more would only slow the draw down.
+constexpr s32 kShadowSegmentsMax = 64;
 
 f32 Random(f32 low, f32 high)
 {
@@ -173,6 +176,45 @@ EnemyCmdResult ShotEndAll2(EnemyRecord*, ScriptThread*, s32)
     return ECMD_NEXT;
 }
 
+// Shot-like enemies go without score; a shot-like enemy that runs this
+// removes itself and its run ends as after exit.
+EnemyCmdResult ShotEndAll(EnemyRecord* e, ScriptThread* t, s32 index)
+{
+    ShotEndAll2(e, t, index);
+    for (EnemyRecord& other : EnemyPool) {
+        if (other.type != 0 && other.typeRecord && (other.typeRecord->flags & ENEMYTYPE_SHOTLIKE)) {
+            Enemy_Kill(&other);
+        }
+    }
+    return (e->flags & ENEMY_FREEING) ? ECMD_YIELD : ECMD_NEXT;
+}
+
+// ---- eft ------------------------------------------------------------------
+
+EnemyCmdResult EftShadowReset(EnemyRecord* e, ScriptThread*, s32)
+{
+    Enemy_ClearShadows(e, A.i[0]);
+    return ECMD_NEXT;
+}
+
+// Bone i0, i1 rim segments, offset f0..f2, radius f3.
+EnemyCmdResult EftShadowSetPrim(EnemyRecord* e, ScriptThread* t, s32)
+{
+    const s32 segments = A.i[1];
+    if (segments < 1 || segments > kShadowSegmentsMax) {
+        return EnemyScript_Refuse(t, "eft_shadowsetprim", "segment count", segments);
+    }
+    const D3DXVECTOR3 offset(A.f[0], A.f[1], A.f[2]);
+    Enemy_AddShadow(e, A.i[0], &offset, A.f[3], static_cast<u32>(segments));
+    return ECMD_NEXT;
+}
+
+EnemyCmdResult EftEnd(EnemyRecord* e, ScriptThread*, s32)
+{
+    Enemy_ReleaseEffects(e);
+    return ECMD_NEXT;
+}
+
 // ---- sound ----------------------------------------------------------------
 
 template <s32 Sound>
@@ -218,7 +260,14 @@ const EnemyCmdEntry kShot[] = {
     {"shot_mtx", ShotMtx},
     {"shot_mtxrotcircle", ShotMtxRotCircle},
     {"shot_mtxrand00", ShotMtxRand00},
+    {"shot_endall", ShotEndAll},
     {"shot_endall2", ShotEndAll2},
+};
+
+const EnemyCmdEntry kEffect[] = {
+    {"eft_shadowreset", EftShadowReset},
+    {"eft_shadowsetprim", EftShadowSetPrim},
+    {"eft_end", EftEnd},
 };
 
 const EnemyCmdEntry kSound[] = {
@@ -245,5 +294,6 @@ const EnemyCmdEntry kStage[] = {
 } // namespace
 
 const EnemyCmdTable EnemyCmdShot = {kShot, static_cast<s32>(std::size(kShot))};
+const EnemyCmdTable EnemyCmdEffect = {kEffect, static_cast<s32>(std::size(kEffect))};
 const EnemyCmdTable EnemyCmdSound = {kSound, static_cast<s32>(std::size(kSound))};
 const EnemyCmdTable EnemyCmdStage = {kStage, static_cast<s32>(std::size(kStage))};

@@ -35,6 +35,11 @@ extern const EnemyCmdTable EnemyCmdAccel;
 extern const EnemyCmdTable EnemyCmdRot;
 extern const EnemyCmdTable EnemyCmdTwist;
 extern const EnemyCmdTable EnemyCmdScale;
+// Shot, effect, sound and stage groups.
+extern const EnemyCmdTable EnemyCmdShot;
+extern const EnemyCmdTable EnemyCmdEffect;
+extern const EnemyCmdTable EnemyCmdSound;
+extern const EnemyCmdTable EnemyCmdStage;
 // Flag group, and the state commands among the names without a prefix.
 extern const EnemyCmdTable EnemyCmdFlag;
 extern const EnemyCmdTable EnemyCmdState;

@@ -140,6 +140,61 @@ EnemyCmdResult ChildIdBra(EnemyRecord* e, ScriptThread* t, s32)
     return ECMD_NEXT;
 }
 
+// Turned 270 degrees about y, as radians.
+const D3DXVECTOR3 kSpawnRotation(0.0f, 4.712389f, 0.0f);
+
+// An independent enemy at offset f0..f2 in the enemy frame (with its scale).
+// Its first commands run inside the spawn and overwrite ScriptArgs.
+EnemyCmdResult Spawn(EnemyRecord* e, ScriptThread* t, const char* command, const D3DXVECTOR3& rotation)
+{
+    if (!e->worldMatrix) {
+        return EnemyScript_Refuse(t, command, "frame of type", e->type);
+    }
+    const D3DXVECTOR3 offset(A.f[0], A.f[1], A.f[2]);
+    D3DXVECTOR3 point;
+    KIV_Vec3Transform(&point, e->worldMatrix, &offset);
+    Enemy_Spawn(A.i[0], &point, &rotation, nullptr, -1);
+    return ECMD_NEXT;
+}
+
+EnemyCmdResult EnemyReq(EnemyRecord* e, ScriptThread* t, s32)
+{
+    return Spawn(e, t, "enemy_req", kSpawnRotation);
+}
+
+EnemyCmdResult EnemyReq2(EnemyRecord* e, ScriptThread* t, s32)
+{
+    const D3DXVECTOR3 turn(A.f[3] * ENEMY_DEG_TO_RAD, A.f[4] * ENEMY_DEG_TO_RAD, A.f[5] * ENEMY_DEG_TO_RAD);
+    return Spawn(e, t, "enemy_req2", e->rotation + turn);
+}
+
+// A child bound to bone i2 (the enemy frame) at offset f0..f2. Every
+// argument, the bone included, is taken before the child's first commands
+// run inside the spawn.
+EnemyCmdResult EnemyReqChild(EnemyRecord* e, ScriptThread* t, s32)
+{
+    const s32 childId = A.i[0];
+    const s32 type = A.i[1];
+    const D3DXVECTOR3 offset(A.f[0], A.f[1], A.f[2]);
+    const D3DXMATRIX* frame = EnemyScript_Frame(e, A.i[2], "enemy_reqchild");
+    if (!frame) {
+        return EnemyScript_Refuse(t, "enemy_reqchild", "bone", A.i[2]);
+    }
+    EnemyRecord* child = Enemy_Spawn(type, &offset, &kSpawnRotation, e, childId);
+    // The child's first run may have freed it, or this enemy.
+    if (!child || child->type == 0 || (e->flags & ENEMY_FREEING)) {
+        return ECMD_NEXT;
+    }
+    Enemy_AddChild(e, child);
+    child->flags |= ENEMY_FIXPARENT;
+    child->parentMatrix = frame;
+    child->parentOffset = offset;
+    KIV_Vec3Transform(&child->position, frame, &offset);
+    child->prevPosition = child->position;
+    child->localPosition = D3DXVECTOR3(0, 0, 0);
+    return ECMD_NEXT;
+}
+
 EnemyCmdResult ParentBoneSet(EnemyRecord* e, ScriptThread* t, s32)
 {
     if (!e->parent) {
@@ -199,7 +254,8 @@ EnemyCmdResult HitDisable(EnemyRecord* e, ScriptThread*, s32)
     return ECMD_NEXT;
 }
 
-// The aim follows the bone's animation; nothing for other enemies.
+// The lock point is the bone's position, following its animation; nothing
+// for other enemies.
 EnemyCmdResult HitSetLockPos(EnemyRecord* e, ScriptThread* t, s32)
 {
     if (!e->typeRecord || !(e->typeRecord->flags & ENEMYTYPE_SKINNED)) {
@@ -209,7 +265,8 @@ EnemyCmdResult HitSetLockPos(EnemyRecord* e, ScriptThread* t, s32)
     if (!frame) {
         return EnemyScript_Refuse(t, "hit_setlockpos", "bone", A.i[0]);
     }
-    e->lockPoint = reinterpret_cast<const D3DXVECTOR3*>(&frame->_41);
+    e->lockMatrix = frame;
+    e->lockOffset = D3DXVECTOR3(0, 0, 0);
     return ECMD_NEXT;
 }
 
@@ -275,6 +332,9 @@ const EnemyCmdEntry kState[] = {
     {"floorbone_set", FloorBoneSet},
     {"material_dispon", MaterialDispOn},
     {"material_dispoff", MaterialDispOff},
+    {"enemy_req", EnemyReq},
+    {"enemy_req2", EnemyReq2},
+    {"enemy_reqchild", EnemyReqChild},
     {"childid_bra", ChildIdBra},
     {"parent_boneset", ParentBoneSet},
     {"hit_set", HitSet},

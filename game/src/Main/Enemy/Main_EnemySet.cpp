@@ -1,3 +1,0 @@
-#include "Main/Enemy/Main_EnemySet.h"
-
-EnemySetController_T EnemySetController;
