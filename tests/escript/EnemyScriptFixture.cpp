@@ -33,7 +33,7 @@ void EnemyScriptTest::ResetGame()
     }
     EnemyScript_Clear();
     ScriptArgs = ScriptArgRecord{};
-    DemoState = DemoState_T{};
+    DemoState = DemoStateRecord{};
     StageState = StageStateRecord{};
     StageFrame = 0;
     ViewMode = 0;

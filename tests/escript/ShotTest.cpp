@@ -6,7 +6,7 @@
 #include "KIV/KIV_Camera.h"
 #include "KIV/KIV_Math.h"
 #include "Main/Main.h"
-#include "Main/Main_GameCamera.h"
+#include "Main/Main_Camera.h"
 #include "Main/Main_Stage.h"
 #include "Player/Player.h"
 
@@ -38,7 +38,7 @@ protected:
         KIV_MtxIdentity(&KIV_ProjMtx);
         ChrCamera = GameCamera{};
         ChrCamera.eye = D3DXVECTOR3(0, 0, -16);
-        PlayerState = PlayerState_T{};
+        PlayerState = PlayerRecord{};
         PlayerState.position = D3DXVECTOR3(100, 100, 100);
         StageState = StageStateRecord{};
         StageState.shadowFloor = -5.0f;

@@ -1,3 +1,3 @@
 #include "Player/Player.h"
 
-PlayerState_T PlayerState;
+PlayerRecord PlayerState;

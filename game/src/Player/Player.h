@@ -5,10 +5,10 @@
 #include "Orb/Orb_Hit.h"
 #include "port/d3dxmath.h"
 
-struct PlayerState_T {
+struct PlayerRecord {
     u32 flags;
     HitShape hitShape; // the fighter's sphere
     D3DXVECTOR3 position;
 };
 
-extern PlayerState_T PlayerState;
+extern PlayerRecord PlayerState;

@@ -1,3 +1,3 @@
 #include "Main/Demo/Main_SCtrlDemo.h"
 
-DemoState_T DemoState;
+DemoStateRecord DemoState = {};

@@ -8,7 +8,7 @@
 #include "KIV/KIV_Camera.h"
 #include "KIV/KIV_Math.h"
 #include "Main/Main.h"
-#include "Main/Main_GameCamera.h"
+#include "Main/Main_Camera.h"
 #include "Main/Main_Stage.h"
 #include "Player/Player.h"
 #include "Sound.h"

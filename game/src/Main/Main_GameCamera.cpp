@@ -1,4 +1,0 @@
-#include "Main/Main_GameCamera.h"
-
-GameCamera StgCamera;
-GameCamera ChrCamera;
