@@ -8,7 +8,6 @@
 #include <cstring>
 
 EnemyRecord EnemyPool[ENEMY_POOL_SIZE];
-u32 CountedEnemies[2];
 
 tagKIVMESH* EnemyXModelTable[ENEMY_MODEL_COUNT];
 tagKIV3DOBJ* EnemyKMFModelTable[ENEMY_MODEL_COUNT];
@@ -21,8 +20,6 @@ void Enemy_ResetPool()
     }
     std::memset(EnemyXModelTable, 0, sizeof(EnemyXModelTable));
     std::memset(EnemyKMFModelTable, 0, sizeof(EnemyKMFModelTable));
-    CountedEnemies[0] = 0;
-    CountedEnemies[1] = 0;
     for (ScriptText& text : EnemyScriptSlots) {
         Script_ClearText(&text);
     }

@@ -160,8 +160,6 @@ struct EnemyRecord {
 };
 
 extern EnemyRecord EnemyPool[ENEMY_POOL_SIZE];
-// Live counted enemies of this frame [0] and of the last one [1].
-extern u32 CountedEnemies[2];
 
 // The seven stages' type tables (48 rows each).
 extern const EnemyTypeRecord* const EnemyTypeTables[ENEMY_STAGES];
