@@ -227,7 +227,7 @@ TEST_F(Effect3DTest, DecayingVelocityAndTextureScroll)
     }
     EXPECT_EQ(r->u[1], 1.0f);
     EXPECT_EQ(r->v[2], 0.0f);
-    for (int i = 0; i < 9; ++i) {
+    for (int i = 0; i < 10; ++i) {
         const D3DXVECTOR3 before = r->vel;
         Effect3D_UpdateRecord(r);
         EXPECT_LE(std::fabs(r->vel.x), std::fmax(std::fabs(before.x) - 0.00999f, 0.0f));
@@ -235,7 +235,7 @@ TEST_F(Effect3DTest, DecayingVelocityAndTextureScroll)
     EXPECT_EQ(r->vel.x, 0.0f);
     EXPECT_EQ(r->vel.y, 0.0f);
     EXPECT_TRUE(r->flags & EFFECT3D_REC_OVERRIDE);
-    // Frames 0..8 of phase 1: U at 2, 4, 6 and 8; V at 8.
+    // Frames 0..9 of phase 1: U at 2, 4, 6 and 8; V at 8.
     EXPECT_FLOAT_EQ(r->u[1], 2.0f);
     EXPECT_FLOAT_EQ(r->v[2], 0.25f);
 }
