@@ -2,3 +2,4 @@
 
 u32 GameModeFlags = 0;
 u8 StageNo = 0;
+u32 ViewMode = 0;

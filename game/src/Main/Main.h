@@ -9,3 +9,5 @@ constexpr u32 GAMEMODE_REPLAY = 0x2;
 extern u32 GameModeFlags;
 // The current stage, 0 to 6.
 extern u8 StageNo;
+// The view: 0 from above, 1 from the side, 2 from behind.
+extern u32 ViewMode;

@@ -1,0 +1,3 @@
+#include "Main/Enemy/Main_Enemy.h"
+
+EnemyRecord EnemyPool[ENEMY_POOL_SIZE]{};

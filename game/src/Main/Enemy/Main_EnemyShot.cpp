@@ -1,0 +1,3 @@
+#include "Main/Enemy/Main_EnemyShot.h"
+
+ShotRecord EnemyShotPool[ENEMY_SHOT_POOL_SIZE]{};

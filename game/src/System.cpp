@@ -1,0 +1,3 @@
+#include "System.h"
+
+u32 FrameCounter = 0;
