@@ -422,7 +422,7 @@ TEST_F(PlayerShotHomingTest, TargetLostEarlySwitchesToTheDirectPathAndFadesSlowl
 {
     PlayerShotRecord* shot = Fire(4, 0x4008, 0.05f);
     Update(shot, 3);
-    EnemyPool[0].flags |= ENEMY_FLAG_DEAD;
+    EnemyPool[0].flags |= ENEMY_DEAD;
     Update(shot, 1);
     EXPECT_TRUE(shot->flags & PSHOT_TARGET_GONE);
     Update(shot, 1);
@@ -472,7 +472,7 @@ TEST_F(PlayerShotHomingTest, FollowFlagKeepsTrackingADeadEnemysPoint)
 {
     PlayerShotRecord* shot = Fire(4, 0x6C08, 0.05f);
     Update(shot, 2);
-    EnemyPool[0].flags |= ENEMY_FLAG_DEAD;
+    EnemyPool[0].flags |= ENEMY_DEAD;
     EnemyPool[0].position = D3DXVECTOR3(20, 0, 0);
     Update(shot, 2);
     ExpectVec(shot->control[3], 20, 0, 0);

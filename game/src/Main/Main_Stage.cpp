@@ -1,3 +1,3 @@
 #include "Main/Main_Stage.h"
 
-StageRecord StageState{};
+StageState_T StageState{};

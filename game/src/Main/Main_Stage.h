@@ -3,9 +3,9 @@
 
 #include "Core/OrbTypes.h"
 
-struct StageRecord {
+struct StageState_T {
     // Height of the plane on which shadows are drawn and falling things land.
     f32 shadowFloor;
 };
 
-extern StageRecord StageState;
+extern StageState_T StageState;

@@ -62,7 +62,7 @@ bool TargetAlive(const PlayerShotRecord* shot)
 {
     if (shot->flags & PSHOT_TARGET_ENEMY) {
         const EnemyRecord* enemy = shot->target.enemy;
-        return enemy && enemy->type != 0 && !(enemy->flags & ENEMY_FLAG_DEAD);
+        return enemy && enemy->type != 0 && !(enemy->flags & ENEMY_DEAD);
     }
     const ShotRecord* target = shot->target.shot;
     return target && target->kind != SHOT_KIND_FREE;

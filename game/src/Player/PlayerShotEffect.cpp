@@ -52,7 +52,7 @@ void PlayerShot_HitEffect(PlayerShotRecord* shot, const D3DXVECTOR3* point, cons
         return;
     }
     // Below the top quality the kill shows only the enemy's own explosion.
-    if (GameConfig.quality < 2 && enemy && (enemy->flags & ENEMY_FLAG_DEAD)) {
+    if (GameConfig.quality < 2 && enemy && (enemy->flags & ENEMY_DEAD)) {
         return;
     }
     switch (shot->type) {

@@ -133,11 +133,11 @@ void AddToHitList(PlayerShotRecord* shot, EnemyRecord* enemy)
 
 bool Hittable(const PlayerShotRecord* shot, const EnemyRecord* enemy)
 {
-    if (enemy->type == 0 || ((enemy->flags & ENEMY_FLAG_DEAD) && !(enemy->flags & ENEMY_FLAG_DYING_EFFECT))) {
+    if (enemy->type == 0 || ((enemy->flags & ENEMY_DEAD) && !(enemy->flags & ENEMY_DYING_EFFECT))) {
         return false;
     }
     const bool offscreenOk = (shot->flags & PSHOT_HOMING) ||
-                             (enemy->typeRecord && (enemy->typeRecord->flags & ENEMY_TYPE_FLAG_HIT_OFFSCREEN));
+                             (enemy->typeRecord && (enemy->typeRecord->flags & ENEMYTYPE_HIT_OFFSCREEN));
     if (!offscreenOk && !Screen_IsPointVisible(0, &enemy->position)) {
         return false;
     }
@@ -146,7 +146,7 @@ bool Hittable(const PlayerShotRecord* shot, const EnemyRecord* enemy)
 
 bool TouchEnemy(HitContact* contact, const PlayerShotRecord* shot, const EnemyRecord* enemy)
 {
-    for (const HitShape& shape : enemy->hitShapes) {
+    for (const HitShape& shape : enemy->hits) {
         const bool touched = (shot->flags & PSHOT_BEAM) ? HitShape_CapsuleSphereContact(contact, &shot->capsule, &shape)
                                                         : HitShape_SphereSphereContact(contact, &shot->sphere, &shape);
         if (touched) {
@@ -191,7 +191,7 @@ bool TestEnemies(PlayerShotRecord* shot, const D3DXVECTOR3* motion)
         case 9:
         case 10:
             // An enemy the beam destroyed outright does not stop it.
-            if (!(enemy.flags & ENEMY_FLAG_DEAD) || (enemy.flags & ENEMY_FLAG_DYING_EFFECT)) {
+            if (!(enemy.flags & ENEMY_DEAD) || (enemy.flags & ENEMY_DYING_EFFECT)) {
                 CutOwnBeam(shot, contact.point);
             }
             break;
