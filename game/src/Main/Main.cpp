@@ -3,3 +3,4 @@
 u32 GameModeFlags = 0;
 u8 StageNo = 0;
 u32 ViewMode = 0;
+tagKIV2DOBJ* SceneWorkTexture = nullptr;

@@ -3,6 +3,8 @@
 
 #include "Core/OrbTypes.h"
 
+struct tagKIV2DOBJ;
+
 // GameModeFlags bit: input comes from the replay.
 constexpr u32 GAMEMODE_REPLAY = 0x2;
 
@@ -11,3 +13,5 @@ extern u32 GameModeFlags;
 extern u8 StageNo;
 // The view: 0 from above, 1 from the side, 2 from behind.
 extern u32 ViewMode;
+// The copy of the finished world image that effects draw from.
+extern tagKIV2DOBJ* SceneWorkTexture;

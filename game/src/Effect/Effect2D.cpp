@@ -1,0 +1,3 @@
+#include "Effect/Effect2D.h"
+
+tagKIV2DOBJ* Effect2DTextures[EFFECT2D_TEXTURES] = {};

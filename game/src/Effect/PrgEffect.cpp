@@ -1,0 +1,3 @@
+#include "Effect/PrgEffect.h"
+
+tagKIV2DOBJ* PrgEffectTextures[PRGEFFECT_TEXTURES] = {};
