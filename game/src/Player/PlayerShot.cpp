@@ -100,18 +100,20 @@ void StartTrail(PlayerShotRecord* shot, s32 length, f32 width)
     shot->alpha = 1.0f;
 }
 
-// The weapon bits of the main gun's and the trail shots' types.
-u32 WeaponBits(u32 blockFlags, bool takeBlock)
+// The weapon bit of the player's weapon mode at creation (none in lock-on
+// mode), whoever fires the shot.
+u32 ModeBits()
 {
-    const u8 mode = PlayerState.weaponMode;
-    u32 flags = 0;
-    if (mode == 0 || (takeBlock && (blockFlags & PSHOT_GATLING))) {
-        flags |= PSHOT_GATLING;
+    if (PlayerState.weaponMode == 0) {
+        return PSHOT_GATLING;
     }
-    if (mode == 1 || (takeBlock && (blockFlags & PSHOT_WINDER))) {
-        flags |= PSHOT_WINDER;
-    }
-    return flags;
+    return PlayerState.weaponMode == 1 ? PSHOT_WINDER : 0;
+}
+
+// The mode's bit together with the block's gatling and winder bits.
+u32 WeaponBits(u32 blockFlags)
+{
+    return ModeBits() | (blockFlags & (PSHOT_GATLING | PSHOT_WINDER));
 }
 
 void StartBeamSound(PlayerShotRecord* shot)
@@ -132,28 +134,18 @@ void SetUpStraight(PlayerShotRecord* shot, s32 type, const PlayerShotParams* p)
 {
     switch (type) {
     case 1:
-        shot->flags = (p->flags & PSHOT_MAIN_GUN);
-        if (PlayerState.weaponMode == 0) {
-            shot->flags |= PSHOT_GATLING;
-        } else if (PlayerState.weaponMode == 1) {
-            shot->flags |= PSHOT_WINDER;
-        }
+        shot->flags = (p->flags & PSHOT_MAIN_GUN) | ModeBits();
         TakeStraight(shot, p, true, false);
         SetSphere(shot, 0.0f, 0.4f);
         break;
     case 2:
-        shot->flags = PSHOT_LINGER | WeaponBits(p->flags, true) | (p->flags & PSHOT_MAIN_GUN);
+        shot->flags = PSHOT_LINGER | WeaponBits(p->flags) | (p->flags & PSHOT_MAIN_GUN);
         TakeStraight(shot, p, true, true);
         StartTrail(shot, 4, 0.5f);
         SetSphere(shot, -0.5f, 0.4f);
         break;
     case 3:
-        shot->flags = PSHOT_LINGER;
-        if (PlayerState.weaponMode == 0) {
-            shot->flags |= PSHOT_GATLING;
-        } else if (PlayerState.weaponMode == 1) {
-            shot->flags |= PSHOT_WINDER;
-        }
+        shot->flags = PSHOT_LINGER | ModeBits();
         TakeStraight(shot, p, true, true);
         StartTrail(shot, 8, 0.5f);
         SetSphere(shot, -0.5f, 0.4f);
@@ -176,7 +168,7 @@ void SetUpStraight(PlayerShotRecord* shot, s32 type, const PlayerShotParams* p)
         break;
     case 9:
     case 10: {
-        shot->flags = PSHOT_BEAM | PSHOT_LINGER | WeaponBits(p->flags, true);
+        shot->flags = PSHOT_BEAM | PSHOT_LINGER | WeaponBits(p->flags);
         TakeStraight(shot, p, true, true);
         StartTrail(shot, 4, 0.3f);
         const D3DXVECTOR3 end(0.0f, 0.0f, 0.3f);
@@ -489,18 +481,19 @@ PlayerShotRecord* PlayerShot_Create(s32 type, const void* block)
     std::memset(static_cast<void*>(shot), 0, sizeof(*shot));
     shot->type = type;
 
-    // Both blocks start with the flags and the mesh slot.
-    const PlayerShotParams* straight = static_cast<const PlayerShotParams*>(block);
-    const s8 slot = straight->meshSlot;
+    const bool homing = IsHomingType(type);
+    const PlayerShotParams* straight = homing ? nullptr : static_cast<const PlayerShotParams*>(block);
+    const PlayerShotHomingParams* curve = homing ? static_cast<const PlayerShotHomingParams*>(block) : nullptr;
+    const s8 slot = homing ? curve->meshSlot : straight->meshSlot;
+    const u32 blockFlags = homing ? curve->flags : straight->flags;
     // A slot whose mesh failed to load leaves a blank mesh: the shot still
     // flies and hits, only its bullet is not drawn.
     if (slot >= 0 && static_cast<u32>(slot) < PLAYER_SHOT_MESH_SLOTS && PlayerShotMeshes[slot]) {
         shot->mesh = *PlayerShotMeshes[slot];
     }
 
-    const u32 blockFlags = straight->flags;
-    if (IsHomingType(type)) {
-        SetUpHoming(shot, static_cast<const PlayerShotHomingParams*>(block));
+    if (homing) {
+        SetUpHoming(shot, curve);
     } else {
         SetUpStraight(shot, type, straight);
     }
