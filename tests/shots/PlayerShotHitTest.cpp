@@ -200,7 +200,7 @@ TEST_F(PlayerShotHitTest, BeamsAreCutByEnemyBeams)
 
 TEST_F(PlayerShotHitTest, OffscreenEnemiesAreHitOnlyByHomingShotsOrWhenTheirTypeAllows)
 {
-    const EnemyTypeRecord offscreenOk{ENEMYTYPE_HIT_OFFSCREEN};
+    const EnemyTypeRecord offscreenOk{ENEMYTYPE_OFFSCREENHIT};
     const EnemyTypeRecord plain{0};
     struct Case {
         s32 type;
@@ -294,7 +294,7 @@ TEST_F(PlayerShotHitTest, DeadEnemiesAreSkippedUnlessTheirDyingEffectRuns)
     EnemyRecord* dead = PlaceEnemy(0, D3DXVECTOR3(0, 0, 0));
     dead->flags = ENEMY_DEAD;
     EnemyRecord* dying = PlaceEnemy(1, D3DXVECTOR3(0, 0, 0));
-    dying->flags = ENEMY_DEAD | ENEMY_DYING_EFFECT;
+    dying->flags = ENEMY_DEAD | ENEMY_DYING;
     PlayerShot_Update(Fire(13, D3DXVECTOR3(0, 0, 0)));
     EXPECT_FALSE(LastHitAt(dead));
     EXPECT_TRUE(LastHitAt(dying));

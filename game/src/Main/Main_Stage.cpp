@@ -1,3 +1,3 @@
 #include "Main/Main_Stage.h"
 
-StageState_T StageState{};
+StageStateRecord StageState;

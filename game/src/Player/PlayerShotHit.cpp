@@ -133,11 +133,11 @@ void AddToHitList(PlayerShotRecord* shot, EnemyRecord* enemy)
 
 bool Hittable(const PlayerShotRecord* shot, const EnemyRecord* enemy)
 {
-    if (enemy->type == 0 || ((enemy->flags & ENEMY_DEAD) && !(enemy->flags & ENEMY_DYING_EFFECT))) {
+    if (enemy->type == 0 || ((enemy->flags & ENEMY_DEAD) && !(enemy->flags & ENEMY_DYING))) {
         return false;
     }
     const bool offscreenOk = (shot->flags & PSHOT_HOMING) ||
-                             (enemy->typeRecord && (enemy->typeRecord->flags & ENEMYTYPE_HIT_OFFSCREEN));
+                             (enemy->typeRecord && (enemy->typeRecord->flags & ENEMYTYPE_OFFSCREENHIT));
     if (!offscreenOk && !Screen_IsPointVisible(0, &enemy->position)) {
         return false;
     }
@@ -191,7 +191,7 @@ bool TestEnemies(PlayerShotRecord* shot, const D3DXVECTOR3* motion)
         case 9:
         case 10:
             // An enemy the beam destroyed outright does not stop it.
-            if (!(enemy.flags & ENEMY_DEAD) || (enemy.flags & ENEMY_DYING_EFFECT)) {
+            if (!(enemy.flags & ENEMY_DEAD) || (enemy.flags & ENEMY_DYING)) {
                 CutOwnBeam(shot, contact.point);
             }
             break;
