@@ -42,7 +42,7 @@ TEST_F(EnemyPoolTest, SkinnedTypesUseTheObjectMatrix)
 {
     EnemyRecord* enemy = Spawn(TYPE_SKINNED, 4.0f, 0.0f, 0.0f);
     ASSERT_NE(nullptr, enemy);
-    EXPECT_EQ(&enemy->object.matrix, enemy->worldMatrix);
+    EXPECT_EQ(&enemy->object.mtx, enemy->worldMatrix);
     EXPECT_EQ(D3DXVECTOR3(4.0f, 0.0f, 0.0f), enemy->object.pos);
 }
 

@@ -63,7 +63,7 @@ void CopyModel(EnemyRecord* enemy)
         enemy->object.angle = enemy->rotation;
         enemy->object.scale = enemy->scale;
         enemy->object.changed = 1;
-        enemy->worldMatrix = &enemy->object.matrix;
+        enemy->worldMatrix = &enemy->object.mtx;
     } else {
         if (inTable && EnemyXModelTable[type->model] != nullptr) {
             enemy->mesh = *EnemyXModelTable[type->model];
