@@ -17,6 +17,12 @@
 namespace lvtest {
 namespace {
 
+// Every record free (the shot meshes stay unloaded).
+void ClearPool()
+{
+    std::memset(static_cast<void*>(PlayerShotPool), 0, sizeof(PlayerShotPool));
+}
+
 constexpr f32 kPi = 3.14159265f;
 
 // Camera 0 at (0, 0, -30) looking along +z.
@@ -35,7 +41,7 @@ void Reset()
     KIV_InitSinTable();
     std::memset(static_cast<void*>(&PlayerState), 0, sizeof(PlayerState));
     PlayerState.hitChargeTimer = -120;
-    PlayerShot_Initialize();
+    ClearPool();
     LookAlongZ();
     ViewMode = 0;
     GameConfig.quality = 2;

@@ -18,6 +18,12 @@
 
 namespace {
 
+// Every record free (the shot meshes stay unloaded).
+void ClearPool()
+{
+    std::memset(static_cast<void*>(PlayerShotPool), 0, sizeof(PlayerShotPool));
+}
+
 constexpr f32 kPi = 3.14159265f;
 
 class PlayerShotHitTest : public ::testing::Test {
@@ -28,7 +34,7 @@ protected:
         std::memset(static_cast<void*>(&PlayerState), 0, sizeof(PlayerState));
         std::memset(static_cast<void*>(EnemyPool), 0, sizeof(EnemyPool));
         std::memset(static_cast<void*>(EnemyShotPool), 0, sizeof(EnemyShotPool));
-        PlayerShot_Initialize();
+        ClearPool();
         GameConfig.quality = 2;
         GameConfig.statChargeWinder = 0;
         ViewMode = 3;
@@ -200,8 +206,9 @@ TEST_F(PlayerShotHitTest, BeamsAreCutByEnemyBeams)
 
 TEST_F(PlayerShotHitTest, OffscreenEnemiesAreHitOnlyByHomingShotsOrWhenTheirTypeAllows)
 {
-    const EnemyTypeRecord offscreenOk{ENEMYTYPE_OFFSCREENHIT};
-    const EnemyTypeRecord plain{0};
+    EnemyTypeRecord offscreenOk{};
+    offscreenOk.flags = ENEMYTYPE_OFFSCREENHIT;
+    const EnemyTypeRecord plain{};
     struct Case {
         s32 type;
         const EnemyTypeRecord* typeRecord;

@@ -15,6 +15,12 @@
 
 namespace {
 
+// Every record free (the shot meshes stay unloaded).
+void ClearPool()
+{
+    std::memset(static_cast<void*>(PlayerShotPool), 0, sizeof(PlayerShotPool));
+}
+
 constexpr f32 kPi = 3.14159265f;
 
 void ExpectVec(const D3DXVECTOR3& actual, f32 x, f32 y, f32 z, f32 tolerance = 1e-4f)
@@ -38,7 +44,7 @@ protected:
         std::memset(static_cast<void*>(&PlayerState), 0, sizeof(PlayerState));
         std::memset(static_cast<void*>(EnemyPool), 0, sizeof(EnemyPool));
         std::memset(static_cast<void*>(EnemyShotPool), 0, sizeof(EnemyShotPool));
-        PlayerShot_Initialize();
+        ClearPool();
         // A view mode without a view test unless a test picks one.
         ViewMode = 3;
         LookFrom(D3DXVECTOR3(0.0f, 0.0f, -30.0f));
@@ -125,7 +131,7 @@ TEST_F(PlayerShotTest, CreationFlagsFollowTypeBlockAndWeaponMode)
         {12, 0x4, 1, 0x22},      {13, 0x2, 0, 0xA0022},    {15, 0x240004, 0, 0x2E0024},
     };
     for (const Case& c : cases) {
-        PlayerShot_Initialize();
+        ClearPool();
         PlayerState.weaponMode = c.weaponMode;
         const PlayerShotParams p = Straight(c.blockFlags, D3DXVECTOR3(1, 2, 3), 0.5f);
         PlayerShotRecord* shot = PlayerShot_Create(c.type, &p);
@@ -145,7 +151,7 @@ TEST_F(PlayerShotTest, HomingCreationTakesTheTargetKindAndPathFlags)
     };
     const Case cases[] = {{0x4008, 0x4098}, {0x8008, 0x8098}, {0x5008, 0x5098}, {0x6C08, 0x6C98}, {0x204C08, 0x204C98}};
     for (const Case& c : cases) {
-        PlayerShot_Initialize();
+        ClearPool();
         PlayerShotHomingParams p{};
         p.flags = c.blockFlags;
         p.target = &EnemyPool[0];
@@ -178,7 +184,7 @@ TEST_F(PlayerShotTest, StraightTypesFlyAlongTheirForwardAxis)
         {12, -kPi / 2, 2, D3DXVECTOR3(-1.0f, 0, 0)}, {14, 0.0f, 10, D3DXVECTOR3(0, 0, 5.0f)},
     };
     for (const Case& c : cases) {
-        PlayerShot_Initialize();
+        ClearPool();
         PlayerShotParams p = Straight(0, D3DXVECTOR3(0, 0, 0), 0.5f);
         p.angles = D3DXVECTOR3(0, c.yaw, 0);
         PlayerShotRecord* shot = PlayerShot_Create(c.type, &p);
@@ -219,7 +225,7 @@ TEST_F(PlayerShotTest, TrailShotsWaveAboutTheirPathAndKeepTheirRecentPoints)
 TEST_F(PlayerShotTest, BlastSpheresStayPutAndLiveOneUpdate)
 {
     for (s32 type : {6, 8, 13, 15}) {
-        PlayerShot_Initialize();
+        ClearPool();
         const PlayerShotParams p = Straight(0x4, D3DXVECTOR3(4, 5, 6), 3.0f);
         PlayerShotRecord* shot = PlayerShot_Create(type, &p);
         ASSERT_NE(shot, nullptr);
@@ -237,7 +243,7 @@ TEST_F(PlayerShotTest, BlastSpheresStayPutAndLiveOneUpdate)
 TEST_F(PlayerShotTest, BeamsGrowToFortyAndEndThirtyUpdatesAfterTheEndingFlag)
 {
     for (s32 type : {9, 10}) {
-        PlayerShot_Initialize();
+        ClearPool();
         const PlayerShotParams p = Straight(0x2, D3DXVECTOR3(0, 0, 0), 0.8f);
         PlayerShotRecord* shot = PlayerShot_Create(type, &p);
         ASSERT_NE(shot, nullptr);
@@ -300,7 +306,7 @@ TEST_F(PlayerShotTest, LeavingTheViewEndsOrDrainsByType)
     };
     const Case cases[] = {{1, 3}, {2, 3 + 4}, {3, 3 + 6}, {12, 3 + 6}, {5, 3 + 4}};
     for (const Case& c : cases) {
-        PlayerShot_Initialize();
+        ClearPool();
         const PlayerShotParams p = Straight(0x1, D3DXVECTOR3(0, 0, 0), 0.4f);
         PlayerShotRecord* shot = PlayerShot_Create(c.type, &p);
         EXPECT_EQ(UpdatesUntilFree(shot), c.updatesToFree) << "type " << c.type;
@@ -323,7 +329,7 @@ TEST_F(PlayerShotTest, ViewTestByViewMode)
         {7, D3DXVECTOR3(0, 0, -100), true},
     };
     for (const Case& c : cases) {
-        PlayerShot_Initialize();
+        ClearPool();
         ViewMode = c.viewMode;
         const PlayerShotParams p = Straight(0x1, c.position, 0.0f);
         PlayerShotRecord* shot = PlayerShot_Create(1, &p);
@@ -493,7 +499,7 @@ TEST_F(PlayerShotHomingTest, BonusFighterShotsTakeTwoStepsUnlessHeldBack)
         {1, 16, 0x4008, false, false}, {2, 4, 0x4008, false, false},
     };
     for (const Case& c : cases) {
-        PlayerShot_Initialize();
+        ClearPool();
         PlayerState.fighterType = c.fighterType;
         PlayerState.lockOn.flags = c.lockOn ? LOCKON_FLAG_ACTIVE : 0;
         PlayerShotRecord* shot = Fire(c.type, c.flags, 0.5f);

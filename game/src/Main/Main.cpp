@@ -7,6 +7,7 @@
 #include "KIV/KIV_Math.h"
 #include "KIV/KIV_ScreenFade.h"
 #include "KIV/KIV_Texture.h"
+#include "Main/Enemy/Main_Enemy.h"
 #include "Main/Main_GameStep.h"
 #include "Main/Main_Input.h"
 #include "Main/Main_Replay.h"
@@ -30,8 +31,6 @@ u32 StageFrame = 0;
 u32 ReplayFrameIndex = 0;
 u32 ViewMode = 0;
 u32 GameMode = 0;
-u32 CountedEnemies = 0;
-u32 CountedEnemiesPrev = 0;
 u32 StoredReplayId = 0;
 u32 StoredReplayFighter = 0;
 u32 PlayBlockReserved = 0;
@@ -58,8 +57,8 @@ void ClearPlayBlock()
     ReplayFrameIndex = 0;
     ViewMode = 0;
     GameMode = 0;
-    CountedEnemies = 0;
-    CountedEnemiesPrev = 0;
+    CountedEnemies[0] = 0;
+    CountedEnemies[1] = 0;
     StoredReplayId = 0;
     StoredReplayFighter = 0;
     PlayBlockReserved = 0;

@@ -51,9 +51,8 @@ extern u32 ReplayFrameIndex;
 extern u32 ViewMode;
 // The fighter type: 0 standard, 1 Overdrive, 2 the bonus fighter.
 extern u32 GameMode;
-// Live counted enemies, and the count of the frame before.
-extern u32 CountedEnemies;
-extern u32 CountedEnemiesPrev;
+// The live counted enemies of the play block are the enemy pool's
+// CountedEnemies (Main_Enemy.h).
 // A stored replay for the title's replay viewing and its fighter type.
 extern u32 StoredReplayId;
 extern u32 StoredReplayFighter;

@@ -21,6 +21,7 @@ tagKIVMESH* PlayerShotMeshes[PLAYER_SHOT_MESH_SLOTS];
 namespace {
 
 constexpr u32 kSoundShot6 = 15;
+constexpr const char* kMeshFolder = "DATA/IMAGE/3DMESH\\";
 constexpr int kSoundCategory = 1;
 
 D3DXVECTOR3 Row(const D3DXMATRIX& m, int row)
@@ -28,19 +29,6 @@ D3DXVECTOR3 Row(const D3DXMATRIX& m, int row)
     D3DXVECTOR3 out;
     KIV_GetMtxRow(&out, row, &m);
     return out;
-}
-
-// world = Scaling(scale) x the yaw-pitch-roll rotation with the position.
-void RebuildMeshMatrix(tagKIVMESH* mesh)
-{
-    KIV_MtxRotationZXY(&mesh->world, mesh->pos.x, mesh->pos.y, mesh->pos.z, mesh->angle.x, mesh->angle.y,
-                       mesh->angle.z);
-    const f32 scale[3] = {mesh->scale.x, mesh->scale.y, mesh->scale.z};
-    for (int row = 0; row < 3; ++row) {
-        for (int col = 0; col < 3; ++col) {
-            mesh->world.m[row][col] *= scale[row];
-        }
-    }
 }
 
 bool IsHomingType(s32 type)
@@ -443,7 +431,7 @@ void UpdateMeshMatrix(PlayerShotRecord* shot)
     KIV_Vec3Add(&shot->mesh.pos, &shot->position, &shot->offset);
     shot->mesh.angle = shot->angles;
     KIV_Vec3Set(&shot->mesh.scale, 1.0f, 1.0f, 1.0f);
-    RebuildMeshMatrix(&shot->mesh);
+    KIV_UpdateMeshMtx(&shot->mesh);
 }
 
 } // namespace
@@ -453,13 +441,18 @@ void PlayerShot_Initialize()
     for (tagKIVMESH*& slot : PlayerShotMeshes) {
         slot = nullptr;
     }
+    PlayerShotMeshes[0] = KIV_LoadMesh(kMeshFolder, "SHOTA.X");
+    PlayerShotMeshes[1] = KIV_LoadMesh(kMeshFolder, "SHOTB.X");
     std::memset(static_cast<void*>(PlayerShotPool), 0, sizeof(PlayerShotPool));
 }
 
 void PlayerShot_Release()
 {
     for (tagKIVMESH*& slot : PlayerShotMeshes) {
-        slot = nullptr;
+        if (slot) {
+            KIV_ReleaseMesh(slot);
+            slot = nullptr;
+        }
     }
 }
 
@@ -502,7 +495,7 @@ PlayerShotRecord* PlayerShot_Create(s32 type, const void* block)
     shot->mesh.pos = shot->position;
     shot->mesh.angle = shot->angles;
     KIV_Vec3Set(&shot->mesh.scale, 1.0f, 1.0f, 1.0f);
-    RebuildMeshMatrix(&shot->mesh);
+    KIV_UpdateMeshMtx(&shot->mesh);
     return shot;
 }
 

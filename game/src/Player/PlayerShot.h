@@ -136,9 +136,9 @@ struct PlayerShotHomingParams {
 extern PlayerShotRecord PlayerShotPool[PLAYER_SHOT_POOL_SIZE];
 extern tagKIVMESH* PlayerShotMeshes[PLAYER_SHOT_MESH_SLOTS];
 
-// Clears the mesh slots and the whole pool.
+// Loads the two shot meshes and clears the whole pool.
 void PlayerShot_Initialize();
-// Nulls every mesh slot; the pool and the beams' sounds are left alone.
+// Releases the shot meshes; the pool and the beams' sounds are left alone.
 void PlayerShot_Release();
 // The first free record set up as `type` from a PlayerShotParams or (types
 // 4, 7, 11, 16) a PlayerShotHomingParams block; null when the pool is full

@@ -5,6 +5,7 @@
 #include "Graphics/OrbGraphics.h"
 #include "KIV/KIV_Camera.h"
 #include "KIV/KIV_Math.h"
+#include "KIV/KIV_Mesh.h"
 #include "Main/Main.h"
 #include "Player/Player.h"
 #include "Player/PlayerShot.h"
@@ -490,6 +491,9 @@ void PlayerShot_DrawAll()
         device->SetRenderState(D3DRS_FOGENABLE, FALSE);
         device->SetRenderState(D3DRS_LIGHTING, FALSE);
         switch (shot.type) {
+        case 1:
+            KIV_RenderMesh(&shot.mesh, 0, 1.0f);
+            break;
         case 2:
         case 5:
             PlayerShot_DrawGatlingTrail(&shot);
