@@ -1,5 +1,7 @@
 // Player shot hits: which shot meets which enemy shot and enemy, what a
 // hit does to the shot and to beams, the floor, and what hits leave behind.
+#include "Effect/PrgEffectBand.h"
+#include "Effect/PrgEffectSwirl.h"
 #include "KIV/KIV_Camera.h"
 #include "KIV/KIV_Math.h"
 #include "Main/Enemy/Main_Enemy.h"
@@ -418,6 +420,85 @@ TEST_F(PlayerShotHitTest, BonusGatlingHitsTakeTheFirstIdleChargeShotSlot)
     enemy->flags = 0;
     PlayerShot_HitEffect(small, &b, &b, enemy);
     EXPECT_EQ(PlayerState.chargeShots[7].timer, 30);
+}
+
+} // namespace
+
+namespace {
+
+// The band, ring and emitter pools emptied, and their records in use.
+void ClearEffectPools()
+{
+    for (PrgBandRecord& record : PrgEffectPool0) {
+        PrgEffect_Reset0(&record);
+    }
+    for (PrgRingRecord& record : PrgEffectPool1) {
+        PrgEffect_Reset1(&record);
+    }
+    for (PrgEmitter4& emitter : PrgEmitters4) {
+        PrgEffect_ResetEmitter4(&emitter);
+    }
+}
+
+struct EffectCount {
+    int bands;
+    int rings;
+    int emitters;
+};
+
+EffectCount CountEffects()
+{
+    EffectCount count{};
+    for (const PrgBandRecord& record : PrgEffectPool0) {
+        count.bands += record.state != PRGEFFECT_FREE;
+    }
+    for (const PrgRingRecord& record : PrgEffectPool1) {
+        count.rings += record.state != PRGEFFECT_FREE;
+    }
+    for (const PrgEmitter4& emitter : PrgEmitters4) {
+        count.emitters += (emitter.flags & PRGEMITTER4_IN_USE) != 0;
+    }
+    return count;
+}
+
+TEST_F(PlayerShotHitTest, HitEffectsSpawnByTypeAndQuality)
+{
+    struct Case {
+        s32 type;
+        u32 flags;
+        u32 quality;
+        EffectCount expected;
+    };
+    const Case cases[] = {
+        {4, 0x4008, 2, {1, 0, 0}}, {4, 0x4008, 1, {0, 0, 0}}, {4, 0x5008, 2, {0, 0, 0}},
+        {7, 0x4008, 2, {3, 2, 1}}, {7, 0x4008, 0, {0, 2, 0}}, {12, 0, 1, {3, 2, 0}},
+        {12, 0, 2, {3, 2, 0}},     {14, 0, 2, {3, 2, 1}},     {14, 0, 0, {0, 2, 0}},
+        {1, 0, 2, {0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        ClearEffectPools();
+        GameConfig.quality = c.quality;
+        PlayerShotRecord* shot;
+        if (c.type == 4 || c.type == 7) {
+            PlayerShotHomingParams p{};
+            p.flags = c.flags;
+            p.target = &EnemyPool[0];
+            p.targetPoint = &EnemyPool[0].position;
+            p.speed = 0.1f;
+            p.homingTrailLength = 48;
+            shot = PlayerShot_Create(c.type, &p);
+        } else {
+            shot = Fire(c.type, D3DXVECTOR3(0, 0, 0), 1.0f, c.flags);
+        }
+        const D3DXVECTOR3 point(1, 2, 3);
+        const D3DXVECTOR3 motion(0, 0, 1);
+        PlayerShot_HitEffect(shot, &point, &motion, nullptr);
+        const EffectCount got = CountEffects();
+        EXPECT_EQ(got.bands, c.expected.bands) << "type " << c.type << " quality " << c.quality;
+        EXPECT_EQ(got.rings, c.expected.rings) << "type " << c.type << " quality " << c.quality;
+        EXPECT_EQ(got.emitters, c.expected.emitters) << "type " << c.type << " quality " << c.quality;
+    }
 }
 
 } // namespace
