@@ -27,6 +27,8 @@ void ClearPool()
 }
 
 constexpr f32 kPi = 3.14159265f;
+// Enemy shot kind of beams.
+constexpr s32 kBeam = 2;
 
 class PlayerShotHitTest : public ::testing::Test {
 protected:
@@ -50,7 +52,7 @@ protected:
         for (D3DXMATRIX& frame : mFrames) {
             KIV_MtxIdentity(&frame);
         }
-        mParam.flags = SHOTPARAM_FLAG_MEETS_PLAYER_SHOTS;
+        mParam.flags = SHOTF_PLAYERHIT;
     }
 
     // Enemy shot i: a sphere (or a capsule along +z of `length`) at `at`.
@@ -62,12 +64,12 @@ protected:
         shot->position = at;
         D3DXMATRIX* frame = &mFrames[i];
         KIV_SetMtxRow(frame, 3, &at);
-        shot->shapeKind = capsule ? 1 : 0;
+        shot->hitKind = capsule ? 1 : 0;
         if (capsule) {
             const D3DXVECTOR3 end(0, 0, length);
-            HitShape_SetCapsule(&shot->hitShapes[0], frame, nullptr, frame, &end, 0.5f);
+            HitShape_SetCapsule(&shot->hits[0], frame, nullptr, frame, &end, 0.5f);
         } else {
-            HitShape_SetSphere(&shot->hitShapes[0], frame, nullptr, 0.5f);
+            HitShape_SetSphere(&shot->hits[0], frame, nullptr, 0.5f);
         }
         return shot;
     }
@@ -113,14 +115,14 @@ TEST_F(PlayerShotHitTest, EnemyShotsStopOnlyShotsThatCannotPassOn)
     };
     const Case cases[] = {
         // Even an undestroyable shot stops a bullet.
-        {1, SHOTPARAM_FLAG_MEETS_PLAYER_SHOTS, false, false},
-        {1, SHOTPARAM_FLAG_MEETS_PLAYER_SHOTS, true, false},
-        {3, SHOTPARAM_FLAG_MEETS_PLAYER_SHOTS | SHOTPARAM_FLAG_DESTRUCTIBLE, false, false},
+        {1, SHOTF_PLAYERHIT, false, false},
+        {1, SHOTF_PLAYERHIT, true, false},
+        {3, SHOTF_PLAYERHIT | SHOTF_DESTRUCTIBLE, false, false},
         // Shots that do not meet player shots are passed.
-        {1, SHOTPARAM_FLAG_DESTRUCTIBLE, false, true},
+        {1, SHOTF_DESTRUCTIBLE, false, true},
         // Piercing shots pass on.
-        {5, SHOTPARAM_FLAG_MEETS_PLAYER_SHOTS, false, true},
-        {13, SHOTPARAM_FLAG_MEETS_PLAYER_SHOTS, false, true},
+        {5, SHOTF_PLAYERHIT, false, true},
+        {13, SHOTF_PLAYERHIT, false, true},
     };
     for (const Case& c : cases) {
         SetUp();
@@ -138,7 +140,7 @@ TEST_F(PlayerShotHitTest, WinderChargeCountsEnemyShotsItTouches)
     PlaceEnemyShot(0, D3DXVECTOR3(0, 0, 3), 1);
     PlaceEnemyShot(1, D3DXVECTOR3(0, 3, 0), 1);
     // A beam is cut, not counted.
-    PlaceEnemyShot(2, D3DXVECTOR3(3, 0, 0), SHOT_KIND_BEAM, true);
+    PlaceEnemyShot(2, D3DXVECTOR3(3, 0, 0), kBeam, true);
     PlayerShotRecord* shot = Fire(6, D3DXVECTOR3(0, 0, 0));
     PlayerShot_Update(shot);
     EXPECT_EQ(GameConfig.statChargeWinder, 2u);
@@ -149,19 +151,19 @@ TEST_F(PlayerShotHitTest, ChargeShotsCutEnemyBeams)
 {
     // The sphere touches the beam's side 2.5 along it: cut at the contact
     // less the beam's radius.
-    ShotRecord* side = PlaceEnemyShot(0, D3DXVECTOR3(2.5f, 0, 0), SHOT_KIND_BEAM, true);
+    ShotRecord* side = PlaceEnemyShot(0, D3DXVECTOR3(2.5f, 0, 0), kBeam, true);
     // The sphere sits behind the start of this one: nothing is left.
-    ShotRecord* behind = PlaceEnemyShot(1, D3DXVECTOR3(-2.5f, 0, 0), SHOT_KIND_BEAM, true);
-    side->beamLength = behind->beamLength = 10.0f;
+    ShotRecord* behind = PlaceEnemyShot(1, D3DXVECTOR3(-2.5f, 0, 0), kBeam, true);
+    side->length = behind->length = 10.0f;
     KIV_MtxRotateY(&mFrames[0], -kPi / 2);
     const D3DXVECTOR3 atSide(2.5f, 0, 2);
     KIV_SetMtxRow(&mFrames[0], 3, &atSide);
     // A winder-charge blast sphere of radius 2 at the origin, as type 15.
     PlayerShotRecord* shot = Fire(15, D3DXVECTOR3(0, 0, 0), 0.0f, PSHOT_CHARGE | PSHOT_WINDER);
     PlayerShot_Update(shot);
-    EXPECT_EQ(behind->beamLength, 0.01f);
-    EXPECT_GT(side->beamLength, 0.01f);
-    EXPECT_LT(side->beamLength, 10.0f);
+    EXPECT_EQ(behind->length, 0.01f);
+    EXPECT_GT(side->length, 0.01f);
+    EXPECT_LT(side->length, 10.0f);
 }
 
 TEST_F(PlayerShotHitTest, LockOnSalvoShotsMeetEnemyShotsOnlyWithTheChargeFlag)
@@ -189,7 +191,7 @@ TEST_F(PlayerShotHitTest, LockOnSalvoShotsMeetEnemyShotsOnlyWithTheChargeFlag)
 
 TEST_F(PlayerShotHitTest, BeamsAreCutByEnemyBeams)
 {
-    PlaceEnemyShot(0, D3DXVECTOR3(0, 0, 6), SHOT_KIND_BEAM, true);
+    PlaceEnemyShot(0, D3DXVECTOR3(0, 0, 6), kBeam, true);
     KIV_MtxRotateY(&mFrames[0], kPi / 2);
     const D3DXVECTOR3 start(-5, 0, 6);
     KIV_SetMtxRow(&mFrames[0], 3, &start);

@@ -53,7 +53,7 @@ bool TargetAlive(const PlayerShotRecord* shot)
         return enemy && enemy->type != 0 && !(enemy->flags & ENEMY_DEAD);
     }
     const ShotRecord* target = shot->target.shot;
-    return target && target->kind != SHOT_KIND_FREE;
+    return target && target->kind != 0;
 }
 
 void SetSphere(PlayerShotRecord* shot, f32 z, f32 radius)

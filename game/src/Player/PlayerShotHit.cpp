@@ -19,6 +19,9 @@ constexpr int kSoundCategory = 1;
 constexpr int kSoundHit1 = 23;
 constexpr int kSoundHit2 = 24;
 constexpr int kSoundHit3 = 25;
+// Enemy shot kinds.
+constexpr s32 kShotFree = 0;
+constexpr s32 kShotBeam = 2;
 // The shortest a cut beam gets.
 constexpr f32 kMinBeamLength = 0.01f;
 
@@ -46,14 +49,14 @@ bool MeetsEnemyShot(const PlayerShotRecord* shot, const ShotRecord* enemyShot)
     if (shot->flags & PSHOT_CHARGE) {
         return true;
     }
-    const bool meets = enemyShot->param && (enemyShot->param->flags & SHOTPARAM_FLAG_MEETS_PLAYER_SHOTS);
-    return meets && shot->type != 7 && !(shot->type == 4 && enemyShot->kind == SHOT_KIND_BEAM);
+    const bool meets = enemyShot->param && (enemyShot->param->flags & SHOTF_PLAYERHIT);
+    return meets && shot->type != 7 && !(shot->type == 4 && enemyShot->kind == kShotBeam);
 }
 
 bool TouchEnemyShotShape(HitContact* contact, const PlayerShotRecord* shot, const ShotRecord* enemyShot,
                          const HitShape* shape)
 {
-    const bool spheres = enemyShot->shapeKind == 0;
+    const bool spheres = enemyShot->hitKind == 0;
     if (shot->flags & PSHOT_BEAM) {
         return spheres ? HitShape_CapsuleSphereContact(contact, &shot->capsule, shape)
                        : HitShape_CapsuleCapsuleContact(contact, &shot->capsule, shape);
@@ -74,25 +77,25 @@ void CountWinderChargeKill()
 bool TestEnemyShots(PlayerShotRecord* shot, const D3DXVECTOR3* motion)
 {
     for (ShotRecord& enemyShot : EnemyShotPool) {
-        if (enemyShot.kind == SHOT_KIND_FREE || !MeetsEnemyShot(shot, &enemyShot)) {
+        if (enemyShot.kind == kShotFree || !MeetsEnemyShot(shot, &enemyShot)) {
             continue;
         }
         // A destroyed enemy shot has nothing left to touch.
-        for (u32 k = 0; k < SHOT_HIT_SHAPES && enemyShot.kind != SHOT_KIND_FREE; ++k) {
-            const HitShape* shape = &enemyShot.hitShapes[k];
+        for (s32 k = 0; k < SHOT_HITS && enemyShot.kind != kShotFree; ++k) {
+            const HitShape* shape = &enemyShot.hits[k];
             HitContact contact{};
             if (!TouchEnemyShotShape(&contact, shot, &enemyShot, shape)) {
                 continue;
             }
-            const bool enemyBeam = enemyShot.kind == SHOT_KIND_BEAM;
+            const bool enemyBeam = enemyShot.kind == kShotBeam;
             if ((shot->flags & PSHOT_BEAM) && enemyBeam) {
                 CutOwnBeam(shot, contact.point);
             }
             if ((shot->flags & PSHOT_CHARGE) && enemyBeam) {
                 if (contact.flags & 1) {
-                    enemyShot.beamLength = kMinBeamLength;
+                    enemyShot.length = kMinBeamLength;
                 } else {
-                    enemyShot.beamLength = CutLength(shape->capsule.frameA, contact.point, shape->capsule.radius);
+                    enemyShot.length = CutLength(shape->capsule.frameA, contact.point, shape->capsule.radius);
                 }
             }
             if (shot->type == 6 && (shot->flags & PSHOT_CHARGE) && !enemyBeam) {

@@ -1,39 +1,38 @@
-// The pool of 128 enemy shots.
+// The pool of 128 enemy shots. Data only here.
 #pragma once
 
 #include "Core/OrbTypes.h"
 #include "Orb/Orb_Hit.h"
 #include "port/d3dxmath.h"
 
+constexpr s32 ENEMY_SHOT_POOL_SIZE = 128;
+constexpr s32 SHOT_HITS = 4;
+
+// ShotRecord flags.
+enum : u32 {
+    SHOT_LOCKED = 0x20, // claimed by a lock-on homing shot
+};
+
 // ShotParamRecord flags.
-constexpr u32 SHOTPARAM_FLAG_MEETS_PLAYER_SHOTS = 0x4;
-constexpr u32 SHOTPARAM_FLAG_DESTRUCTIBLE = 0x8;
-constexpr u32 SHOTPARAM_FLAG_BURST = 0x10;
+enum : u32 {
+    SHOTF_PLAYERHIT = 0x4, // player shots collide with it
+    SHOTF_DESTRUCTIBLE = 0x8,
+    SHOTF_BURST = 0x10,
+};
 
 struct ShotParamRecord {
+    s32 kind; // 1 projectile, 2 beam, 0 an undefined row
     u32 flags;
 };
-
-// ShotRecord kinds.
-constexpr s32 SHOT_KIND_FREE = 0;
-constexpr s32 SHOT_KIND_BEAM = 2;
-
-// ShotRecord flags: a homing shot has been sent at it.
-constexpr u32 SHOT_FLAG_LOCKED = 0x20;
-
-constexpr u32 SHOT_HIT_SHAPES = 4;
 
 struct ShotRecord {
-    s32 kind;
-    ShotParamRecord* param;
     u32 flags;
-    D3DXVECTOR3 position;
-    // Beams only.
-    f32 beamLength;
-    // 0: the hit shapes are spheres, otherwise capsules.
-    s32 shapeKind;
-    HitShape hitShapes[SHOT_HIT_SHAPES];
+    s32 kind; // 0 free, 1 projectile, 2 beam
+    const ShotParamRecord* param;
+    D3DXVECTOR3 position; // a beam's tip
+    f32 length;
+    s32 hitKind; // 0 spheres, 1 capsules
+    HitShape hits[SHOT_HITS];
 };
 
-constexpr u32 ENEMY_SHOT_POOL_SIZE = 128;
 extern ShotRecord EnemyShotPool[ENEMY_SHOT_POOL_SIZE];
