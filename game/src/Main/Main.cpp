@@ -2,3 +2,4 @@
 
 u32 GameModeFlags = 0;
 u8 StageNo = 0;
+tagKIV2DOBJ* SceneWorkTexture = nullptr;
