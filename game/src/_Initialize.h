@@ -1,9 +1,18 @@
-// The game's system initialisation: its shared images.
+// The game's own start-up, run once the device, the sound, the input and the
+// file manager exist: packs, projection, font, common images, sound tables,
+// Steam and the achievement table, the frame pacer; and the common images.
 #pragma once
 
-#include "KIV/KIV_2DObject.h"
+#include "Core/OrbTypes.h"
 
-constexpr int COMMON_IMAGE_COUNT = 4;
-// Slot 0 "DATA/IMAGE/2D/COMMON01_nmip" (the pad-button icons in 24 x 24
-// cells among the common parts); the others stay empty.
+struct tagKIV2DOBJ;
+
+constexpr u32 COMMON_IMAGE_COUNT = 4;
+// Slot 0 holds the common parts image; the other slots stay empty.
 extern tagKIV2DOBJ* CommonImages[COMMON_IMAGE_COUNT];
+
+// Always 1.
+int System_Initialize();
+void CommonImages_Load();
+// Frees every loaded slot; safe to call again.
+void CommonImages_Release();

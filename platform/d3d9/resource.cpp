@@ -56,15 +56,7 @@ long ResourceCore::HeldByOwners() const
     return mRefs.load() - mBindings.load() - own;
 }
 
-VertexBuffer::VertexBuffer(Device* device, UINT length, DWORD usage, DWORD fvf, D3DPOOL pool)
-    : ResourceCore(device, pool, Ownership::Owned)
-    , mData(length)
-    , mUsage(usage)
-    , mFvf(fvf)
-{
-}
-
-HRESULT VertexBuffer::GetDevice(IDirect3DDevice9** device)
+HRESULT ResourceCore::GetDeviceCore(IDirect3DDevice9** device)
 {
     if (!device) {
         return D3DERR_INVALIDCALL;
@@ -74,9 +66,8 @@ HRESULT VertexBuffer::GetDevice(IDirect3DDevice9** device)
     return D3D_OK;
 }
 
-HRESULT VertexBuffer::Lock(UINT offset, UINT size, void** data, DWORD flags)
+HRESULT BufferStore::Lock(UINT offset, UINT size, void** data)
 {
-    (void)flags;
     if (!data || mLocked || offset > mData.size()) {
         return D3DERR_INVALIDCALL;
     }
@@ -92,13 +83,21 @@ HRESULT VertexBuffer::Lock(UINT offset, UINT size, void** data, DWORD flags)
     return D3D_OK;
 }
 
-HRESULT VertexBuffer::Unlock()
+HRESULT BufferStore::Unlock()
 {
     if (!mLocked) {
         return D3DERR_INVALIDCALL;
     }
     mLocked = false;
     return D3D_OK;
+}
+
+VertexBuffer::VertexBuffer(Device* device, UINT length, DWORD usage, DWORD fvf, D3DPOOL pool)
+    : ResourceCore(device, pool, Ownership::Owned)
+    , mStore(length)
+    , mUsage(usage)
+    , mFvf(fvf)
+{
 }
 
 HRESULT VertexBuffer::GetDesc(D3DVERTEXBUFFER_DESC* desc)
@@ -106,54 +105,16 @@ HRESULT VertexBuffer::GetDesc(D3DVERTEXBUFFER_DESC* desc)
     if (!desc) {
         return D3DERR_INVALIDCALL;
     }
-    *desc = D3DVERTEXBUFFER_DESC{D3DFMT_VERTEXDATA, D3DRTYPE_VERTEXBUFFER, mUsage, mPool,
-                                 static_cast<UINT>(mData.size()), mFvf};
+    *desc = D3DVERTEXBUFFER_DESC{D3DFMT_VERTEXDATA, D3DRTYPE_VERTEXBUFFER, mUsage, mPool, mStore.Size(), mFvf};
     return D3D_OK;
 }
 
 IndexBuffer::IndexBuffer(Device* device, UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool)
     : ResourceCore(device, pool, Ownership::Owned)
-    , mData(length)
+    , mStore(length)
     , mUsage(usage)
     , mFormat(format)
 {
-}
-
-HRESULT IndexBuffer::GetDevice(IDirect3DDevice9** device)
-{
-    if (!device) {
-        return D3DERR_INVALIDCALL;
-    }
-    mDevice->AddRef();
-    *device = mDevice;
-    return D3D_OK;
-}
-
-HRESULT IndexBuffer::Lock(UINT offset, UINT size, void** data, DWORD flags)
-{
-    (void)flags;
-    if (!data || mLocked || offset > mData.size()) {
-        return D3DERR_INVALIDCALL;
-    }
-    // A size of 0 locks the rest of the buffer.
-    if (size == 0) {
-        size = static_cast<UINT>(mData.size()) - offset;
-    }
-    if (size > mData.size() - offset) {
-        return D3DERR_INVALIDCALL;
-    }
-    mLocked = true;
-    *data = mData.data() + offset;
-    return D3D_OK;
-}
-
-HRESULT IndexBuffer::Unlock()
-{
-    if (!mLocked) {
-        return D3DERR_INVALIDCALL;
-    }
-    mLocked = false;
-    return D3D_OK;
 }
 
 HRESULT IndexBuffer::GetDesc(D3DINDEXBUFFER_DESC* desc)
@@ -161,7 +122,7 @@ HRESULT IndexBuffer::GetDesc(D3DINDEXBUFFER_DESC* desc)
     if (!desc) {
         return D3DERR_INVALIDCALL;
     }
-    *desc = D3DINDEXBUFFER_DESC{mFormat, D3DRTYPE_INDEXBUFFER, mUsage, mPool, static_cast<UINT>(mData.size())};
+    *desc = D3DINDEXBUFFER_DESC{mFormat, D3DRTYPE_INDEXBUFFER, mUsage, mPool, mStore.Size()};
     return D3D_OK;
 }
 

@@ -34,6 +34,7 @@ public:
 
     ULONG AddRefCore() { return static_cast<ULONG>(++mRefs); }
     ULONG ReleaseCore();
+    HRESULT GetDeviceCore(IDirect3DDevice9** device);
     // A reference held by a device binding.
     virtual void Bind();
     virtual void Unbind();
@@ -70,7 +71,7 @@ public:
     ULONG Release() override;
     void Bind() override;
     void Unbind() override;
-    HRESULT GetDevice(IDirect3DDevice9** device) override;
+    HRESULT GetDevice(IDirect3DDevice9** device) override { return GetDeviceCore(device); }
     D3DRESOURCETYPE GetType() override { return D3DRTYPE_SURFACE; }
     HRESULT GetDesc(D3DSURFACE_DESC* desc) override;
     HRESULT LockRect(D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags) override;
@@ -116,7 +117,7 @@ public:
 
     ULONG AddRef() override { return AddRefCore(); }
     ULONG Release() override { return ReleaseCore(); }
-    HRESULT GetDevice(IDirect3DDevice9** device) override;
+    HRESULT GetDevice(IDirect3DDevice9** device) override { return GetDeviceCore(device); }
     D3DRESOURCETYPE GetType() override { return D3DRTYPE_TEXTURE; }
     DWORD GetLevelCount() override { return static_cast<DWORD>(mLevels.size()); }
     HRESULT GetLevelDesc(UINT level, D3DSURFACE_DESC* desc) override;
@@ -164,25 +165,39 @@ private:
     SamplerParams mApplied;
 };
 
+// The bytes of a vertex or index buffer, locked one range at a time.
+class BufferStore {
+public:
+    explicit BufferStore(UINT length) : mData(length) {}
+
+    HRESULT Lock(UINT offset, UINT size, void** data);
+    HRESULT Unlock();
+    const std::vector<std::uint8_t>& Data() const { return mData; }
+    UINT Size() const { return static_cast<UINT>(mData.size()); }
+
+private:
+    std::vector<std::uint8_t> mData;
+    bool mLocked = false;
+};
+
 class VertexBuffer final : public IDirect3DVertexBuffer9, public ResourceCore {
 public:
     VertexBuffer(Device* device, UINT length, DWORD usage, DWORD fvf, D3DPOOL pool);
 
     ULONG AddRef() override { return AddRefCore(); }
     ULONG Release() override { return ReleaseCore(); }
-    HRESULT GetDevice(IDirect3DDevice9** device) override;
+    HRESULT GetDevice(IDirect3DDevice9** device) override { return GetDeviceCore(device); }
     D3DRESOURCETYPE GetType() override { return D3DRTYPE_VERTEXBUFFER; }
-    HRESULT Lock(UINT offset, UINT size, void** data, DWORD flags) override;
-    HRESULT Unlock() override;
+    HRESULT Lock(UINT offset, UINT size, void** data, DWORD) override { return mStore.Lock(offset, size, data); }
+    HRESULT Unlock() override { return mStore.Unlock(); }
     HRESULT GetDesc(D3DVERTEXBUFFER_DESC* desc) override;
 
-    const std::vector<std::uint8_t>& Data() const { return mData; }
+    const std::vector<std::uint8_t>& Data() const { return mStore.Data(); }
 
 private:
-    std::vector<std::uint8_t> mData;
+    BufferStore mStore;
     DWORD mUsage;
     DWORD mFvf;
-    bool mLocked = false;
 };
 
 class IndexBuffer final : public IDirect3DIndexBuffer9, public ResourceCore {
@@ -191,20 +206,19 @@ public:
 
     ULONG AddRef() override { return AddRefCore(); }
     ULONG Release() override { return ReleaseCore(); }
-    HRESULT GetDevice(IDirect3DDevice9** device) override;
+    HRESULT GetDevice(IDirect3DDevice9** device) override { return GetDeviceCore(device); }
     D3DRESOURCETYPE GetType() override { return D3DRTYPE_INDEXBUFFER; }
-    HRESULT Lock(UINT offset, UINT size, void** data, DWORD flags) override;
-    HRESULT Unlock() override;
+    HRESULT Lock(UINT offset, UINT size, void** data, DWORD) override { return mStore.Lock(offset, size, data); }
+    HRESULT Unlock() override { return mStore.Unlock(); }
     HRESULT GetDesc(D3DINDEXBUFFER_DESC* desc) override;
 
-    const std::vector<std::uint8_t>& Data() const { return mData; }
+    const std::vector<std::uint8_t>& Data() const { return mStore.Data(); }
     D3DFORMAT Format() const { return mFormat; }
 
 private:
-    std::vector<std::uint8_t> mData;
+    BufferStore mStore;
     DWORD mUsage;
     D3DFORMAT mFormat;
-    bool mLocked = false;
 };
 
 } // namespace lvd3d

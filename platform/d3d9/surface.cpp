@@ -84,16 +84,6 @@ void Surface::Unbind()
     }
 }
 
-HRESULT Surface::GetDevice(IDirect3DDevice9** device)
-{
-    if (!device) {
-        return D3DERR_INVALIDCALL;
-    }
-    mDevice->AddRef();
-    *device = mDevice;
-    return D3D_OK;
-}
-
 HRESULT Surface::GetDesc(D3DSURFACE_DESC* desc)
 {
     if (!desc) {

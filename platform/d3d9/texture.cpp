@@ -35,16 +35,6 @@ Texture::~Texture()
     }
 }
 
-HRESULT Texture::GetDevice(IDirect3DDevice9** device)
-{
-    if (!device) {
-        return D3DERR_INVALIDCALL;
-    }
-    mDevice->AddRef();
-    *device = mDevice;
-    return D3D_OK;
-}
-
 HRESULT Texture::GetLevelDesc(UINT level, D3DSURFACE_DESC* desc)
 {
     if (level >= mLevels.size() || !desc) {

@@ -7,6 +7,7 @@
 #include <new>
 
 #include "port/sync.h"
+#include "../os/com_object.h"
 
 namespace dsound {
 
@@ -44,31 +45,9 @@ bool ValidFormat(const WAVEFORMATEX& format)
 }
 
 // Notify interface: sets the positions on its buffer.
-class Notify final : public IDirectSoundNotify {
+class Notify final : public os::ComObject<IDirectSoundNotify, IID_IDirectSoundNotify> {
 public:
     explicit Notify(Buffer* buffer) : mBuffer(buffer) { mBuffer->AddRef(); }
-    HRESULT QueryInterface(REFIID iid, void** object) override
-    {
-        if (!object) {
-            return E_POINTER;
-        }
-        if (iid == IID_IUnknown || iid == IID_IDirectSoundNotify) {
-            AddRef();
-            *object = static_cast<IDirectSoundNotify*>(this);
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return mRefs.fetch_add(1, std::memory_order_relaxed) + 1; }
-    ULONG Release() override
-    {
-        const ULONG left = mRefs.fetch_sub(1, std::memory_order_acq_rel) - 1;
-        if (left == 0) {
-            delete this;
-        }
-        return left;
-    }
     HRESULT SetNotificationPositions(DWORD count, LPCDSBPOSITIONNOTIFY positions) override
     {
         return mBuffer->SetNotifications(count, positions);
@@ -76,7 +55,6 @@ public:
 
 private:
     ~Notify() { mBuffer->Release(); }
-    std::atomic<ULONG> mRefs{1};
     Buffer* mBuffer;
 };
 

@@ -1,6 +1,7 @@
 // The I3DL2 reverb of effect buffers: FAudioFX's reverb on the buffer's
 // voice, set from DirectSound's presets through FAudioFX's conversion.
 #include "dsound_internal.h"
+#include "../os/com_object.h"
 
 #include <FAudioFX.h>
 
@@ -25,36 +26,13 @@ const FAudioFXReverbI3DL2Parameters kPresets[] = {
 static_assert(sizeof(kPresets) / sizeof(kPresets[0]) == DSFX_I3DL2_ENVIRONMENT_PRESET_PLATE + 1);
 
 // The reverb of one buffer, as GetObjectInPath hands it out.
-class Reverb final : public IDirectSoundFXI3DL2Reverb8 {
+class Reverb final : public os::ComObject<IDirectSoundFXI3DL2Reverb8, IID_IDirectSoundFXI3DL2Reverb8> {
 public:
     explicit Reverb(Buffer* buffer) : mBuffer(buffer) { mBuffer->AddRef(); }
-    HRESULT QueryInterface(REFIID iid, void** object) override
-    {
-        if (!object) {
-            return E_POINTER;
-        }
-        if (iid == IID_IUnknown || iid == IID_IDirectSoundFXI3DL2Reverb8) {
-            AddRef();
-            *object = static_cast<IDirectSoundFXI3DL2Reverb8*>(this);
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return mRefs.fetch_add(1, std::memory_order_relaxed) + 1; }
-    ULONG Release() override
-    {
-        const ULONG left = mRefs.fetch_sub(1, std::memory_order_acq_rel) - 1;
-        if (left == 0) {
-            delete this;
-        }
-        return left;
-    }
     HRESULT SetPreset(DWORD preset) override { return mBuffer->SetReverbPreset(preset); }
 
 private:
     ~Reverb() { mBuffer->Release(); }
-    std::atomic<ULONG> mRefs{1};
     Buffer* mBuffer;
 };
 

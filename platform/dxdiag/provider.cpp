@@ -1,6 +1,7 @@
 // The diagnostics provider and its containers over a gathered tree.
 #include "dxdiag_class.h"
 #include "dxdiag_internal.h"
+#include "../os/com_object.h"
 
 #include <atomic>
 #include <cwchar>
@@ -42,35 +43,13 @@ Node CopyTestNode(const DXDIAG_TEST_CONTAINER& source)
     return node;
 }
 
-class Container final : public IDxDiagContainer {
+class Container final : public os::ComObject<IDxDiagContainer, IID_IDxDiagContainer> {
 public:
     explicit Container(std::shared_ptr<const Node> node)
         : mNode(std::move(node))
     {
     }
 
-    HRESULT QueryInterface(REFIID iid, void** object) override
-    {
-        if (!object) {
-            return E_POINTER;
-        }
-        if (iid == IID_IUnknown || iid == IID_IDxDiagContainer) {
-            AddRef();
-            *object = static_cast<IDxDiagContainer*>(this);
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return ++mRefs; }
-    ULONG Release() override
-    {
-        const ULONG refs = --mRefs;
-        if (refs == 0) {
-            delete this;
-        }
-        return refs;
-    }
 
     HRESULT GetNumberOfChildContainers(DWORD* count) override
     {
@@ -141,34 +120,11 @@ public:
 private:
     ~Container() = default;
 
-    std::atomic<ULONG> mRefs{1};
     std::shared_ptr<const Node> mNode;
 };
 
-class Provider final : public IDxDiagProvider {
+class Provider final : public os::ComObject<IDxDiagProvider, IID_IDxDiagProvider> {
 public:
-    HRESULT QueryInterface(REFIID iid, void** object) override
-    {
-        if (!object) {
-            return E_POINTER;
-        }
-        if (iid == IID_IUnknown || iid == IID_IDxDiagProvider) {
-            AddRef();
-            *object = static_cast<IDxDiagProvider*>(this);
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return ++mRefs; }
-    ULONG Release() override
-    {
-        const ULONG refs = --mRefs;
-        if (refs == 0) {
-            delete this;
-        }
-        return refs;
-    }
 
     HRESULT Initialize(DXDIAG_INIT_PARAMS* params) override
     {
@@ -201,7 +157,6 @@ public:
 private:
     ~Provider() = default;
 
-    std::atomic<ULONG> mRefs{1};
     std::shared_ptr<const Node> mRoot;
 };
 

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 #include <cstring>
+#include <fstream>
+#include <string>
 #include <unistd.h>
 
 DWORD GetModuleFileNameA(HANDLE module, LPSTR path, DWORD size)
@@ -37,4 +39,24 @@ HANDLE GetCurrentProcess()
 DWORD GetCurrentProcessId()
 {
     return static_cast<DWORD>(getpid());
+}
+
+// The arguments as one line joined by single blanks, built once. Windows
+// quotes arguments with blanks; the game only splits at blanks and defines no
+// option, so the words are passed on as they are.
+LPCSTR GetCommandLineA()
+{
+    static const std::string line = [] {
+        std::string text;
+        std::ifstream file("/proc/self/cmdline", std::ios::binary);
+        std::string argument;
+        while (std::getline(file, argument, '\0')) {
+            if (!text.empty()) {
+                text += ' ';
+            }
+            text += argument;
+        }
+        return text;
+    }();
+    return line.c_str();
 }

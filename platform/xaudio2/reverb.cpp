@@ -1,6 +1,7 @@
 // The reverb effect: FAudioFX's reverb behind an IUnknown that voice effect
 // chains take, its I3DL2 presets and their conversion to native parameters.
 #include "xaudio2_internal.h"
+#include "../os/com_object.h"
 
 #include <FAudioFX.h>
 
@@ -24,32 +25,10 @@ bool Between(float value, float low, float high)
     return value >= low && value <= high;
 }
 
-class Reverb final : public Effect {
+class Reverb final : public os::ComObject<Effect, IID_StandInEffect> {
 public:
     explicit Reverb(FAPO* processor) : mProcessor(processor) {}
 
-    HRESULT QueryInterface(REFIID iid, void** object) override
-    {
-        if (!object) {
-            return E_POINTER;
-        }
-        if (iid == IID_IUnknown || iid == IID_StandInEffect) {
-            AddRef();
-            *object = static_cast<Effect*>(this);
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return mRefs.fetch_add(1, std::memory_order_relaxed) + 1; }
-    ULONG Release() override
-    {
-        const ULONG left = mRefs.fetch_sub(1, std::memory_order_acq_rel) - 1;
-        if (left == 0) {
-            delete this;
-        }
-        return left;
-    }
 
     FAPO* AcquireProcessor() override
     {
@@ -85,7 +64,6 @@ public:
 private:
     ~Reverb() { mProcessor->Release(mProcessor); }
 
-    std::atomic<ULONG> mRefs{1};
     FAPO* mProcessor;
 };
 

@@ -59,6 +59,24 @@ TEST_F(ProgramTest, StartsWithTheSystemReportsRunsAndShutsDownWhenClosed)
     EXPECT_NE(log.find(") システム解放終了\n"), std::string::npos);
     EXPECT_NE(log.find("AREA_TYPE_STL size 18.0MByte"), std::string::npos);
     EXPECT_NE(log.find(") 終了\n"), std::string::npos);
+    // The exit process saved the configuration and the ranking.
+    EXPECT_FALSE(lvtest::ReadFile(UserFolder() + "/DATA/config.dat").empty());
+    EXPECT_FALSE(lvtest::ReadFile(UserFolder() + "/DATA/ranking.dat").empty());
+}
+
+// A second start while one runs stops at once with exit code 0.
+TEST_F(ProgramTest, ASecondInstanceExitsWithoutStarting)
+{
+    const int pid = lvtest::StartProgram(LUMIVEX_BINARY, {}, {"XDG_DATA_HOME=" + DataHome()});
+    ASSERT_GT(pid, 0);
+    const bool running = WaitForLog(") ゲームプロセス開始...\n");
+    const int second = lvtest::RunProgram(LUMIVEX_BINARY, {}, {"XDG_DATA_HOME=" + DataHome()});
+    const std::string secondLog = Log();
+    kill(pid, SIGTERM);
+    EXPECT_EQ(lvtest::WaitProgram(pid), 0);
+    ASSERT_TRUE(running) << Log();
+    EXPECT_EQ(second, 0);
+    EXPECT_NE(secondLog.find(") 複数起動はできません\n"), std::string::npos) << secondLog;
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // buffer, for the device tests.
 #pragma once
 
+#include "GraphicsSupport.h"
 #include "port/d3d9.h"
 #include "port/window.h"
 
@@ -11,9 +12,6 @@
 #include <vector>
 
 namespace lvtest {
-
-// 0xAARRGGBB of a pixel, as the read-back's bytes B, G, R, A give it.
-using Pixel = std::uint32_t;
 
 // Screen-space vertex of the engine's 2D drawing (FVF 0x144).
 struct TLVertex {
@@ -54,8 +52,5 @@ protected:
     IDirect3D9* mDirect3D = nullptr;
     IDirect3DDevice9* mDevice = nullptr;
 };
-
-// Per-channel closeness of two colours.
-::testing::AssertionResult Near(Pixel actual, Pixel expected, int tolerance);
 
 } // namespace lvtest

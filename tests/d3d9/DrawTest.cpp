@@ -255,12 +255,12 @@ TEST_F(DrawTest, LightsLiveInWorldSpaceAndFogFollowsViewDepth)
     const std::vector<Pixel> pixels = EndAndRead();
     // ambient 0.2 x 0.25 + diffuse 0.8 x light (1, 0.5, 0.25), half fogged
     // towards blue at depth 5 of 0..10.
-    EXPECT_TRUE(Near(At(pixels, 8, 24), 0xFF6C399F, 2));
+    EXPECT_TRUE(ArgbNear(At(pixels, 8, 24), 0xFF6C399F, 2));
     // Unlit: ambient only, half fogged.
-    EXPECT_TRUE(Near(At(pixels, 24, 24), 0xFF060686, 2));
+    EXPECT_TRUE(ArgbNear(At(pixels, 24, 24), 0xFF060686, 2));
     // Green vertices: ambient + (0, 1, 0) x light, no fog.
-    EXPECT_TRUE(Near(At(pixels, 40, 24), 0xFF0D8C0D, 2));
-    EXPECT_TRUE(Near(At(pixels, 56, 24), 0xFFD97340, 2));
+    EXPECT_TRUE(ArgbNear(At(pixels, 40, 24), 0xFF0D8C0D, 2));
+    EXPECT_TRUE(ArgbNear(At(pixels, 56, 24), 0xFFD97340, 2));
 }
 
 TEST_F(DrawTest, BlendModesOfTheGameAndTheAlphaTest)
@@ -308,7 +308,7 @@ TEST_F(DrawTest, BlendModesOfTheGameAndTheAlphaTest)
     const std::vector<Pixel> pixels = EndAndRead();
     x = 0;
     for (const Case& c : cases) {
-        EXPECT_TRUE(Near(At(pixels, x + 2, 2), c.expected, 2)) << "blend " << c.source << "/" << c.destination;
+        EXPECT_TRUE(ArgbNear(At(pixels, x + 2, 2), c.expected, 2)) << "blend " << c.source << "/" << c.destination;
         x += 4;
     }
     EXPECT_EQ(At(pixels, 1, 11), 0xFF000000u);

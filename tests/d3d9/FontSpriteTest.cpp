@@ -141,13 +141,13 @@ TEST_F(FontSpriteTest, SpriteDrawsTexelExactAndGivesTheStatesBack)
     mDevice->EndScene();
 
     const std::vector<Pixel> pixels = Read();
-    EXPECT_TRUE(lvtest::Near(At(pixels, 10, 20), 0xFFFF0000, 2));
-    EXPECT_TRUE(lvtest::Near(At(pixels, 11, 20), 0xFF00FF00, 2));
-    EXPECT_TRUE(lvtest::Near(At(pixels, 10, 21), 0xFF0000FF, 2));
-    EXPECT_TRUE(lvtest::Near(At(pixels, 11, 21), 0xFF202020, 2)) << "alpha 0 is not drawn";
-    EXPECT_TRUE(lvtest::Near(At(pixels, 12, 20), 0xFF202020, 2));
-    EXPECT_TRUE(lvtest::Near(At(pixels, 30, 5), 0xFF109010, 3)) << "green at half alpha over the grey";
-    EXPECT_TRUE(lvtest::Near(At(pixels, 31, 5), 0xFF202020, 2)) << "a one-texel source is one pixel";
+    EXPECT_TRUE(lvtest::ArgbNear(At(pixels, 10, 20), 0xFFFF0000, 2));
+    EXPECT_TRUE(lvtest::ArgbNear(At(pixels, 11, 20), 0xFF00FF00, 2));
+    EXPECT_TRUE(lvtest::ArgbNear(At(pixels, 10, 21), 0xFF0000FF, 2));
+    EXPECT_TRUE(lvtest::ArgbNear(At(pixels, 11, 21), 0xFF202020, 2)) << "alpha 0 is not drawn";
+    EXPECT_TRUE(lvtest::ArgbNear(At(pixels, 12, 20), 0xFF202020, 2));
+    EXPECT_TRUE(lvtest::ArgbNear(At(pixels, 30, 5), 0xFF109010, 3)) << "green at half alpha over the grey";
+    EXPECT_TRUE(lvtest::ArgbNear(At(pixels, 31, 5), 0xFF202020, 2)) << "a one-texel source is one pixel";
 
     DWORD value = 0;
     mDevice->GetRenderState(D3DRS_ZENABLE, &value);

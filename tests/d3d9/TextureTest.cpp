@@ -109,7 +109,7 @@ TEST_F(TextureTest, PixelFormatsReadAsTheirColours)
     const std::vector<Pixel> pixels = EndAndRead();
     UINT left = 0;
     for (const Case& c : cases) {
-        EXPECT_TRUE(Near(At(pixels, left + 1, 1), c.expected, 1)) << "format " << c.format;
+        EXPECT_TRUE(ArgbNear(At(pixels, left + 1, 1), c.expected, 1)) << "format " << c.format;
         left += 4;
     }
     for (IDirect3DTexture9* texture : textures) {

@@ -210,20 +210,6 @@ Pixel GuiTest::At(const std::vector<Pixel>& pixels, int x, int y) const
     return pixels[static_cast<size_t>(y) * OXDX_GetPresentParameters()->BackBufferWidth + static_cast<size_t>(x)];
 }
 
-::testing::AssertionResult Near(Pixel actual, Pixel expected, int tolerance)
-{
-    for (int shift = 0; shift < 24; shift += 8) {
-        const int a = static_cast<int>((actual >> shift) & 0xFF);
-        const int e = static_cast<int>((expected >> shift) & 0xFF);
-        if (std::abs(a - e) > tolerance) {
-            char text[96];
-            std::snprintf(text, sizeof(text), "0x%08X is not within %d of 0x%08X", actual, tolerance, expected);
-            return ::testing::AssertionFailure() << text;
-        }
-    }
-    return ::testing::AssertionSuccess();
-}
-
 const TextDraw* Find(const std::vector<TextDraw>& texts, const std::string& text)
 {
     for (const TextDraw& draw : texts) {

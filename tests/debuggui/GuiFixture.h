@@ -57,9 +57,6 @@ protected:
     Orb::Renderer* mRenderer = nullptr;
 };
 
-// Per-channel closeness of red, green and blue.
-::testing::AssertionResult Near(Pixel actual, Pixel expected, int tolerance);
-
 // A text with exactly these characters; null when none. Not of a temporary
 // list, which would go before the answer is read.
 const TextDraw* Find(const std::vector<TextDraw>& texts, const std::string& text);

@@ -139,8 +139,8 @@ TEST_F(TextureViewerTest, AViewerDrawsItsTextureWithACaptionOfSizeAndFormat)
     EXPECT_EQ(caption->colour, 0xFFFFFFFFu);
     std::vector<lvtest::Pixel> pixels = DrawShapes();
     // The texture fills the client area below the title bar.
-    EXPECT_TRUE(lvtest::Near(At(pixels, 70, 90), 0xFFFF0000, 2));
-    EXPECT_TRUE(lvtest::Near(At(pixels, 110, 110), 0xFFFF0000, 2));
+    EXPECT_TRUE(lvtest::ColourNear(At(pixels, 70, 90), 0xFFFF0000, 2));
+    EXPECT_TRUE(lvtest::ColourNear(At(pixels, 110, 110), 0xFFFF0000, 2));
 
     // An image without alpha is X8R8G8B8, which the caption does not name;
     // an inactive viewer's caption is faint.
@@ -180,11 +180,11 @@ TEST_F(TextureViewerTest, AViewerWithoutItsTextureShowsItsFrameOnly)
     blue->SetTexture("blue.png");
     Manager::DrawAll();
     EXPECT_TRUE(lvtest::Has(Texts(), "2*2 [A8R8G8B8]"));
-    EXPECT_TRUE(lvtest::Near(At(DrawShapes(), 200, 90), 0xFF0000FF, 2));
+    EXPECT_TRUE(lvtest::ColourNear(At(DrawShapes(), 200, 90), 0xFF0000FF, 2));
     ResourceManager::Release("blue.png", Orb::IO::Resource::TYPE_ANY);
     Manager::DrawAll();
     EXPECT_FALSE(lvtest::Has(Texts(), "2*2 [A8R8G8B8]"));
-    EXPECT_FALSE(lvtest::Near(At(DrawShapes(), 200, 90), 0xFF0000FF, 40));
+    EXPECT_FALSE(lvtest::ColourNear(At(DrawShapes(), 200, 90), 0xFF0000FF, 40));
 }
 
 TEST_F(TextureViewerTest, AListScrollsWithTheWheelAndHandsOnPickedItems)

@@ -375,12 +375,12 @@ TEST_F(GuiWindowTest, AWindowIsDrawnInTheScene)
     // The title bar is opaque dark blue and the close button grey; the
     // shadow halves the grey scene 5 pixels right of and below the window,
     // and the body lies over it in translucent blue.
-    EXPECT_TRUE(lvtest::Near(At(pixels, 30, 25), 0xFF000040, 2));
+    EXPECT_TRUE(lvtest::ColourNear(At(pixels, 30, 25), 0xFF000040, 2));
     const TYPES_rect& close = w->GetCloseRect();
-    EXPECT_TRUE(lvtest::Near(At(pixels, static_cast<int>(20 + close.x + 5), 25), 0xFF808080, 2));
-    EXPECT_TRUE(lvtest::Near(At(pixels, 142, 102), 0xFF404040, 2));
-    EXPECT_TRUE(lvtest::Near(At(pixels, 60, 70), 0xFF3C5C7F, 3));
-    EXPECT_TRUE(lvtest::Near(At(pixels, 150, 110), 0xFF808080, 1));
+    EXPECT_TRUE(lvtest::ColourNear(At(pixels, static_cast<int>(20 + close.x + 5), 25), 0xFF808080, 2));
+    EXPECT_TRUE(lvtest::ColourNear(At(pixels, 142, 102), 0xFF404040, 2));
+    EXPECT_TRUE(lvtest::ColourNear(At(pixels, 60, 70), 0xFF3C5C7F, 3));
+    EXPECT_TRUE(lvtest::ColourNear(At(pixels, 150, 110), 0xFF808080, 1));
     // The name is printed in the title bar.
     const auto texts = Texts();
     const lvtest::TextDraw* name = lvtest::Find(texts, "win");

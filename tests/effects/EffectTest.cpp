@@ -297,11 +297,11 @@ TEST_F(EffectTest, FragmentProgramDrawsPretransformedQuadsUntilThePassEnds)
     mDevice->SetTexture(0, nullptr);
     DrawQuad(20.0f, 20.0f, 4.0f, 4.0f, 0xFF0000FF);
     const std::vector<Pixel> pixels = Read();
-    EXPECT_TRUE(Near(At(pixels, 8, 8), 0xFFFF0000, 2));
-    EXPECT_TRUE(Near(At(pixels, 9, 8), 0xFF00FF00, 2));
-    EXPECT_TRUE(Near(At(pixels, 8, 10), 0xFFFF0000, 2));
-    EXPECT_TRUE(Near(At(pixels, 8, 11), 0xFF800000, 2));
-    EXPECT_TRUE(Near(At(pixels, 22, 22), 0xFF0000FF, 2));
+    EXPECT_TRUE(ColourNear(At(pixels, 8, 8), 0xFFFF0000, 2));
+    EXPECT_TRUE(ColourNear(At(pixels, 9, 8), 0xFF00FF00, 2));
+    EXPECT_TRUE(ColourNear(At(pixels, 8, 10), 0xFFFF0000, 2));
+    EXPECT_TRUE(ColourNear(At(pixels, 8, 11), 0xFF800000, 2));
+    EXPECT_TRUE(ColourNear(At(pixels, 22, 22), 0xFF0000FF, 2));
     EXPECT_EQ(At(pixels, 12, 8), 0xFF000000u);
     picture->Release();
 }
@@ -322,8 +322,8 @@ TEST_F(EffectTest, PassesSetTheirTexturesOnTheirStages)
         DrawQuad(pass == 0 ? 4.0f : 12.0f, 4.0f, 4.0f, 4.0f, 0xFFFFFFFF);
     });
     const std::vector<Pixel> pixels = Read();
-    EXPECT_TRUE(Near(At(pixels, 5, 5), 0xFFFF0000, 2));
-    EXPECT_TRUE(Near(At(pixels, 13, 5), 0xFF00FF00, 2));
+    EXPECT_TRUE(ColourNear(At(pixels, 5, 5), 0xFFFF0000, 2));
+    EXPECT_TRUE(ColourNear(At(pixels, 13, 5), 0xFF00FF00, 2));
     // Stage 0 and 1 in declaration order, once per pass.
     EXPECT_EQ(log.Count("SetTexture", 0), 2u);
     EXPECT_EQ(log.Count("SetTexture", 1), 2u);
@@ -360,13 +360,13 @@ TEST_F(EffectTest, VertexProgramWritesDirect3DClipSpace)
         EXPECT_EQ(mDevice->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, triangle, sizeof(Vertex)), D3D_OK);
     });
     const std::vector<Pixel> pixels = Read();
-    EXPECT_TRUE(Near(At(pixels, 33, 1), 0xFF00FF00, 2));
+    EXPECT_TRUE(ColourNear(At(pixels, 33, 1), 0xFF00FF00, 2));
     EXPECT_EQ(At(pixels, 1, 1), 0xFF000000u);
     EXPECT_EQ(At(pixels, 33, 46), 0xFF000000u);
     // Pixel centres as Direct3D has them: the edge x = 0 in clip space (pixel
     // 32's left edge) leaves pixel 31 empty and covers pixel 32.
     EXPECT_EQ(At(pixels, 31, 2), 0xFF000000u);
-    EXPECT_TRUE(Near(At(pixels, 32, 2), 0xFF00FF00, 2));
+    EXPECT_TRUE(ColourNear(At(pixels, 32, 2), 0xFF00FF00, 2));
 }
 
 TEST_F(EffectTest, SkinnedVerticesReachTheVertexProgram)
@@ -390,7 +390,7 @@ TEST_F(EffectTest, SkinnedVerticesReachTheVertexProgram)
         EXPECT_EQ(mDevice->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(SkinVertex)), D3D_OK);
     });
     const std::vector<Pixel> pixels = Read();
-    EXPECT_TRUE(Near(At(pixels, 48, 36), 0xFFFF0000, 2));
+    EXPECT_TRUE(ColourNear(At(pixels, 48, 36), 0xFFFF0000, 2));
     EXPECT_EQ(At(pixels, 16, 12), 0xFF000000u);
 }
 
@@ -421,7 +421,7 @@ TEST_F(EffectTest, ProgramsComeBackAfterADeviceReset)
     mDevice->SetRenderState(D3DRS_LIGHTING, FALSE);
     mDevice->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
     RunPasses(mEffect, "Tinted", [&](UINT) { DrawQuad(0.0f, 0.0f, 8.0f, 8.0f, 0xFFFFFFFF); });
-    EXPECT_TRUE(Near(At(Read(), 2, 2), 0xFF0000FF, 2));
+    EXPECT_TRUE(ColourNear(At(Read(), 2, 2), 0xFF0000FF, 2));
     mEffect->SetTexture("Picture", nullptr);
     mEffect->CommitChanges();
     mDevice->SetTexture(0, nullptr);

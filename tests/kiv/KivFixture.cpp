@@ -117,20 +117,4 @@ DWORD FloatBits(float value)
     return ::testing::AssertionSuccess();
 }
 
-::testing::AssertionResult ColourNear(Pixel actual, Pixel expected, int tolerance)
-{
-    for (int shift = 0; shift < 24; shift += 8) {
-        const int a = static_cast<int>((actual >> shift) & 0xFF);
-        const int e = static_cast<int>((expected >> shift) & 0xFF);
-        if (std::abs(a - e) > tolerance) {
-            std::ostringstream text;
-            text << std::hex << std::setfill('0') << "pixel 0x" << std::setw(6) << (actual & 0xFFFFFF)
-                 << " is not within " << std::dec << tolerance << " of 0x" << std::hex << std::setw(6)
-                 << (expected & 0xFFFFFF);
-            return ::testing::AssertionFailure() << text.str();
-        }
-    }
-    return ::testing::AssertionSuccess();
-}
-
 } // namespace lvtest

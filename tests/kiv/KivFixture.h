@@ -50,7 +50,5 @@ protected:
 DWORD FloatBits(float value);
 // Matrices equal within a small tolerance per element.
 ::testing::AssertionResult MatrixNear(const D3DXMATRIX& actual, const D3DXMATRIX& expected, float tolerance = 1e-5f);
-// Channels within a tolerance (alpha ignored).
-::testing::AssertionResult ColourNear(Pixel actual, Pixel expected, int tolerance = 2);
 
 } // namespace lvtest

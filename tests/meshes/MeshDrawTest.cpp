@@ -11,7 +11,7 @@
 
 namespace {
 
-using lvtest::Near;
+using lvtest::ColourNear;
 using lvtest::Pixel;
 
 constexpr Pixel kBlack = 0xFF000000u;
@@ -120,7 +120,7 @@ protected:
         // Inner pixels only: edges belong to the rasteriser's rules.
         for (LONG y = area.top + 1; y < area.bottom - 1; ++y) {
             for (LONG x = area.left + 1; x < area.right - 1; ++x) {
-                ASSERT_TRUE(Near(At(pixels, x, y), colour, 2)) << "at " << x << ", " << y;
+                ASSERT_TRUE(ColourNear(At(pixels, x, y), colour, 2)) << "at " << x << ", " << y;
             }
         }
     }

@@ -22,6 +22,7 @@
 
 namespace {
 
+using lvtest::ColourNear;
 using lvtest::Pixel;
 using Orb::Model;
 using Orb::ModelData;
@@ -40,17 +41,6 @@ struct StaticVertex {
     D3DCOLOR colour;
     float u, v;
 };
-
-bool Near(Pixel actual, Pixel expected, int tolerance)
-{
-    for (int shift = 0; shift < 32; shift += 8) {
-        if (std::abs(static_cast<int>((actual >> shift) & 0xFF) - static_cast<int>((expected >> shift) & 0xFF)) >
-            tolerance) {
-            return false;
-        }
-    }
-    return true;
-}
 
 D3DXMATRIX Identity()
 {
@@ -356,7 +346,7 @@ TEST_F(ModelTest, AlphaPartsBlendAndNoDepthWritePartsLeaveTheDepthAlone)
     model.Update(&world);
     model.Draw();
     const auto pixels = ReadBackBuffer();
-    EXPECT_TRUE(Near(At(pixels, 15, 15), 0xFF808080u, 2)) << std::hex << At(pixels, 15, 15);
+    EXPECT_TRUE(ColourNear(At(pixels, 15, 15), 0xFF808080u, 2)) << std::hex << At(pixels, 15, 15);
     EXPECT_EQ(At(pixels, 25, 25), kWhite);
 }
 
@@ -484,17 +474,17 @@ TEST_F(ModelTest, AnEffectGetsTheFogLightAndTextureTransformOfEachPart)
     model.Draw();
     const auto pixels = ReadBackBuffer();
     // White texel x green fog x yellow light; the blue half is black.
-    EXPECT_TRUE(Near(At(pixels, 15, 25), kGreen, 2)) << std::hex << At(pixels, 15, 25);
-    EXPECT_TRUE(Near(At(pixels, 35, 25), kBlack, 2)) << std::hex << At(pixels, 35, 25);
+    EXPECT_TRUE(ColourNear(At(pixels, 15, 25), kGreen, 2)) << std::hex << At(pixels, 15, 25);
+    EXPECT_TRUE(ColourNear(At(pixels, 35, 25), kBlack, 2)) << std::hex << At(pixels, 35, 25);
     // Without fog the colour is (1, 1, 1, 1): blue x yellow is black too,
     // so the stretched right half fills the part.
-    EXPECT_TRUE(Near(At(pixels, 55, 25), kBlack, 2)) << std::hex << At(pixels, 55, 25);
-    EXPECT_TRUE(Near(At(pixels, 75, 25), kBlack, 2)) << std::hex << At(pixels, 75, 25);
+    EXPECT_TRUE(ColourNear(At(pixels, 55, 25), kBlack, 2)) << std::hex << At(pixels, 55, 25);
+    EXPECT_TRUE(ColourNear(At(pixels, 75, 25), kBlack, 2)) << std::hex << At(pixels, 75, 25);
     OXDX_GetDevice()->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, kBlack, 1.0f, 0);
     const f32 left[2] = {0.0f, 0.0f};
     model.SetNodeUVTransform("clear_nofog", left, scale);
     model.Draw();
-    EXPECT_TRUE(Near(At(ReadBackBuffer(), 75, 25), 0xFFFFFF00u, 2));
+    EXPECT_TRUE(ColourNear(At(ReadBackBuffer(), 75, 25), 0xFFFFFF00u, 2));
     effect->Release();
 }
 

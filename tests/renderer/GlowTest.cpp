@@ -91,8 +91,8 @@ TEST_F(GlowTest, WithoutTheGlowFlagThereAreNoBuffersAndTheFrameIsStillComposed)
     AddRect(Renderer::DRAW_LIST_OVERLAY, 0, 0x1, {0, 0, 8, 8, 0xFFFFFFFF});
     Frame();
     const std::vector<Pixel> pixels = ReadBackBuffer();
-    EXPECT_TRUE(Near(At(pixels, 160, 120), 0xFF808080, 2)) << "fade over the scene";
-    EXPECT_TRUE(Near(At(pixels, 4, 4), 0xFF808080, 2)) << "and over the overlay";
+    EXPECT_TRUE(ColourNear(At(pixels, 160, 120), 0xFF808080, 2)) << "fade over the scene";
+    EXPECT_TRUE(ColourNear(At(pixels, 4, 4), 0xFF808080, 2)) << "and over the overlay";
     EXPECT_EQ(At(pixels, 172, 120), 0xFF000000u);
 }
 
@@ -121,8 +121,8 @@ TEST_F(GlowTest, RenderTargetsCopyTheBackBufferAndDrawItAsAQuad)
     const float destination[4] = {100.0f, 100.0f, 64.0f, 48.0f};
     target->Draw(destination, 0xFFFFFFFF, nullptr);
     std::vector<Pixel> pixels = ReadBackBuffer();
-    EXPECT_TRUE(Near(At(pixels, 110, 124), 0xFFFF0000, 2));
-    EXPECT_TRUE(Near(At(pixels, 154, 124), 0xFF0000FF, 2));
+    EXPECT_TRUE(ColourNear(At(pixels, 110, 124), 0xFFFF0000, 2));
+    EXPECT_TRUE(ColourNear(At(pixels, 154, 124), 0xFF0000FF, 2));
     EXPECT_EQ(At(pixels, 99, 124), 0xFF00FF00u);
     EXPECT_EQ(At(pixels, 165, 124), 0xFF00FF00u);
     DWORD filter = 0;
@@ -133,7 +133,7 @@ TEST_F(GlowTest, RenderTargetsCopyTheBackBufferAndDrawItAsAQuad)
     const float rightHalf[4] = {0.5f, 0.0f, 0.5f, 1.0f};
     target->Draw(destination, 0xFFFFFFFF, rightHalf);
     pixels = ReadBackBuffer();
-    EXPECT_TRUE(Near(At(pixels, 110, 124), 0xFF0000FF, 2));
+    EXPECT_TRUE(ColourNear(At(pixels, 110, 124), 0xFF0000FF, 2));
 
     // Filling clears it to transparent black.
     target->FillSurfaces();

@@ -93,7 +93,7 @@ TEST_F(PrimitiveTest, RectanglesFollowTheRenderersScale)
     EXPECT_EQ(At(pixels, 255, 15), 0xFF00FF00u);
     EXPECT_EQ(At(pixels, 255, 55), 0xFF00FF00u);
     // The line shades from blue to white.
-    EXPECT_TRUE(Near(At(pixels, 241, 200), 0xFF0404FF, 8));
+    EXPECT_TRUE(ColourNear(At(pixels, 241, 200), 0xFF0404FF, 8));
     EXPECT_GT(Brightness(At(pixels, 298, 200)), Brightness(At(pixels, 241, 200)));
     EXPECT_EQ(OXPRIM_GetCount(), 0u);
 }

@@ -99,18 +99,4 @@ Pixel RendererTest::At(const std::vector<Pixel>& pixels, UINT x, UINT y) const
     return pixels[y * OXDX_GetPresentParameters()->BackBufferWidth + x];
 }
 
-::testing::AssertionResult Near(Pixel actual, Pixel expected, int tolerance)
-{
-    for (int shift = 0; shift < 24; shift += 8) {
-        const int a = static_cast<int>((actual >> shift) & 0xFF);
-        const int e = static_cast<int>((expected >> shift) & 0xFF);
-        if (std::abs(a - e) > tolerance) {
-            char text[96];
-            std::snprintf(text, sizeof(text), "0x%08X is not within %d of 0x%08X", actual, tolerance, expected);
-            return ::testing::AssertionFailure() << text;
-        }
-    }
-    return ::testing::AssertionSuccess();
-}
-
 } // namespace lvtest

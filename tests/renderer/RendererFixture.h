@@ -39,7 +39,4 @@ protected:
     bool mResources = false;
 };
 
-// Per-channel closeness, for filtered and blended colours.
-::testing::AssertionResult Near(Pixel actual, Pixel expected, int tolerance);
-
 } // namespace lvtest

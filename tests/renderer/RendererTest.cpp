@@ -116,7 +116,7 @@ TEST_F(RendererTest, FadeDarkensTheDrawnAreaByTheColoursBrightness)
     EXPECT_EQ(mRenderer->getFadeColor(), 0xFF808080u);
     Frame();
     // Black at alpha 127 over white.
-    EXPECT_TRUE(Near(At(ReadBackBuffer(), 100, 100), 0xFF808080, 2));
+    EXPECT_TRUE(ColourNear(At(ReadBackBuffer(), 100, 100), 0xFF808080, 2));
     // A running fade moves with the game-time step.
     Orb::GameTime::SetFrameTimeSource([] { return 1.0f / 60.0f; });
     mRenderer->startFadeTo(2, 0xFFFFFFFF);
@@ -141,7 +141,7 @@ TEST_F(RendererTest, CaptureFadeShowsTheLastFrameAndSubCaptureKeepsIt)
     EXPECT_EQ(At(ReadBackBuffer(), 100, 100), 0xFF0000FFu) << "the request is served before anything shows";
     mRenderer->setClearColor(0xFF00FF00);
     Frame();
-    EXPECT_TRUE(Near(At(ReadBackBuffer(), 100, 100), 0xFFFF0000, 2));
+    EXPECT_TRUE(ColourNear(At(ReadBackBuffer(), 100, 100), 0xFFFF0000, 2));
     EXPECT_FLOAT_EQ(mRenderer->getCaptureFade(), 1.0f);
 
     // The frame and sub-capture textures are the texture functions' "FBF"
@@ -162,7 +162,7 @@ TEST_F(RendererTest, CaptureFadeShowsTheLastFrameAndSubCaptureKeepsIt)
     copy->UnlockRect();
     copy->Release();
     level->Release();
-    EXPECT_TRUE(Near(centre, 0xFFFF0000, 2));
+    EXPECT_TRUE(ColourNear(centre, 0xFFFF0000, 2));
 }
 
 TEST_F(RendererTest, RenderTargetSlotsAreMadeAgainAfterADeviceReset)
@@ -283,8 +283,8 @@ TEST_F(LetterBoxTest, FullScreenCentresTheScaledPictureBetweenBlackBars)
     const std::vector<Pixel> pixels = ReadBackBuffer();
     const UINT x = pp->BackBufferWidth - 10;
     EXPECT_EQ(At(pixels, x, top + drawnHeight + 2) & 0xFFFFFF, 0u) << "bottom bar";
-    EXPECT_TRUE(Near(At(pixels, x, top + drawnHeight - 2), 0xFF808080, 2)) << "drawn area, faded";
-    EXPECT_TRUE(Near(At(pixels, x, top + 2), 0xFF808080, 2));
+    EXPECT_TRUE(ColourNear(At(pixels, x, top + drawnHeight - 2), 0xFF808080, 2)) << "drawn area, faded";
+    EXPECT_TRUE(ColourNear(At(pixels, x, top + 2), 0xFF808080, 2));
     if (top >= 2 && x >= 640) {
         EXPECT_EQ(At(pixels, x, top - 2) & 0xFFFFFF, 0u) << "top bar, beside the camera's viewport";
     }

@@ -5,6 +5,8 @@
 #include "OrbSystem.h"
 #include "port/window.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace lvtest {
@@ -129,6 +131,34 @@ HRESULT ResetDevice(const std::function<void()>& lost, const std::function<void(
     }
     OXDX_SetDefaultRenderState();
     return result;
+}
+
+namespace {
+
+::testing::AssertionResult ChannelsNear(Pixel actual, Pixel expected, int tolerance, int channels)
+{
+    for (int shift = 0; shift < channels * 8; shift += 8) {
+        const int a = static_cast<int>((actual >> shift) & 0xFF);
+        const int e = static_cast<int>((expected >> shift) & 0xFF);
+        if (std::abs(a - e) > tolerance) {
+            char text[96];
+            std::snprintf(text, sizeof(text), "0x%08X is not within %d of 0x%08X", actual, tolerance, expected);
+            return ::testing::AssertionFailure() << text;
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
+} // namespace
+
+::testing::AssertionResult ColourNear(Pixel actual, Pixel expected, int tolerance)
+{
+    return ChannelsNear(actual, expected, tolerance, 3);
+}
+
+::testing::AssertionResult ArgbNear(Pixel actual, Pixel expected, int tolerance)
+{
+    return ChannelsNear(actual, expected, tolerance, 4);
 }
 
 } // namespace lvtest

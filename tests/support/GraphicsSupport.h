@@ -5,6 +5,8 @@
 #include "TestSupport.h"
 #include "port/d3d9.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -43,5 +45,10 @@ protected:
 // full-screen flag, `restored` (the owners' reset notices), then the default
 // render state. The Reset result.
 HRESULT ResetDevice(const std::function<void()>& lost = {}, const std::function<void()>& restored = {});
+
+// Red, green and blue each within tolerance of the expected colour.
+::testing::AssertionResult ColourNear(Pixel actual, Pixel expected, int tolerance = 2);
+// The same, alpha included.
+::testing::AssertionResult ArgbNear(Pixel actual, Pixel expected, int tolerance);
 
 } // namespace lvtest

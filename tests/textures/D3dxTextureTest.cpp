@@ -131,8 +131,8 @@ TEST_F(D3dxTextureTest, ImageFilesBecomeTexturesWithTheirPixels)
             for (UINT x = 0; x < 4; ++x) {
                 Pixel texel = 0;
                 std::memcpy(&texel, &stored[(y * 4 + x) * 4], 4);
-                EXPECT_TRUE(lvtest::Near(texel, c.texels[y * 4 + x], c.tolerance)) << c.label << " " << x << "," << y;
-                EXPECT_TRUE(lvtest::Near(At(pixels, 8 + x, 4 + y), c.texels[y * 4 + x] | 0xFF000000, c.tolerance))
+                EXPECT_TRUE(lvtest::ArgbNear(texel, c.texels[y * 4 + x], c.tolerance)) << c.label << " " << x << "," << y;
+                EXPECT_TRUE(lvtest::ArgbNear(At(pixels, 8 + x, 4 + y), c.texels[y * 4 + x] | 0xFF000000, c.tolerance))
                     << c.label << " drawn " << x << "," << y;
             }
         }

@@ -147,6 +147,17 @@ TEST_F(TitleMenuTest, SceneSelectOffersTheScenesReachedAndStartsASingleSceneGame
     EXPECT_EQ(Title.step, TITLE_STEP_SCENE);
     EXPECT_EQ(Title.startStage, 5) << "kept across the pre-game settings";
     EXPECT_EQ(Text(28), GetGText(13, 0));
+
+    GameConfig.cutsceneType = 1;
+    Frames(10);
+    Frame({kAccept});
+    ASSERT_EQ(Title.step, TITLE_STEP_PLAYSET);
+    Frames(10);
+    Frame({kAccept});
+    Frames(31);
+    ASSERT_EQ(ProcessMode, PROCESS_GAME);
+    EXPECT_EQ(GameModeFlags, GAMEMODE_SCENE | GAMEMODE_REMASTER) << "a single-scene game in the Remaster set";
+    EXPECT_EQ(StageNo, 5);
 }
 
 TEST_F(TitleMenuTest, ScenePicturesAreThirdsOfThreeImages)

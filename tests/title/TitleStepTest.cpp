@@ -189,6 +189,7 @@ TEST_F(TitleStepTest, TheLogoHandsOverToTheAttractDemonstrationsInTurn)
     EXPECT_EQ(Title.demoIndex, 1);
 
     for (int expected : {2, 0}) {
+        Main_Release();
         ProcessMode = PROCESS_TITLE;
         Title_Initialize();
         Title.step = TITLE_STEP_LOGO;

@@ -1,5 +1,409 @@
 #include "Main/Main.h"
 
+#include "Graphics/OrbGraphics.h"
+#include "KIV/KIV_2DObject.h"
+#include "KIV/KIV_Camera.h"
+#include "KIV/KIV_Font.h"
+#include "KIV/KIV_Math.h"
+#include "KIV/KIV_ScreenFade.h"
+#include "KIV/KIV_Texture.h"
+#include "Main/Main_GameStep.h"
+#include "Main/Main_Input.h"
+#include "Main/Main_Replay.h"
+#include "SaveData.h"
+#include "SoundDS/OrbDSound.h"
+#include "SoundDS/OrbDSoundStream.h"
+#include "System.h"
+#include "port/d3d9.h"
+#include "port/d3dx9tex.h"
+
+#include <cmath>
+#include <cstring>
+
 u32 GameModeFlags = 0;
+ScoreRecord RunScore = {};
+ScoreRecord StageScores[STAGE_SCORE_SLOTS] = {};
+u32 ContinueCredits = 0;
 u8 StageNo = 0;
+u8 GameSceneNo = 0;
+u32 StageFrame = 0;
+u32 ReplayFrameIndex = 0;
+u32 ViewMode = 0;
+u32 GameMode = 0;
+u32 CountedEnemies = 0;
+u32 CountedEnemiesPrev = 0;
+u32 StoredReplayId = 0;
+u32 StoredReplayFighter = 0;
+u32 PlayBlockReserved = 0;
+
 tagKIV2DOBJ* SceneWorkTexture = nullptr;
+tagKIV2DOBJ* DemoBannerImage = nullptr;
+AnaglyphTargetSet AnaglyphTargets = {};
+
+namespace {
+
+constexpr f32 kFieldOfView = 0.7853982f;
+constexpr u32 kActionAccept = 0;
+constexpr u32 kActionCancel = 1;
+
+void ClearPlayBlock()
+{
+    GameModeFlags = 0;
+    std::memset(&RunScore, 0, sizeof(RunScore));
+    std::memset(StageScores, 0, sizeof(StageScores));
+    ContinueCredits = 0;
+    StageNo = 0;
+    GameSceneNo = 0;
+    StageFrame = 0;
+    ReplayFrameIndex = 0;
+    ViewMode = 0;
+    GameMode = 0;
+    CountedEnemies = 0;
+    CountedEnemiesPrev = 0;
+    StoredReplayId = 0;
+    StoredReplayFighter = 0;
+    PlayBlockReserved = 0;
+}
+
+bool BlurOff()
+{
+    return (GameConfig.flags & CONFIG_FLAG_BLUR_OFF) != 0;
+}
+
+bool AnaglyphOn()
+{
+    return (GameConfig.flags & CONFIG_FLAG_ANAGLYPH) != 0;
+}
+
+struct TintVertex {
+    f32 x, y, z, rhw;
+    u32 color;
+};
+
+struct ComposeVertex {
+    f32 x, y, z, rhw;
+    u32 color;
+    f32 u, v;
+};
+
+// A strip over the whole target.
+template <class Vertex>
+void FillScreenQuad(Vertex (&quad)[4], u32 color)
+{
+    const f32 width = static_cast<f32>(AnaglyphTargets.width);
+    const f32 height = static_cast<f32>(AnaglyphTargets.height);
+    const f32 corners[4][2] = {{0.0f, 0.0f}, {width, 0.0f}, {0.0f, height}, {width, height}};
+    for (int i = 0; i < 4; ++i) {
+        quad[i] = {};
+        quad[i].x = corners[i][0];
+        quad[i].y = corners[i][1];
+        quad[i].rhw = 1.0f;
+        quad[i].color = color;
+    }
+}
+
+void AdditiveScreenStates(IDirect3DDevice9* device)
+{
+    device->SetRenderState(D3DRS_ZENABLE, FALSE);
+    device->SetRenderState(D3DRS_FOGENABLE, FALSE);
+    device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+    device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_ONE);
+    device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
+}
+
+void NormalBlendStates(IDirect3DDevice9* device)
+{
+    device->SetRenderState(D3DRS_ZENABLE, TRUE);
+    device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+}
+
+void ReleaseSceneWorkTextureImage()
+{
+    if (SceneWorkTexture && SceneWorkTexture->texture) {
+        KIV_ReleaseTexture(SceneWorkTexture->texture);
+        SceneWorkTexture->texture = nullptr;
+    }
+}
+
+void DrawDemonstration()
+{
+    const u32 alpha =
+        static_cast<u32>(std::fabs(KIV_SinTable[KIV_SinIndex(static_cast<f32>(FrameCounter) * 2.0f)]) * 255.0f);
+    Font_Draw("- DEMONSTRATION -", 235.0f, 230.0f, 1.0f, 16, (alpha << 24) | 0x00FFFFFF);
+    const u32 bannerAlpha =
+        FrameCounter < DEMO_BANNER_FADE_FRAMES ? FrameCounter * 255 / DEMO_BANNER_FADE_FRAMES : 255;
+    KIV_Render2DObject(410.0f, 360.0f, 224.0f, 84.0f, DemoBannerImage, 0, 0, 1024, 384, 16,
+                       (bannerAlpha << 24) | 0x00FFFFFF);
+}
+
+} // namespace
+
+int Main_Initialize(u32 flags, u32 stageOrReplay, u32 fighterType, s32 replayIndex)
+{
+    ClearPlayBlock();
+    FrameCounter = 0;
+    GameModeFlags = flags;
+    ContinueCredits = GameConfig.credits;
+    StageNo = static_cast<u8>(stageOrReplay);
+    GameMode = fighterType;
+
+    u32 replayId = 0;
+    if ((flags & GAMEMODE_REPLAY) && !(flags & GAMEMODE_DEMO)) {
+        replayId = stageOrReplay;
+        StageNo = 0;
+    }
+
+    const D3DPRESENT_PARAMETERS* parameters = OXDX_GetPresentParameters();
+    SceneWorkTexture = KIV_Create2DObject(parameters->BackBufferWidth, parameters->BackBufferHeight, 1);
+    Main_OnDeviceRestored();
+
+    KIV_SetOrthoProjection(1);
+    KIV_SetProjection(kFieldOfView, 0.1f, 3000.0f);
+
+    REPLAY_Initialize(replayId, replayIndex);
+
+    if (flags & GAMEMODE_DEMO) {
+        DemoBannerImage = KIV_Load2DObject("DATA/IMAGE/2D/Title07_nmip", 0);
+    }
+    return 1;
+}
+
+void Main_Update()
+{
+    if (GameModeFlags & GAMEMODE_CONTINUE) {
+        ScreenFade_Update();
+        return;
+    }
+    if (GameModeFlags & GAMEMODE_PAUSE) {
+        return;
+    }
+    ScreenFade_Update();
+    GameStep_Update();
+
+    if ((GameModeFlags & GAMEMODE_DEMO) && FrameCounter < DEMO_SKIP_FRAME && Input_ActionPushed(kActionAccept, true)) {
+        FrameCounter = DEMO_SKIP_FRAME;
+        OXSND_StopStreamAll(0, 120);
+    }
+    if ((GameModeFlags & GAMEMODE_REPLAY) && Input_ActionPushed(kActionCancel, true)) {
+        GameModeFlags |= GAMEMODE_END;
+        OXSND_StopStreamAll(0, 120);
+    }
+    ++FrameCounter;
+}
+
+void Main_Render()
+{
+    IDirect3DDevice9* device = OXDX_GetDevice();
+    device->SetRenderState(D3DRS_ZENABLE, TRUE);
+    device->SetRenderState(D3DRS_ZWRITEENABLE, TRUE);
+    // The stage's clear colour; black until a stage sets one.
+    device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
+    const bool anaglyph = AnaglyphOn();
+    if (anaglyph) {
+        for (u32 eye = 0; eye < 2; ++eye) {
+            Main_AnaglyphBeginEye(eye);
+        }
+        Main_AnaglyphEndTargets();
+    }
+
+    device->EndScene();
+    if (!BlurOff()) {
+        KIV_CopyScreenTo2DObject(0.0f, 0.0f, 640.0f, 480.0f, SceneWorkTexture, 0, 0);
+    }
+    device->BeginScene();
+
+    if (anaglyph) {
+        for (u32 eye = 0; eye < 2; ++eye) {
+            Main_AnaglyphSetTarget(eye);
+        }
+        Main_AnaglyphTintEye(0);
+        Main_AnaglyphTintEye(1);
+        Main_AnaglyphCompose();
+        Main_AnaglyphEndTargets();
+    }
+
+    ScreenFade_Draw(false);
+    if (GameModeFlags & GAMEMODE_DEMO) {
+        DrawDemonstration();
+    }
+    ScreenFade_Draw(true);
+
+    bool demoOver = false;
+    if (GameModeFlags & GAMEMODE_DEMO) {
+        if (FrameCounter == DEMO_MUSIC_FADE_FRAME) {
+            OXSND_StopStreamAll(0, 240);
+        }
+        if (FrameCounter == DEMO_WHITE_FADE_FRAME) {
+            ScreenFade_Start(0, 255, 255, 255, 0.0f, 255.0f, 110, 0);
+        }
+        demoOver = FrameCounter >= DEMO_END_FRAME;
+    }
+    if ((GameModeFlags & GAMEMODE_END) || demoOver) {
+        Main_Release();
+        System_EnterTitle();
+    }
+}
+
+void Main_Release()
+{
+    if (AnaglyphOn()) {
+        Main_ReleaseAnaglyphTargets();
+    }
+    if (SceneWorkTexture) {
+        KIV_Release2DObject(SceneWorkTexture);
+        SceneWorkTexture = nullptr;
+    }
+    if (DemoBannerImage) {
+        KIV_Release2DObject(DemoBannerImage);
+        DemoBannerImage = nullptr;
+    }
+    GameModeFlags &= ~GAMEMODE_REPLAY;
+    OXSND_StopAll(0, 0);
+    FrameStep = FRAME_STEP_DEFAULT;
+}
+
+void Main_OnDeviceLost()
+{
+    if (AnaglyphOn()) {
+        Main_ReleaseAnaglyphTargets();
+    }
+    ReleaseSceneWorkTextureImage();
+}
+
+void Main_OnDeviceRestored()
+{
+    if (SceneWorkTexture && !SceneWorkTexture->texture) {
+        IDirect3DDevice9* device = OXDX_GetDevice();
+        const D3DPRESENT_PARAMETERS* parameters = OXDX_GetPresentParameters();
+        IDirect3DTexture9* texture = nullptr;
+        if (SUCCEEDED(D3DXCreateTexture(device, parameters->BackBufferWidth, parameters->BackBufferHeight, 1,
+                                        D3DUSAGE_RENDERTARGET, D3DFMT_R8G8B8, D3DPOOL_DEFAULT, &texture)) &&
+            texture) {
+            IDirect3DSurface9* surface = nullptr;
+            if (SUCCEEDED(texture->GetSurfaceLevel(0, &surface)) && surface) {
+                device->ColorFill(surface, nullptr, 0xFF000000);
+                surface->Release();
+            }
+            SceneWorkTexture->texture = texture;
+        }
+    }
+    if (SceneWorkTexture && !BlurOff()) {
+        OXDX_GetDevice()->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0x00FFFFFF, 1.0f, 0);
+        KIV_StretchScreenTo2DObject(1024, 512, SceneWorkTexture);
+    }
+    if (AnaglyphOn()) {
+        Main_CreateAnaglyphTargets();
+    }
+}
+
+void Main_CreateAnaglyphTargets()
+{
+    IDirect3DDevice9* device = OXDX_GetDevice();
+    if (AnaglyphTargets.backBuffer || FAILED(device->GetRenderTarget(0, &AnaglyphTargets.backBuffer))) {
+        return;
+    }
+    D3DSURFACE_DESC desc{};
+    AnaglyphTargets.backBuffer->GetDesc(&desc);
+    AnaglyphTargets.width = desc.Width;
+    AnaglyphTargets.height = desc.Height;
+    for (u32 eye = 0; eye < 2; ++eye) {
+        IDirect3DTexture9*& texture = AnaglyphTargets.eyeTexture[eye];
+        if (FAILED(device->CreateTexture(desc.Width, desc.Height, 1, D3DUSAGE_RENDERTARGET, desc.Format,
+                                         D3DPOOL_DEFAULT, &texture, nullptr)) ||
+            !texture) {
+            texture = nullptr;
+            continue;
+        }
+        if (SUCCEEDED(texture->GetSurfaceLevel(0, &AnaglyphTargets.eyeSurface[eye]))) {
+            device->ColorFill(AnaglyphTargets.eyeSurface[eye], nullptr, 0xFF000000);
+        }
+    }
+}
+
+void Main_ReleaseAnaglyphTargets()
+{
+    if (AnaglyphTargets.backBuffer) {
+        AnaglyphTargets.backBuffer->Release();
+    }
+    for (u32 eye = 0; eye < 2; ++eye) {
+        if (AnaglyphTargets.eyeSurface[eye]) {
+            AnaglyphTargets.eyeSurface[eye]->Release();
+        }
+        if (AnaglyphTargets.eyeTexture[eye]) {
+            AnaglyphTargets.eyeTexture[eye]->Release();
+        }
+    }
+    AnaglyphTargets = {};
+}
+
+void Main_AnaglyphSetTarget(u32 eye)
+{
+    IDirect3DDevice9* device = OXDX_GetDevice();
+    if (AnaglyphTargets.eyeSurface[eye & 1]) {
+        device->SetRenderTarget(0, AnaglyphTargets.eyeSurface[eye & 1]);
+    }
+    device->SetRenderState(D3DRS_ZENABLE, TRUE);
+    device->SetRenderState(D3DRS_FOGENABLE, FALSE);
+    device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+}
+
+void Main_AnaglyphBeginEye(u32 eye)
+{
+    Main_AnaglyphSetTarget(eye);
+    OXDX_GetDevice()->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+}
+
+void Main_AnaglyphTintEye(u32 eye)
+{
+    IDirect3DDevice9* device = OXDX_GetDevice();
+    if (!AnaglyphTargets.eyeSurface[eye & 1]) {
+        return;
+    }
+    device->SetRenderTarget(0, AnaglyphTargets.eyeSurface[eye & 1]);
+    // Bound directly, past the KIV layer's record of the bound texture.
+    device->SetTexture(0, nullptr);
+    AdditiveScreenStates(device);
+    TintVertex quad[4];
+    FillScreenQuad(quad, (eye & 1) ? 0xFFFF0000u : 0xFF00FFC8u);
+    device->SetFVF(D3DFVF_XYZRHW | D3DFVF_DIFFUSE);
+    device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(TintVertex));
+    NormalBlendStates(device);
+}
+
+void Main_AnaglyphCompose()
+{
+    IDirect3DDevice9* device = OXDX_GetDevice();
+    if (!AnaglyphTargets.backBuffer) {
+        return;
+    }
+    device->SetRenderTarget(0, AnaglyphTargets.backBuffer);
+    AdditiveScreenStates(device);
+    device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    ComposeVertex quad[4];
+    FillScreenQuad(quad, 0x78787878u);
+    const f32 uv[4][2] = {{0.0f, 0.0f}, {1.0f, 0.0f}, {0.0f, 1.0f}, {1.0f, 1.0f}};
+    for (int i = 0; i < 4; ++i) {
+        quad[i].u = uv[i][0];
+        quad[i].v = uv[i][1];
+    }
+    device->SetFVF(D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1);
+    for (u32 eye = 0; eye < 2; ++eye) {
+        device->SetTexture(0, AnaglyphTargets.eyeTexture[eye]);
+        device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(ComposeVertex));
+    }
+    device->SetTexture(0, nullptr);
+    NormalBlendStates(device);
+}
+
+void Main_AnaglyphEndTargets()
+{
+    IDirect3DDevice9* device = OXDX_GetDevice();
+    if (AnaglyphTargets.backBuffer) {
+        device->SetRenderTarget(0, AnaglyphTargets.backBuffer);
+    }
+    device->SetRenderState(D3DRS_ZENABLE, TRUE);
+    device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+}

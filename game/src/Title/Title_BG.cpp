@@ -2,11 +2,15 @@
 
 #include "Graphics/OrbRenderState.h"
 #include "KIV/KIV_Camera.h"
+#include "KIV/KIV_Direct3D.h"
 #include "KIV/KIV_Math.h"
 #include "KIV/KIV_Primitive.h"
 #include "KIV/KIV_Screen.h"
+#include "Main/Main_Stage.h"
 #include "SaveData.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 TitleSky TitleSkyLayers;
@@ -22,6 +26,10 @@ constexpr f32 kPi = 3.14159265f;
 constexpr f32 kPathRate = 0.005f;
 constexpr int kSeaStripVertices = TITLE_SEA_SIZE * 2;
 constexpr int kBandSteps = 16;
+// StageState draw flags: the 2D lens flare and the 3D sun.
+constexpr u32 kStageFlare2D = 0x4;
+constexpr u32 kStageFlare3D = 0x8;
+constexpr f32 kSunScale = 20.0f;
 
 // Ten times the range drawn, then divided by 10.
 f32 RandTenth(f32 lo, f32 hi)
@@ -220,9 +228,64 @@ void TitleCamPath_Update(TitleCamPath* path, f32 rate, const D3DXVECTOR3* newPoi
     }
 }
 
+void TitleSky_Draw()
+{
+    TitleSky& sky = TitleSkyLayers;
+    if (!sky.mesh) {
+        return;
+    }
+    const D3DXVECTOR3* layers[2] = {&sky.layerA, &sky.layerB};
+    const int modes[2] = {8, 4};
+    for (int layer = 0; layer < 2; ++layer) {
+        if (layer == 0) {
+            KIV_SetAmbient(0.5f, 0.1f, 0.1f, 0.1f);
+        } else {
+            KIV_SetAmbient(0.5f, 0.8f, 0.8f, 0.8f);
+        }
+        // The second copy fills the gap the wrap leaves.
+        for (int copy = 0; copy < 2; ++copy) {
+            const D3DXVECTOR3& at = *layers[layer];
+            KIV_SetMeshPos(sky.mesh, at.x, at.y, at.z + 2.0f * sky.length * static_cast<f32>(copy));
+            KIV_RenderMesh(sky.mesh, modes[layer], 1.0f);
+        }
+    }
+}
+
+void TitleSun_Update()
+{
+    StageStateRecord& stage = StageState;
+    if (!stage.sunMesh) {
+        return;
+    }
+    D3DXMATRIX billboard;
+    Orb_GetViewInvMtx(&billboard, 0);
+    for (int row = 0; row < 3; ++row) {
+        for (int column = 0; column < 3; ++column) {
+            billboard.m[row][column] *= kSunScale;
+        }
+    }
+    billboard.m[3][0] = stage.sunPos.x;
+    billboard.m[3][1] = stage.sunPos.y;
+    billboard.m[3][2] = stage.sunPos.z;
+    stage.sunMesh->world = billboard;
+
+    POINT screen{};
+    KIV_WorldToScreen(1, &screen, &stage.sunPos);
+    stage.sunScreen[0] = screen.x;
+    stage.sunScreen[1] = screen.y;
+    const f32 dx = static_cast<f32>(screen.x - 320);
+    const f32 dy = static_cast<f32>(screen.y - 240);
+    const f32 d = std::sqrt(dx * dx + dy * dy) / 320.0f;
+    stage.flareAlpha = static_cast<s16>(255 - static_cast<int>(std::min(255.0f * d * d, 255.0f)));
+}
+
 void TitleBG_Setup()
 {
     std::memset(&TitleSkyLayers, 0, sizeof(TitleSkyLayers));
+    TitleSkyLayers.mesh = KIV_LoadMesh("DATA/IMAGE/STAGE/TITLE\\", "SKY.X");
+    if (TitleSkyLayers.mesh) {
+        KIV_SetMeshScale(TitleSkyLayers.mesh, 8.0f, 8.0f, 8.0f);
+    }
     TitleSkyLayers.length = 2880.0f;
     TitleSkyLayers.layerA = D3DXVECTOR3(0.0f, 150.0f, 0.0f);
     TitleSkyLayers.layerB = D3DXVECTOR3(0.0f, 140.0f, -1440.0f);
@@ -230,6 +293,15 @@ void TitleBG_Setup()
     std::memset(&TitleSeaGrid, 0, sizeof(TitleSeaGrid));
     TitleSeaGrid.texture = KIV_Load2DObject("DATA/IMAGE/STAGE/TITLE/TEXTURE/SEA", 0);
 
+    std::memset(&StageState, 0, sizeof(StageState));
+    StageState.drawFlags |= kStageFlare2D | kStageFlare3D;
+    StageState.flareImage = KIV_Load2DObject("DATA/IMAGE/STAGE/CMN/FLARE", 0);
+    StageState.sunMesh = KIV_LoadMesh("DATA/IMAGE/STAGE/CMN\\", "SUN.X");
+    StageState.sunPos = TitleSunPosition;
+}
+
+void TitleBG_SetupCamera()
+{
     InitPaths();
 }
 
@@ -237,16 +309,32 @@ void TitleBG_Update()
 {
     TitleSky_Update(&TitleSkyLayers, 20.0f, -1.2f, -0.75f);
     TitleSea_Update(&TitleSeaGrid);
+    TitleSun_Update();
     UpdateCamera();
 }
 
 void TitleBG_Draw()
 {
+    TitleSky_Draw();
     TitleSea_Draw();
+    // The glare lightens the whole screen as the sun nears its centre.
+    KIV_RenderQuad2D(0.0f, 0.0f, 640.0f, 480.0f, 1, KIV_MakeARGB(255, 255, 255, StageState.flareAlpha / 2));
 }
 
 void TitleBG_Release()
 {
+    if (TitleSkyLayers.mesh) {
+        KIV_ReleaseMesh(TitleSkyLayers.mesh);
+        TitleSkyLayers.mesh = nullptr;
+    }
+    if (StageState.flareImage) {
+        KIV_Release2DObject(StageState.flareImage);
+        StageState.flareImage = nullptr;
+    }
+    if (StageState.sunMesh) {
+        KIV_ReleaseMesh(StageState.sunMesh);
+        StageState.sunMesh = nullptr;
+    }
     if (TitleSeaGrid.texture) {
         KIV_Release2DObject(TitleSeaGrid.texture);
         TitleSeaGrid.texture = nullptr;

@@ -1,6 +1,7 @@
 // The title's backdrop: a swelling sea grid drawn with two drifting texture
 // passes and, at the highest quality, a glittering band toward the sun,
-// two scrolling cloud layers, and a camera whose eye and view direction
+// two scrolling cloud layers, the sun with its glare through the stage
+// state, and a camera whose eye and view direction
 // follow endless quadratic B-splines through random control points (drawn
 // from the general random stream only). Main thread only.
 #pragma once
@@ -9,7 +10,7 @@
 #include "KIV/KIV_2DObject.h"
 #include "port/d3dxmath.h"
 
-struct tagKIVMESH;
+#include "KIV/KIV_Mesh.h"
 
 constexpr int TITLE_SEA_SIZE = 32;
 
@@ -71,8 +72,16 @@ void TitleSea_Draw();
 // move on by `newPoint` and the rate is taken anew.
 void TitleCamPath_Update(TitleCamPath* path, f32 rate, const D3DXVECTOR3* newPoint);
 
-// The backdrop's share of the title's entry, frame, render and release.
+void TitleSky_Draw();
+// The sun as a camera-facing billboard, its screen point and the glare
+// that grows as it nears the screen centre.
+void TitleSun_Update();
+
+// The backdrop's share of the title's entry (the layers, the sea and the
+// sun first, the camera paths after the effect pools), frame, render and
+// release.
 void TitleBG_Setup();
+void TitleBG_SetupCamera();
 void TitleBG_Update();
 void TitleBG_Draw();
 void TitleBG_Release();

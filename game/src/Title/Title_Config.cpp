@@ -1,7 +1,9 @@
 #include "Title/Title_Config.h"
 
+#include "Application.h"
 #include "Debug/OrbLogger.h"
 #include "GlobalText.h"
+#include "Main/Main_Input.h"
 #include "KIV/KIV_Input.h"
 #include "KIV/KIV_Math.h"
 #include "KIV/KIV_Screen.h"
@@ -123,7 +125,7 @@ Orb::System* Settings()
 
 bool SystemFullScreen()
 {
-    return Settings() && Settings()->checkFlag(Orb::SYSTEM_FLAG_FULLSCREEN);
+    return Settings()->checkFlag(Orb::SYSTEM_FLAG_FULLSCREEN) != 0;
 }
 
 void PadHighlight(int row)
@@ -162,8 +164,8 @@ void SysHighlight(int row)
 
 void MoveCursor(TitleState* state, int rows, int helpBase, void (*highlight)(int))
 {
-    const bool up = Title_ButtonPushedOrRepeat(0);
-    const bool down = Title_ButtonPushedOrRepeat(1);
+    const bool up = Input_ButtonPushedOrRepeat(0, false);
+    const bool down = Input_ButtonPushedOrRepeat(1, false);
     if (up) {
         Value_StepInt(&state->cursor, 0, rows - 1, -1, 1);
         MenuItem_SetText(TITLE_ITEM_HELP, 0.6f, GetGText(helpBase, state->cursor));
@@ -199,21 +201,19 @@ void SetVolumeValue(int valueItem, int barItem, f32 volume)
     MenuItem_SetSize(barItem, static_cast<int>(volume * 150.0f), 8);
 }
 
-// The display mode for resolution r is entry r + 1; the engine keeps the
-// mode it could not use as its fallback.
+// The display mode for resolution r is entry r + 1. A full-screen display
+// without the mode makes the reset fall back to 640 x 480.
 bool ApplyResolution()
 {
     const u32 mode = GameConfig.resolution + 1;
-    if (Settings()) {
-        Settings()->setResolution(mode);
-    }
-    if (Settings() && Settings()->mDisplayMode == mode) {
+    Settings()->setResolution(mode);
+    App_ResetDevice();
+    if (Settings()->mDisplayMode == mode) {
         return true;
     }
     GameConfig.resolution = 0;
-    if (Settings()) {
-        Settings()->setResolution(mode);
-    }
+    Settings()->setResolution(mode);
+    App_ResetDevice();
     Orb::Logger::Log("not supported!![Type:%d]", mode);
     return false;
 }
@@ -302,7 +302,7 @@ void CONPAD_Update(TitleState* state)
         // The Accept and Cancel buttons too are just buttons to assign here.
         CONPAD_AssignButton(state, row);
     } else if (row == 7) {
-        if (Title_ActionPushed(0) || Title_ButtonPushedOrRepeat(2) || Title_ButtonPushedOrRepeat(3)) {
+        if (Input_ActionPushed(0, false) || Input_ButtonPushedOrRepeat(2, false) || Input_ButtonPushedOrRepeat(3, false)) {
             GameConfig.vibration = GameConfig.vibration == 0 ? 1 : 0;
             KIV_EnableVibration(GameConfig.vibration == 1 ? 1 : 0);
             CONPAD_ShowButtons();
@@ -319,12 +319,12 @@ void CONPAD_Update(TitleState* state)
                 return;
             }
         }
-    } else if (Title_ActionPushed(0)) {
+    } else if (Input_ActionPushed(0, false)) {
         Title_RequestStep(TITLE_STEP_OPTION);
         Title_PlaySe(TITLE_SE_CANCEL);
         return;
     }
-    if (row >= 8 && Title_ActionPushed(1)) {
+    if (row >= 8 && Input_ActionPushed(1, false)) {
         Title_RequestStep(TITLE_STEP_OPTION);
         Title_PlaySe(TITLE_SE_CANCEL);
         return;
@@ -427,8 +427,8 @@ void CONSYS_Update(TitleState* state)
         return;
     }
     ConfigRecord& config = GameConfig;
-    const bool left = Title_ButtonPushedOrRepeat(2);
-    const bool right = Title_ButtonPushedOrRepeat(3);
+    const bool left = Input_ButtonPushedOrRepeat(2, false);
+    const bool right = Input_ButtonPushedOrRepeat(3, false);
     const bool side = left || right;
     const int step = right ? 1 : -1;
     switch (state->cursor) {
@@ -436,9 +436,7 @@ void CONSYS_Update(TitleState* state)
         if (side) {
             Title_PlaySe(TITLE_SE_SELECT);
             config.language ^= 1;
-            if (Settings()) {
-                Settings()->mLanguage = config.language;
-            }
+            Settings()->mLanguage = config.language;
             CONSYS_ShowValues();
             MenuItem_SetText(TITLE_ITEM_HELP, 0.6f, GetGText(kSysHelp, state->cursor));
         }
@@ -460,6 +458,7 @@ void CONSYS_Update(TitleState* state)
         break;
     case SYS_FULLSCREEN:
         if (side) {
+            App_RequestScreenModeSwitch();
             Title_PlaySe(TITLE_SE_SELECT);
         }
         // The value follows the switch once the render has made it.
@@ -479,9 +478,8 @@ void CONSYS_Update(TitleState* state)
             if (state->cursor == SYS_ANAGLYPH && config.antialias != 0) {
                 // Anaglyph drawing takes no multisampling.
                 config.antialias = 0;
-                if (Settings()) {
-                    Settings()->mAntialiasType = 0;
-                }
+                Settings()->mAntialiasType = 0;
+                App_ResetDevice();
             }
             CONSYS_ShowValues();
             Title_PlaySe(TITLE_SE_SELECT);
@@ -493,11 +491,12 @@ void CONSYS_Update(TitleState* state)
             Value_StepInt(&level, 0, 2, step, 1);
             config.antialias = static_cast<u32>(level);
             Title_PlaySe(TITLE_SE_SELECT);
-            const u32 inForce = Settings() ? Settings()->mAntialiasType : 0;
-            if (!(config.flags & CONFIG_FLAG_ANAGLYPH) && Settings()) {
+            if (!(config.flags & CONFIG_FLAG_ANAGLYPH)) {
+                // The reset keeps the highest level the device takes.
                 Settings()->mAntialiasType = config.antialias;
+                App_ResetDevice();
             }
-            const u32 now = Settings() ? Settings()->mAntialiasType : inForce;
+            const u32 now = Settings()->mAntialiasType;
             const bool done = config.antialias == now;
             if (!done) {
                 Orb::Logger::Log("not supported!![Type:%d]", Orb::System::getMultiSample(now));
@@ -528,7 +527,7 @@ void CONSYS_Update(TitleState* state)
         }
         break;
     case SYS_DEFAULTS:
-        if (Title_ActionPushed(0)) {
+        if (Input_ActionPushed(0, false)) {
             config.flags &= ~CONFIG_FLAG_BLUR_OFF;
             config.musicVolume = 1.0f;
             config.seVolume = 1.0f;
@@ -540,14 +539,13 @@ void CONSYS_Update(TitleState* state)
             OXSND_SetUserVolume(3, 100);
             CONSYS_ShowValues();
             Title_PlaySe(TITLE_SE_DECIDE);
-            if (Settings()) {
-                Settings()->setResolution(1);
-                Settings()->mAntialiasType = 0;
-            }
+            Settings()->setResolution(1);
+            Settings()->mAntialiasType = 0;
+            App_ResetDevice();
         }
         break;
     case SYS_BACK:
-        if (Title_ActionPushed(0)) {
+        if (Input_ActionPushed(0, false)) {
             Title_RequestStep(TITLE_STEP_OPTION);
             Title_PlaySe(TITLE_SE_CANCEL);
             return;
@@ -556,7 +554,7 @@ void CONSYS_Update(TitleState* state)
     default:
         break;
     }
-    if (Title_ActionPushed(1)) {
+    if (Input_ActionPushed(1, false)) {
         Title_RequestStep(TITLE_STEP_OPTION);
         Title_PlaySe(TITLE_SE_CANCEL);
         return;

@@ -1,7 +1,10 @@
 #include "Title/Title_Menu.h"
 
+#include "Application.h"
 #include "Debug/OrbLogger.h"
+#include "Graphics/OrbGraphics.h"
 #include "GlobalText.h"
+#include "Main/Main_Input.h"
 #include "IO/OrbHttpRequest.h"
 #include "KIV/KIV_Math.h"
 #include "KIV/KIV_Screen.h"
@@ -9,6 +12,8 @@
 #include "System.h"
 #include "Title/Title_MenuItem.h"
 #include "Title/Title_Opening.h"
+
+#include "port/window.h"
 
 #include <cstdlib>
 
@@ -111,6 +116,12 @@ void ShowMenuHelp(s32 cursor)
 
 void OpenExtrasPage()
 {
+    // The browser takes the focus: out of full screen the window is only
+    // minimised, and the main loop waits as for an inactive window.
+    if (!OXDX_GetPresentParameters()->Windowed) {
+        CloseWindow(MainWindow);
+    }
+    Title_SetAppActive(0);
     const std::string address = TMENU_GetExtrasAddress();
     if (address.empty()) {
         Orb::Logger::Warning("Extras page: no web host is set (LUMIVEX_WEB_HOST)");
@@ -131,6 +142,13 @@ void ShowScenePicture(int scene)
 }
 
 } // namespace
+
+void Title_SetAppActive(u8 value)
+{
+    if (ApplicationPtr) {
+        ApplicationPtr->mActive = value;
+    }
+}
 
 std::string TMENU_GetExtrasAddress()
 {
@@ -232,7 +250,7 @@ void TMENU_Update(TitleState* state)
         return;
     }
 
-    if (Title_ActionPushed(0) && !RowLocked(state->cursor)) {
+    if (Input_ActionPushed(0, false) && !RowLocked(state->cursor)) {
         switch (state->cursor) {
         case ROW_START:
             state->startFlags = 0;
@@ -276,14 +294,14 @@ void TMENU_Update(TitleState* state)
         }
     }
 
-    if (Title_ActionPushed(1)) {
+    if (Input_ActionPushed(1, false)) {
         Title_RequestStep(TITLE_STEP_LOGO);
         Title_PlaySe(TITLE_SE_CANCEL);
         return;
     }
 
-    const bool up = Title_ButtonPushedOrRepeat(0);
-    const bool down = Title_ButtonPushedOrRepeat(1);
+    const bool up = Input_ButtonPushedOrRepeat(0, false);
+    const bool down = Input_ButtonPushedOrRepeat(1, false);
     if (up || down) {
         MenuItem_FadeColorTo(kItemFirstRow + state->cursor, kGrey, 10, false);
         Value_StepInt(&state->cursor, 0, kRowCount - 1, up ? -1 : 1, 1);
@@ -374,7 +392,7 @@ void SCENESEL_Update(TitleState* state)
     if (!Title_InputGate(state)) {
         return;
     }
-    if (Title_ActionPushed(0)) {
+    if (Input_ActionPushed(0, false)) {
         if (state->cursor == 0) {
             state->flags |= TITLE_FROM_SCENE;
             state->startFlags = kSingleSceneGame;
@@ -386,7 +404,7 @@ void SCENESEL_Update(TitleState* state)
         }
         return;
     }
-    if (Title_ActionPushed(1)) {
+    if (Input_ActionPushed(1, false)) {
         Title_RequestStep(TITLE_STEP_MENU);
         Title_PlaySe(TITLE_SE_CANCEL);
         return;
@@ -394,10 +412,10 @@ void SCENESEL_Update(TitleState* state)
 
     const s32 highest = static_cast<s32>(GameConfig.furthestStage);
     const s32 scene = state->startStage;
-    if (Title_ButtonPushedOrRepeat(2)) {
+    if (Input_ButtonPushedOrRepeat(2, false)) {
         state->startStage = KIV_AddClamp(state->startStage, -1, 0, highest);
     }
-    if (Title_ButtonPushedOrRepeat(3)) {
+    if (Input_ButtonPushedOrRepeat(3, false)) {
         state->startStage = KIV_AddClamp(state->startStage, 1, 0, highest);
     }
     if (state->startStage != scene) {
@@ -406,8 +424,8 @@ void SCENESEL_Update(TitleState* state)
         Title_PlaySe(TITLE_SE_SELECT);
     }
 
-    const bool up = Title_ButtonPushedOrRepeat(0);
-    const bool down = Title_ButtonPushedOrRepeat(1);
+    const bool up = Input_ButtonPushedOrRepeat(0, false);
+    const bool down = Input_ButtonPushedOrRepeat(1, false);
     if (up || down) {
         MenuItem_FadeColorTo(kItemSceneStart + state->cursor, kGrey, 10, false);
         if (up) {

@@ -17,6 +17,8 @@ void TitleReplay_Initialize(TitleState* state);
 void TitleReplay_Update(TitleState* state);
 void TitleReplay_Release(TitleState* state);
 
+// The application's active flag; an inactive application waits for messages.
+void Title_SetAppActive(u8 value);
 // The extras page on the maker's web site: the host is the setting
 // LUMIVEX_WEB_HOST; empty (no page) unless set.
 std::string TMENU_GetExtrasAddress();

@@ -2,6 +2,7 @@
 
 #include "Debug/OrbLogger.h"
 #include "GlobalText.h"
+#include "Main/Main_Input.h"
 #include "KIV/KIV_Math.h"
 #include "KIV/KIV_ScreenFade.h"
 #include "OrbSystem.h"
@@ -107,7 +108,7 @@ void SPLASH_Run(TitleState* state, s32 next)
     default:
         break;
     }
-    if ((state->flags & TITLE_INPUT) && Title_ActionPushed(0)) {
+    if ((state->flags & TITLE_INPUT) && Input_ActionPushed(0, false)) {
         Title_RequestStep(next);
     }
 }
@@ -164,10 +165,10 @@ void LANGSEL_Update(TitleState* state)
         return;
     }
     const s32 before = state->cursor;
-    if (Title_ButtonPushedOrRepeat(2)) {
+    if (Input_ButtonPushedOrRepeat(2, false)) {
         state->cursor = 0;
     }
-    if (Title_ButtonPushedOrRepeat(3)) {
+    if (Input_ButtonPushedOrRepeat(3, false)) {
         state->cursor = 1;
     }
     if (state->cursor != before) {
@@ -176,7 +177,7 @@ void LANGSEL_Update(TitleState* state)
         MenuItem_SetColor(kItemEnglish, Rgba(128, 128, 128, 255));
         PulseLanguage(state->cursor);
     }
-    if (Title_ActionPushed(0)) {
+    if (Input_ActionPushed(0, false)) {
         GameConfig.language = state->cursor != 0 ? 1 : 0;
         // Every text from now on comes from the chosen table.
         if (Orb::System::mpInstance) {
@@ -231,7 +232,7 @@ void UNLOCK_Update(TitleState* state)
     if (FrameCounter == 30) {
         state->flags |= TITLE_INPUT;
     }
-    if ((state->flags & TITLE_INPUT) && Title_ActionPushed(0)) {
+    if ((state->flags & TITLE_INPUT) && Input_ActionPushed(0, false)) {
         Title_PlaySe(TITLE_SE_DECIDE);
         if (!UNLOCK_ShowNext(state)) {
             Title_RequestStep(TITLE_STEP_LOGO);
@@ -274,7 +275,7 @@ void TLOGO_Update(TitleState* state)
     if (Title_LeaveWhenFaded(state)) {
         return;
     }
-    if ((state->flags & TITLE_INPUT) && Title_ActionPushed(0)) {
+    if ((state->flags & TITLE_INPUT) && Input_ActionPushed(0, false)) {
         Title_RequestStep(TITLE_STEP_MENU);
         Title_PlaySe(TITLE_SE_DECIDE);
     }
@@ -307,7 +308,7 @@ void NONAME_Update(TitleState* state)
     if (!Title_InputGate(state)) {
         return;
     }
-    if (Title_ActionPushed(0)) {
+    if (Input_ActionPushed(0, false)) {
         Title_RequestStep(TITLE_STEP_OPTION);
         Title_PlaySe(TITLE_SE_DECIDE);
     }

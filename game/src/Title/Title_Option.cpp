@@ -1,6 +1,7 @@
 #include "Title/Title_Option.h"
 
 #include "GlobalText.h"
+#include "Main/Main_Input.h"
 #include "KIV/KIV_Math.h"
 #include "KIV/KIV_Screen.h"
 #include "Main/Main_Score.h"
@@ -216,19 +217,19 @@ void OPTION_Update(TitleState* state)
         return;
     }
     static constexpr s32 kSubScreens[4] = {TITLE_STEP_PAD, TITLE_STEP_SYSTEM, TITLE_STEP_GAMESET, TITLE_STEP_NAME};
-    const bool accept = Title_ActionPushed(0);
+    const bool accept = Input_ActionPushed(0, false);
     if (accept && state->cursor < 4) {
         Title_RequestStep(kSubScreens[state->cursor]);
         Title_PlaySe(TITLE_SE_DECIDE);
         return;
     }
-    if (accept || Title_ActionPushed(1)) {
+    if (accept || Input_ActionPushed(1, false)) {
         Title_RequestStep(TITLE_STEP_MENU);
         Title_PlaySe(TITLE_SE_CANCEL);
         return;
     }
-    const bool up = Title_ButtonPushedOrRepeat(0);
-    const bool down = Title_ButtonPushedOrRepeat(1);
+    const bool up = Input_ButtonPushedOrRepeat(0, false);
+    const bool down = Input_ButtonPushedOrRepeat(1, false);
     if (up || down) {
         Title_GreyRow(kOptionFirstItem + state->cursor, 10);
         if (up) {
@@ -322,9 +323,9 @@ void GAMESET_Update(TitleState* state)
     if (!Title_InputGate(state)) {
         return;
     }
-    const bool left = Title_ButtonPushedOrRepeat(2);
-    const bool right = Title_ButtonPushedOrRepeat(3);
-    const bool accept = Title_ActionPushed(0);
+    const bool left = Input_ButtonPushedOrRepeat(2, false);
+    const bool right = Input_ButtonPushedOrRepeat(3, false);
+    const bool accept = Input_ActionPushed(0, false);
     bool changed = false;
     switch (state->cursor) {
     case 1:
@@ -387,13 +388,13 @@ void GAMESET_Update(TitleState* state)
         GAMESET_ShowValues();
         Title_PlaySe(TITLE_SE_SELECT);
     }
-    if (Title_ActionPushed(1)) {
+    if (Input_ActionPushed(1, false)) {
         Title_RequestStep(TITLE_STEP_OPTION);
         Title_PlaySe(TITLE_SE_CANCEL);
         return;
     }
-    const bool up = Title_ButtonPushedOrRepeat(0);
-    const bool down = Title_ButtonPushedOrRepeat(1);
+    const bool up = Input_ButtonPushedOrRepeat(0, false);
+    const bool down = Input_ButtonPushedOrRepeat(1, false);
     if (up || down) {
         if (up) {
             Value_StepInt(&state->cursor, 0, kGameSetRows - 1, -1, 1);
@@ -487,18 +488,18 @@ void PLAYSET_Update(TitleState* state)
     if (!(state->flags & TITLE_INPUT)) {
         return;
     }
-    if (Title_ActionPushed(0)) {
+    if (Input_ActionPushed(0, false)) {
         Title_StartLeaving(state, TITLE_LEAVE_GAME, 255);
         Title_PlaySe(TITLE_SE_DECIDE);
         return;
     }
-    if (Title_ActionPushed(1)) {
+    if (Input_ActionPushed(1, false)) {
         Title_RequestStep((state->flags & TITLE_FROM_SCENE) ? TITLE_STEP_SCENE : TITLE_STEP_MENU);
         Title_PlaySe(TITLE_SE_CANCEL);
         return;
     }
-    const bool left = Title_ButtonPushedOrRepeat(2);
-    const bool right = Title_ButtonPushedOrRepeat(3);
+    const bool left = Input_ButtonPushedOrRepeat(2, false);
+    const bool right = Input_ButtonPushedOrRepeat(3, false);
     if (state->cursor == 0 && (left || right)) {
         int cutscene = static_cast<int>(GameConfig.cutsceneType);
         if (left) {
@@ -523,8 +524,8 @@ void PLAYSET_Update(TitleState* state)
             Title_PlaySe(TITLE_SE_SELECT);
         }
     }
-    const bool up = Title_ButtonPushedOrRepeat(0);
-    const bool down = Title_ButtonPushedOrRepeat(1);
+    const bool up = Input_ButtonPushedOrRepeat(0, false);
+    const bool down = Input_ButtonPushedOrRepeat(1, false);
     if (up || down) {
         if (up) {
             Value_StepInt(&state->cursor, 0, 1, -1, 1);

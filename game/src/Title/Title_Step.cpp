@@ -11,6 +11,8 @@
 #include "KIV/KIV_Primitive.h"
 #include "KIV/KIV_ScreenFade.h"
 #include "KIV/KIV_Texture.h"
+#include "Effect/PrgEffect.h"
+#include "Main/DebugView.h"
 #include "Main/Main.h"
 #include "SaveData.h"
 #include "SoundDS/OrbDSound.h"
@@ -25,6 +27,7 @@
 #include "port/d3dx9tex.h"
 #include "port/os.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -54,10 +57,8 @@ namespace {
 
 constexpr f32 kPi = 3.14159265f;
 
-// GameModeFlags: the running process asks to end.
-constexpr u32 kGameEndRequest = 0x1;
-// GameModeFlags of the "Remaster" script set.
-constexpr u32 kRemasterScripts = 0x20;
+// Demonstration replays play as replays and demonstrations.
+constexpr u32 kDemoGame = GAMEMODE_REPLAY | GAMEMODE_DEMO;
 // The title music, "050".
 constexpr int kTitleTrack = 17;
 constexpr u32 kPeriodCredit = 54000;
@@ -113,6 +114,26 @@ s32 FirstStep()
     return TITLE_STEP_SPLASH;
 }
 
+// The run state every game start clears; the title starts from it empty.
+void ClearPlayBlock()
+{
+    GameModeFlags = 0;
+    std::memset(&RunScore, 0, sizeof(RunScore));
+    std::memset(StageScores, 0, sizeof(StageScores));
+    ContinueCredits = 0;
+    StageNo = 0;
+    GameSceneNo = 0;
+    StageFrame = 0;
+    ReplayFrameIndex = 0;
+    ViewMode = 0;
+    GameMode = 0;
+    CountedEnemies = 0;
+    CountedEnemiesPrev = 0;
+    StoredReplayId = 0;
+    StoredReplayFighter = 0;
+    PlayBlockReserved = 0;
+}
+
 void ChangeStep()
 {
     Title.flags &= ~(TITLE_STEP_REQUEST | TITLE_INPUT);
@@ -126,13 +147,13 @@ void ChangeStep()
 void Leave()
 {
     if (Title.flags & TITLE_LEAVE_GAME) {
-        // The game takes startFlags (with the "Remaster" scripts when that
-        // cut-scene type is chosen), startStage, the fighter and startIndex.
+        const u32 flags = Title.startFlags | (GameConfig.cutsceneType == 1 ? GAMEMODE_REMASTER : 0);
         Title_Release();
+        Main_Initialize(flags, static_cast<u32>(Title.startStage), GameConfig.fighterType, Title.startIndex);
         ProcessMode = PROCESS_GAME;
     } else if (Title.flags & TITLE_LEAVE_DEMO) {
-        // The demonstration plays replay demoIndex as a replay and demo.
         Title_Release();
+        Main_Initialize(kDemoGame, static_cast<u32>(Title.demoIndex), 0, Title.demoIndex);
         ProcessMode = PROCESS_GAME;
         Title.demoIndex = KIV_AddWrap(Title.demoIndex, 1, 0, 2);
     } else {
@@ -212,9 +233,10 @@ void Title_Initialize()
     Title.newConfig = (GameConfig.flags & CONFIG_FLAG_NEW) ? 1 : 0;
 
     TitleBG_Setup();
+    PrgEffect_Initialize();
+    TitleBG_SetupCamera();
 
-    GameModeFlags = 0;
-    StageNo = 0;
+    ClearPlayBlock();
     FrameCounter = 0;
 
     const D3DPRESENT_PARAMETERS* present = OXDX_GetPresentParameters();
@@ -226,6 +248,7 @@ void Title_Initialize()
 
     MenuItem_ClearAll();
     SetLights();
+    DebugViewFlags &= ~DEBUGVIEW_FREEZE;
 
     OXSND_PlayStream(3, kTitleTrack, true);
 
@@ -244,6 +267,9 @@ void Title_Initialize()
 
 void Title_Update()
 {
+    if (DebugViewFlags & DEBUGVIEW_FREEZE) {
+        return;
+    }
     ScreenFade_Update();
     RunStep(TitleStepUpdateTable, Title.step);
     MenuItem_UpdateAll();
@@ -254,6 +280,8 @@ void Title_Update()
 
 void Title_Render()
 {
+    EffectDrawCounter = 0;
+    Effect2DDrawCounter = 0;
     IDirect3DDevice9* device = OXDX_GetDevice();
     const bool dark = Title.step == TITLE_STEP_LANGUAGE || Title.step == TITLE_STEP_RESULT;
     device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, dark ? 0x00000000 : 0x00FFFFFF, 1.0f, 0);
@@ -274,7 +302,7 @@ void Title_Render()
     if (Title.flags & TITLE_STEP_REQUEST) {
         ChangeStep();
     }
-    if (GameModeFlags & kGameEndRequest) {
+    if (GameModeFlags & GAMEMODE_END) {
         Leave();
     }
 }
@@ -286,6 +314,7 @@ void Title_Release()
         SceneWorkTexture = nullptr;
     }
     TitleBG_Release();
+    PrgEffect_Release();
     ReleaseImages();
     OXSND_StopAll(0, 0);
     FrameStep = 16;
@@ -337,20 +366,6 @@ void Title_RequestStep(s32 step)
     Title.nextStep = step;
 }
 
-bool Title_ActionPushed(int action)
-{
-    if (action < 0 || action >= static_cast<int>(CONFIG_ACTION_COUNT)) {
-        return false;
-    }
-    return KIV_GetButton(GameConfig.buttons[action]) == KIV_BUTTON_PRESSED;
-}
-
-bool Title_ButtonPushedOrRepeat(int button)
-{
-    const u8 state = KIV_GetButton(button);
-    return state == KIV_BUTTON_PRESSED || state == KIV_BUTTON_REPEAT;
-}
-
 void Title_PlaySe(int sound)
 {
     OXSND_Play(1, sound, false, false);
@@ -370,7 +385,7 @@ bool Title_LeaveWhenFaded(TitleState* state)
         return false;
     }
     if (FrameCounter - state->fadeStartFrame > 30) {
-        GameModeFlags |= kGameEndRequest;
+        GameModeFlags |= GAMEMODE_END;
     }
     return true;
 }

@@ -108,10 +108,6 @@ void Title_RequestStep(s32 step);
 // a cleared game earns, raising the notice bits; true when any was raised.
 bool Title_GrantRewards();
 
-// The player's keys on the title screens: an action's configured button
-// pressed this frame; a virtual button pressed or repeating.
-bool Title_ActionPushed(int action);
-bool Title_ButtonPushedOrRepeat(int button);
 // One-shot sounds of the title screens.
 constexpr int TITLE_SE_SELECT = 0;
 constexpr int TITLE_SE_DECIDE = 1;

@@ -107,3 +107,5 @@ DWORD GetCurrentProcessId();
 // Full path of the running executable (the module argument must be null).
 DWORD GetModuleFileNameA(HANDLE module, LPSTR path, DWORD size);
 BOOL SetCurrentDirectoryA(LPCSTR path);
+// The program's arguments, its own path first, joined by single blanks.
+LPCSTR GetCommandLineA();

@@ -28,6 +28,17 @@ BOOL ResetEvent(HANDLE event);
 DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds);
 DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD milliseconds);
 
+// A named mutex guards one resource across processes of this user: a lock
+// file "<name>.mutex" in the application-data folder (SHGetSpecialFolderPathA),
+// so each data folder has its own instance. With initialOwner the lock is
+// taken; when another process holds it, the handle is still returned and
+// the last error is ERROR_ALREADY_EXISTS (else 0). Unnamed mutexes and
+// names with separators are refused (null). The lock goes with
+// ReleaseMutex, CloseHandle or the end of the process.
+HANDLE CreateMutexA(LPSECURITY_ATTRIBUTES attributes, BOOL initialOwner, LPCSTR name);
+// FALSE when this handle does not own the lock.
+BOOL ReleaseMutex(HANDLE mutex);
+
 // Closes any handle of this layer's kernel objects; FALSE (last
 // error EBADF) for a handle that is not open (closing twice is safe).
 BOOL CloseHandle(HANDLE handle);

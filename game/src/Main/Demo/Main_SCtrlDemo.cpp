@@ -1,0 +1,3 @@
+#include "Main/Demo/Main_SCtrlDemo.h"
+
+DemoStateRecord DemoState = {};

@@ -1,0 +1,3 @@
+#include "Main/Enemy/Main_EnemyScript.h"
+
+ScriptText EnemyScriptSlots[ENEMY_SCRIPT_SLOTS];

@@ -1,0 +1,3 @@
+#include "Main/Main_EnemySet.h"
+
+EnemySetControllerRecord EnemySetController;

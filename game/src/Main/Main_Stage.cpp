@@ -1,0 +1,3 @@
+#include "Main/Main_Stage.h"
+
+StageStateRecord StageState;

@@ -1,0 +1,253 @@
+// The shell's start-up, frames, device-loss recovery, window-mode switch,
+// Escape and shut-down, in-process on the offscreen device.
+#include "Application.h"
+#include "KIV/KIV_2DObject.h"
+#include "KIV/KIV_Input.h"
+#include "KIV/KIV_ScreenFade.h"
+#include "Main/Main.h"
+#include "SaveData.h"
+#include "System.h"
+#include "TestSupport.h"
+#include "port/d3d9.h"
+#include "port/os.h"
+#include "port/sync.h"
+#include "port/window.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+class ApplicationTest : public lvtest::UserFolderTest {
+protected:
+    std::string Log() const { return lvtest::ReadFile(UserFolder() + "/LumiVex.log"); }
+    bool Logged(const std::string& text) const { return Log().find(text) != std::string::npos; }
+    static void Frames(Orb::Application& application, int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            application.UpdateAll();
+            application.RenderAll();
+        }
+    }
+    // Closes the window and runs the loop to its WM_QUIT.
+    static int CloseAndRun(Orb::Application& application)
+    {
+        PostMessageA(MainWindow, WM_CLOSE, 0, 0);
+        MSG msg{};
+        application.Run(&msg);
+        return static_cast<int>(msg.wParam);
+    }
+};
+
+TEST_F(ApplicationTest, StartsRunsFramesAndShutsDownInOrderWritingTheSaveFiles)
+{
+    {
+        Orb::Application application(ProductName);
+        ASSERT_TRUE(application.Initialize(GetModuleHandleA(nullptr), "", SW_SHOW)) << Log();
+        EXPECT_EQ(ApplicationPtr, &application);
+        EXPECT_NE(MainWindow, nullptr);
+        EXPECT_EQ(FrameStep, FRAME_STEP_DEFAULT);
+        EXPECT_EQ(ProcessMode, PROCESS_GAME);
+        EXPECT_FALSE(CommandLineWords.empty());
+
+        Frames(application, 30);
+        EXPECT_EQ(application.mFrameCounter, 30u);
+        EXPECT_EQ(FrameCounter, 30u);
+        EXPECT_EQ(StageFrame, 30u);
+        ASSERT_NE(SceneWorkTexture, nullptr);
+        EXPECT_NE(SceneWorkTexture->texture, nullptr);
+
+        EXPECT_EQ(CloseAndRun(application), 0);
+        EXPECT_EQ(RunningFlag, 0);
+        application.Release();
+        EXPECT_EQ(ApplicationPtr, nullptr);
+    }
+    const std::string log = Log();
+    size_t at = 0;
+    for (const char* line : {") version : 208\n", ") システム初期化開始...\n", ") SteamAPI_Init: ", ") システム初期化終了\n",
+                             ") ゲームプロセス開始...\n", ") システム解放開始...\n", ") システム解放終了\n", ") 終了\n"}) {
+        const size_t found = log.find(line, at);
+        EXPECT_NE(found, std::string::npos) << line << "\n" << log;
+        at = found == std::string::npos ? at : found;
+    }
+    EXPECT_FALSE(lvtest::ReadFile(UserFolder() + "/DATA/config.dat").empty());
+    EXPECT_FALSE(lvtest::ReadFile(UserFolder() + "/DATA/ranking.dat").empty());
+}
+
+TEST_F(ApplicationTest, RecoversALostDeviceAndRemakesTheScreenCopy)
+{
+    Orb::Application application(ProductName);
+    ASSERT_TRUE(application.Initialize(GetModuleHandleA(nullptr), "", SW_SHOW)) << Log();
+    Frames(application, 2);
+
+    D3D9_TestLoseDevice(1);
+    Frames(application, 1); // Present fails, the device is still lost
+    EXPECT_EQ(DeviceLostFlag, 1);
+    EXPECT_EQ(DeviceLostRetries, 1u);
+    EXPECT_TRUE(Logged(") IDirect3DDevice9::TestCooperativeLevel is "));
+
+    Frames(application, 1); // ready for a reset: the owners let go and come back
+    EXPECT_TRUE(Logged(") デバイスロストしました。\n"));
+    EXPECT_TRUE(Logged(") デバイスロスト復旧\n")) << Log();
+    EXPECT_EQ(DeviceLostFlag, 0);
+    EXPECT_EQ(DeviceLostRetries, 0u);
+    ASSERT_NE(SceneWorkTexture, nullptr);
+    EXPECT_NE(SceneWorkTexture->texture, nullptr);
+
+    Frames(application, 2);
+    EXPECT_EQ(DeviceLostFlag, 0);
+    CloseAndRun(application);
+    application.Release();
+}
+
+TEST_F(ApplicationTest, AnaglyphTargetsLetGoForAResetAndComeBack)
+{
+    Orb::Application application(ProductName);
+    ASSERT_TRUE(application.Initialize(GetModuleHandleA(nullptr), "", SW_SHOW)) << Log();
+    GameConfig.flags |= CONFIG_FLAG_ANAGLYPH;
+    Main_OnDeviceRestored();
+    ASSERT_NE(AnaglyphTargets.backBuffer, nullptr);
+    EXPECT_NE(AnaglyphTargets.eyeTexture[0], nullptr);
+    EXPECT_NE(AnaglyphTargets.eyeTexture[1], nullptr);
+    Frames(application, 2);
+
+    D3D9_TestLoseDevice(0); // ready for a reset at once
+    Frames(application, 1);
+    EXPECT_TRUE(Logged(") デバイスロスト復旧\n")) << Log();
+    EXPECT_NE(AnaglyphTargets.eyeTexture[1], nullptr);
+    Frames(application, 1);
+    CloseAndRun(application);
+    application.Release();
+    EXPECT_EQ(AnaglyphTargets.backBuffer, nullptr);
+}
+
+TEST_F(ApplicationTest, FocusOnAnotherProgramPausesTheLoop)
+{
+    Orb::Application application(ProductName);
+    ASSERT_TRUE(application.Initialize(GetModuleHandleA(nullptr), "", SW_SHOW)) << Log();
+    SendMessageA(MainWindow, WM_ACTIVATE, WA_INACTIVE, reinterpret_cast<LPARAM>(MainWindow));
+    EXPECT_EQ(application.mActive, 1) << "our own window took the focus";
+    SendMessageA(MainWindow, WM_ACTIVATE, WA_INACTIVE, 0);
+    EXPECT_EQ(application.mActive, 0);
+    SendMessageA(MainWindow, WM_ACTIVATE, WA_CLICKACTIVE, 0);
+    EXPECT_EQ(application.mActive, 1);
+    SendMessageA(MainWindow, WM_ACTIVATE, WA_INACTIVE, 0);
+    SendMessageA(MainWindow, WM_HOTKEY, APP_HOTKEY_SCREEN_MODE, 0);
+    EXPECT_EQ(application.mActive, 1) << "Alt+Enter wakes the loop";
+    ScreenModeRequest = 0;
+    CloseAndRun(application);
+    application.Release();
+}
+
+// The game process's own ends: the demonstration's timeline and skip, and
+// Cancel during a stored replay's playback.
+TEST_F(ApplicationTest, DemonstrationAndReplayPlaybackEndIntoTheTitle)
+{
+    Orb::Application application(ProductName);
+    ASSERT_TRUE(application.Initialize(GetModuleHandleA(nullptr), "", SW_SHOW)) << Log();
+    Main_Release();
+    Main_Initialize(GAMEMODE_REPLAY | GAMEMODE_DEMO, 1, 0, 1);
+    ASSERT_NE(SceneWorkTexture, nullptr);
+    Frames(application, 2);
+    EXPECT_EQ(FrameCounter, 2u);
+
+    // Accept (live, though the game plays back) skips to the white fade.
+    KIV_ButtonState[GameConfig.buttons[0]] = KIV_BUTTON_PRESSED;
+    Main_Update();
+    EXPECT_EQ(FrameCounter, DEMO_WHITE_FADE_FRAME);
+    application.RenderAll();
+    EXPECT_EQ(ScreenFade.target, 255.0f);
+    EXPECT_EQ(ProcessMode, PROCESS_GAME);
+
+    FrameCounter = DEMO_END_FRAME - 1;
+    Frames(application, 1);
+    EXPECT_EQ(ProcessMode, PROCESS_TITLE);
+    EXPECT_EQ(SceneWorkTexture, nullptr);
+
+    // A stored replay: Cancel ends it; leaving resets the step.
+    Main_Initialize(GAMEMODE_REPLAY | GAMEMODE_REMASTER, 0x1234, 1, -1);
+    ProcessMode = PROCESS_GAME;
+    EXPECT_EQ(StageNo, 0);
+    FrameStep = 33;
+    KIV_ButtonState[GameConfig.buttons[1]] = KIV_BUTTON_PRESSED;
+    Main_Update();
+    EXPECT_TRUE(GameModeFlags & GAMEMODE_END);
+    application.RenderAll();
+    EXPECT_EQ(ProcessMode, PROCESS_TITLE);
+    EXPECT_FALSE(GameModeFlags & GAMEMODE_REPLAY);
+    EXPECT_EQ(FrameStep, FRAME_STEP_DEFAULT);
+    CloseAndRun(application);
+    application.Release();
+}
+
+TEST_F(ApplicationTest, TheScreenModeSwitchDrawsNothingInItsFrame)
+{
+    Orb::Application application(ProductName);
+    ASSERT_TRUE(application.Initialize(GetModuleHandleA(nullptr), "", SW_SHOW)) << Log();
+    Frames(application, 1);
+    SendMessageA(MainWindow, WM_HOTKEY, APP_HOTKEY_SCREEN_MODE, 0);
+    EXPECT_EQ(ScreenModeRequest, 1);
+    application.RenderAll();
+    EXPECT_EQ(ScreenModeRequest, 0);
+    EXPECT_EQ(DeviceLostFlag, 1) << "the next frame tests the device first";
+    EXPECT_TRUE(Logged(") フルスクリーンに変更します\n")) << Log();
+    Frames(application, 1);
+    EXPECT_EQ(DeviceLostFlag, 0);
+    CloseAndRun(application);
+    application.Release();
+}
+
+TEST_F(ApplicationTest, EscapeLeavesTheGameThenEndsTheProgramFromTheTitle)
+{
+    Orb::Application application(ProductName);
+    ASSERT_TRUE(application.Initialize(GetModuleHandleA(nullptr), "", SW_SHOW)) << Log();
+    Frames(application, 3);
+    SendMessageA(MainWindow, WM_KEYDOWN, VK_ESCAPE, 0);
+    EXPECT_EQ(ProcessMode, PROCESS_TITLE);
+    EXPECT_EQ(SceneWorkTexture, nullptr) << "the game was released";
+    Frames(application, 1);
+    SendMessageA(MainWindow, WM_KEYDOWN, VK_ESCAPE, 0);
+    EXPECT_EQ(ProcessMode, PROCESS_EXIT);
+    MSG msg{};
+    application.Run(&msg); // the posted WM_CLOSE ends the loop
+    EXPECT_EQ(msg.message, WM_QUIT);
+    application.Release();
+    EXPECT_TRUE(Logged(") システム解放終了\n"));
+}
+
+TEST_F(ApplicationTest, ASecondInstanceStopsBeforeAnythingStarts)
+{
+    HANDLE first = CreateMutexA(nullptr, TRUE, "LumiVex");
+    ASSERT_NE(first, nullptr);
+    ASSERT_EQ(GetLastError(), 0u);
+    {
+        Orb::Application application(ProductName);
+        EXPECT_FALSE(application.Initialize(GetModuleHandleA(nullptr), "", SW_SHOW));
+    }
+    EXPECT_TRUE(Logged(") 複数起動はできません\n")) << Log();
+    EXPECT_FALSE(Logged("システム初期化開始"));
+    CloseHandle(first);
+}
+
+class NamedMutexTest : public lvtest::UserFolderTest {};
+
+TEST_F(NamedMutexTest, OneOwnerPerNameUntilReleased)
+{
+    HANDLE first = CreateMutexA(nullptr, TRUE, "MutexTestName");
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(GetLastError(), 0u);
+    HANDLE second = CreateMutexA(nullptr, TRUE, "MutexTestName");
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
+    EXPECT_FALSE(ReleaseMutex(second));
+    EXPECT_TRUE(ReleaseMutex(first));
+    HANDLE third = CreateMutexA(nullptr, TRUE, "MutexTestName");
+    EXPECT_EQ(GetLastError(), 0u);
+    EXPECT_EQ(CreateMutexA(nullptr, TRUE, "a/b"), nullptr);
+    CloseHandle(first);
+    CloseHandle(second);
+    CloseHandle(third);
+}
+
+} // namespace
