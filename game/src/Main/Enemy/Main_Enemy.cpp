@@ -4,6 +4,7 @@
 #include "Effect/PrgEffect.h"
 #include "KIV/KIV_Vector.h"
 #include "Main/Enemy/Main_EnemyScript.h"
+#include "Main/Enemy/Main_EnemyShot.h"
 #include "Main/Main_EnemySet.h"
 
 #include <cstring>
@@ -21,9 +22,8 @@ void Enemy_ResetPool()
     }
     std::memset(EnemyXModelTable, 0, sizeof(EnemyXModelTable));
     std::memset(EnemyKMFModelTable, 0, sizeof(EnemyKMFModelTable));
-    for (ScriptText& text : EnemyScriptSlots) {
-        Script_ClearText(&text);
-    }
+    EnemyShot_ResetPool();
+    EnemyScript_Clear();
 }
 
 void Enemy_ReleaseAll()
@@ -41,6 +41,7 @@ void Enemy_ReleaseAll()
         KIV_Release3DObject(object);
         object = nullptr;
     }
+    EnemyShot_ResetPool();
 }
 
 namespace {
@@ -140,6 +141,8 @@ EnemyRecord* Enemy_Spawn(s32 type, const D3DXVECTOR3* position, const D3DXVECTOR
     enemy->rotation = *rotation;
     enemy->scale = D3DXVECTOR3(1.0f, 1.0f, 1.0f);
     CopyModel(enemy);
+    // The first commands act in the spawning frame.
+    EnemyScript_Exec(enemy, &enemy->threads[0], 0);
     return enemy;
 }
 
