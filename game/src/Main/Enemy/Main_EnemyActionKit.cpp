@@ -131,6 +131,47 @@ void SoundUnplaced(int sound)
     OXSND_Play(1, sound, false, false);
 }
 
+const D3DXVECTOR3 RND(-999.9f, -999.9f, -999.9f);
+
+namespace {
+
+// Copied points outlive the action: an effect that follows its point reads
+// it on later frames.
+constexpr u32 KEPT_POINTS = 256;
+D3DXVECTOR3 KeptPoints[KEPT_POINTS];
+u32 NextKeptPoint = 0;
+
+} // namespace
+
+const D3DXVECTOR3* Point(const D3DXVECTOR3& p)
+{
+    D3DXVECTOR3* kept = &KeptPoints[NextKeptPoint];
+    NextKeptPoint = (NextKeptPoint + 1) % KEPT_POINTS;
+    *kept = p;
+    return kept;
+}
+
+Effect3DRecord* Mesh(s32 count, u16 id, s32 slot, const D3DXVECTOR3* at)
+{
+    return Effect3D_SpawnAt(count, id, slot, at);
+}
+
+Effect3DRecord* MeshAng(s32 count, u16 id, s32 slot, const D3DXVECTOR3* at, const D3DXVECTOR3& angles)
+{
+    return Effect3D_SpawnAtAngles(count, id, slot, at, &angles);
+}
+
+Effect3DRecord* MeshDir(s32 count, u16 id, s32 slot, const D3DXVECTOR3* at, const D3DXVECTOR3& dir)
+{
+    return Effect3D_SpawnAtVec(count, id, slot, at, &dir);
+}
+
+Effect3DRecord* MeshDirAng(s32 count, u16 id, s32 slot, const D3DXVECTOR3* at, const D3DXVECTOR3& dir,
+                           const D3DXVECTOR3& angles)
+{
+    return Effect3D_SpawnAtVecAngles(count, id, slot, at, &dir, &angles);
+}
+
 void* Keep(EnemyRecord* enemy, void* record, bool reg)
 {
     if (record != nullptr && reg) {

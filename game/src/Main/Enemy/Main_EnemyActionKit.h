@@ -4,6 +4,7 @@
 #pragma once
 
 #include "Core/OrbTypes.h"
+#include "Effect/Effect3D.h"
 #include "Effect/PrgEffectArc.h"
 #include "Effect/PrgEffectBand.h"
 #include "Effect/PrgEffectCable.h"
@@ -47,6 +48,17 @@ constexpr f32 DEG_TO_RAD = 0.01745329251994329577f;
 void Sound(int sound, const D3DXVECTOR3& point, f32 volume = -1.0f);
 // The sound alone.
 void SoundUnplaced(int sound);
+
+// 3D mesh effects: `count` copies of `id` with mesh `slot` at *at, which
+// the effect keeps for following. Point() gives a value of its own to keep
+// for a point that is only copied.
+extern const D3DXVECTOR3 RND; // three random angles
+const D3DXVECTOR3* Point(const D3DXVECTOR3& p);
+Effect3DRecord* Mesh(s32 count, u16 id, s32 slot, const D3DXVECTOR3* at);
+Effect3DRecord* MeshAng(s32 count, u16 id, s32 slot, const D3DXVECTOR3* at, const D3DXVECTOR3& angles);
+Effect3DRecord* MeshDir(s32 count, u16 id, s32 slot, const D3DXVECTOR3* at, const D3DXVECTOR3& dir);
+Effect3DRecord* MeshDirAng(s32 count, u16 id, s32 slot, const D3DXVECTOR3* at, const D3DXVECTOR3& dir,
+                           const D3DXVECTOR3& angles);
 
 // Kept on the enemy when it spawned (reg in the recipes).
 void* Keep(EnemyRecord* enemy, void* record, bool reg);
