@@ -41,6 +41,10 @@ void Enemy_ReleaseAll()
         KIV_Release3DObject(object);
         object = nullptr;
     }
+    for (tagKIVMESH*& mesh : ShotMeshTable) {
+        KIV_ReleaseMesh(mesh);
+        mesh = nullptr;
+    }
     EnemyShot_ResetPool();
 }
 

@@ -12,6 +12,7 @@
 #include "KIV/KIV_Screen.h"
 #include "Main/Enemy/Main_EnemyDamage.h"
 #include "Main/Enemy/Main_EnemyScript.h"
+#include "Main/Enemy/Main_EnemyShot.h"
 #include "Player/Player.h"
 #include "Main/Main.h"
 #include "Main/Main_Stage.h"
@@ -499,4 +500,5 @@ void Enemy_UpdateAll()
         }
         Enemy_Update(&enemy);
     }
+    EnemyShot_UpdateAll();
 }
