@@ -5,6 +5,7 @@
 #include "KIV/KIV_Vector.h"
 #include "Main/Enemy/Main_EnemyScript.h"
 #include "Main/Enemy/Main_EnemyShot.h"
+#include "Main/Main.h"
 #include "Main/Main_EnemySet.h"
 
 #include <cstring>
@@ -105,10 +106,10 @@ EnemyRecord* Enemy_Spawn(s32 type, const D3DXVECTOR3* position, const D3DXVECTOR
         Orb::Logger::Warning("Enemy_Spawn: type %d is outside the type table", type);
         return nullptr;
     }
+    // Before the stage's enemy set has started, the running stage's own table.
     const EnemyTypeRecord* table = EnemySetController.typeTable;
     if (table == nullptr) {
-        Orb::Logger::Warning("Enemy_Spawn: no stage type table (type %d)", type);
-        return nullptr;
+        table = EnemyTypeTables[StageNo < ENEMY_STAGES ? StageNo : 0];
     }
     EnemyRecord* enemy = FindFreeSlot();
     if (enemy == nullptr) {
