@@ -141,6 +141,11 @@ ShotRecord* EnemyShot_Spawn(s32 kind, EnemyRecord* owner, const ShotParamRecord*
 void EnemyShot_Kill(ShotRecord* shot);
 // Forgets the meshes (without releasing them) and clears every record.
 void EnemyShot_ResetPool();
+// Loads "DATA/IMAGE/3DMESH/ESHOT00.X" upwards, up to the first file that
+// does not exist; the table is expected to be empty.
+void EnemyShot_LoadMeshes();
+// Releases every loaded shot mesh and clears every record.
+void EnemyShot_ReleaseMeshes();
 // 1 when the shot's position projects onto camera 0's 640 x 480 screen
 // (with the margin: 32 pixels around it), else 0.
 s32 EnemyShot_IsOnScreen(const ShotRecord* shot, bool margin);

@@ -4,6 +4,7 @@
 // optional fade-out, the drawn placement and the hit on the player.
 #include "Main/Enemy/Main_Enemy.h"
 #include "Main/Enemy/Main_EnemyShot.h"
+#include "Main/Enemy/Main_EnemyShotEffect.h"
 
 #include "KIV/KIV_Camera.h"
 #include "KIV/KIV_Math.h"
@@ -211,6 +212,7 @@ void FloorImpact(const ShotRecord* shot)
     _OXSNDCH_T* channel = OXSND_Play(1, kSoundImpact, false, false);
     OXSND_SetVolume(channel, 0.9f, 0);
     Sound_PlayAt(channel, &at, true, false);
+    EnemyShot_ImpactEffects(&at);
 }
 
 // False when the shot was killed.
@@ -238,6 +240,7 @@ bool EndIfDue(ShotRecord* shot)
     shot->life = shot->age + kFadeFrames;
     DisableHits(shot);
     EnemyShot_ReleaseSound(shot);
+    EnemyShot_FadeEffects(shot);
     return true;
 }
 
