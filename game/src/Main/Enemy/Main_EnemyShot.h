@@ -158,3 +158,11 @@ void EnemyShot_ReleaseSound(ShotRecord* shot);
 // Moves every live shot one frame and frees the slots killed before.
 void EnemyShot_UpdateAll();
 void EnemyShot_Update(ShotRecord* shot);
+
+// Shots drawn in the last EnemyShot_DrawAll (the debug overlay shows it).
+extern u16 ShotDrawCounter;
+// Draws every live shot in pool order: projectiles as their meshes, beams
+// with EnemyShot_DrawBeam; leaves fog, depth test and lighting on and
+// culling counter-clockwise.
+void EnemyShot_DrawAll();
+void EnemyShot_DrawBeam(const ShotRecord* shot);
