@@ -1,5 +1,8 @@
 #include "EnemyFixture.h"
 
+#include "Effect/PrgEffect.h"
+#include "Effect/PrgEffectBand.h"
+#include "Effect/PrgEffectTrail.h"
 #include "KIV/KIV_Camera.h"
 #include "KIV/KIV_Math.h"
 #include "Main/Enemy/Main_EnemyUpdate.h"
@@ -345,17 +348,23 @@ TEST_F(EnemyUpdateTest, HitFlashFadesAndTheShownLifeCatchesUp)
     EXPECT_EQ(100.0f, enemy->shownLife);
 }
 
-TEST_F(EnemyUpdateTest, FinishedEffectsLeaveTheirSlots)
+TEST_F(EnemyUpdateTest, FinishedEffectsLeaveTheirSlotsAndTheRestAreStoppedOnRelease)
 {
     EnemyRecord* enemy = Spawn(TYPE_SMALL);
-    u32 running = 0x1;
-    u32 finished = 0x11;
-    Enemy_AddEffect(enemy, &running);
-    Enemy_AddEffect(enemy, &finished);
+    PrgRingRecord* running = &PrgEffectPool1[0];
+    PrgTrailRecord* finished = &PrgEffectPool3[2];
+    running->flags = 0;
+    finished->flags = PRGEFFECT_FREE_FLAGS;
+    Enemy_AddEffect(enemy, running);
+    Enemy_AddEffect(enemy, finished);
     Frames(1);
-    EXPECT_EQ(&running, enemy->effects[0]);
+    EXPECT_EQ(running, enemy->effects[0]);
     EXPECT_EQ(nullptr, enemy->effects[1]);
+
     Enemy_ReleaseEffects(enemy);
+    EXPECT_EQ(nullptr, enemy->effects[0]);
+    EXPECT_NE(0u, running->flags & PRGEFFECT_STOP);
+    running->flags = PRGEFFECT_FREE_FLAGS;
 }
 
 } // namespace

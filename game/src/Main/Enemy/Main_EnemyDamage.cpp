@@ -1,6 +1,8 @@
 #include "Main/Enemy/Main_EnemyDamage.h"
 
+#include "Effect/Effect2D.h"
 #include "KIV/KIV_Random.h"
+#include "KIV/KIV_Vector.h"
 #include "Main/Enemy/Main_Enemy.h"
 #include "Main/Main.h"
 #include "Player/PlayerShot.h"
@@ -70,6 +72,13 @@ void Kill(EnemyRecord* enemy)
     } else {
         enemy->flags |= ENEMY_DYING;
         enemy->overkillStep = KIV_RandInt(0, 40, 120);
+        POINT screen;
+        KIV_WorldToScreen(0, &screen, &enemy->position);
+        const f32 x = static_cast<f32>(screen.x);
+        const f32 y = static_cast<f32>(screen.y);
+        Effect2D_Spawn(22, x, y, 0);
+        Effect2D_Spawn(23, x, y, 8);
+        Effect2D_Spawn(21, x, y, 4);
     }
     enemy->flags |= ENEMY_DEAD;
     enemy->life = 0;

@@ -1,5 +1,12 @@
 #include "Main/Enemy/Main_EnemyUpdate.h"
 
+#include "Effect/PrgEffect.h"
+#include "Effect/PrgEffectArc.h"
+#include "Effect/PrgEffectBand.h"
+#include "Effect/PrgEffectCable.h"
+#include "Effect/PrgEffectScreen.h"
+#include "Effect/PrgEffectSwirl.h"
+#include "Effect/PrgEffectTrail.h"
 #include "KIV/KIV_Camera.h"
 #include "KIV/KIV_Math.h"
 #include "KIV/KIV_Screen.h"
@@ -12,8 +19,6 @@
 namespace {
 
 constexpr f32 TWO_PI = 6.28318530717958647692f;
-// Bit of a programmed effect's first flag word: the effect has finished.
-constexpr u32 PRGEFFECT_FINISHED = 0x10;
 
 // v transformed by m with its three axis rows normalised: position and
 // orientation without scale.
@@ -37,6 +42,32 @@ f32 SinDeg(f32 degrees)
 f32 CosDeg(f32 degrees)
 {
     return KIV_SinTable[(KIV_SinIndex(degrees) + KIV_SIN_TABLE_SIZE / 4) & (KIV_SIN_TABLE_SIZE - 1)];
+}
+
+template <typename T, int N> const u32* FlagsIn(const void* handle, const T (&pool)[N], u32 T::*flags)
+{
+    const T* record = static_cast<const T*>(handle);
+    return record >= pool && record < pool + N ? &(record->*flags) : nullptr;
+}
+
+// An attached effect has finished once its record is free again.
+bool EffectFinished(const void* handle)
+{
+    const u32* flags = nullptr;
+    if (!(flags = FlagsIn(handle, PrgEffectPool0, &PrgBandRecord::flags)) &&
+        !(flags = FlagsIn(handle, PrgEffectPool1, &PrgRingRecord::flags)) &&
+        !(flags = FlagsIn(handle, PrgEffectPool2, &PrgRibbonRecord::flags)) &&
+        !(flags = FlagsIn(handle, PrgEffectPool3, &PrgTrailRecord::flags)) &&
+        !(flags = FlagsIn(handle, PrgEffectPool4, &PrgSwirlRecord::flags)) &&
+        !(flags = FlagsIn(handle, PrgEffectPool5, &PrgArcRecord::control)) &&
+        !(flags = FlagsIn(handle, PrgEffectPool6, &PrgCableRecord::flags)) &&
+        !(flags = FlagsIn(handle, PrgEffectPool7, &PrgLensRecord::flags)) &&
+        !(flags = FlagsIn(handle, PrgEffectPool8, &PrgScreenRecord::flags)) &&
+        !(flags = FlagsIn(handle, PrgEffectPool9, &PrgWobbleRecord::flags)) &&
+        !(flags = FlagsIn(handle, PrgEmitters4, &PrgEmitter4::flags))) {
+        return false;
+    }
+    return (*flags & PRGEFFECT_FREE_FLAGS) != 0;
 }
 
 const D3DXVECTOR3& PathPoint(const EnemyRecord* enemy, s32 index)
@@ -309,10 +340,18 @@ void FinishMeshMatrix(EnemyRecord* enemy)
 void BuildMatrix(EnemyRecord* enemy)
 {
     if ((enemy->typeRecord->flags & ENEMYTYPE_SKINNED) != 0) {
-        enemy->object.pos = enemy->position;
-        enemy->object.angle = enemy->rotation;
-        enemy->object.scale = enemy->scale;
-        enemy->object.changed = 1;
+        tagKIV3DOBJ* object = &enemy->object;
+        if (object->type != KIV_3DOBJ_TYPE_KMF) {
+            return;
+        }
+        KIV_Set3DObjectPos(object, enemy->position.x, enemy->position.y, enemy->position.z);
+        KIV_Set3DObjectAngle(object, enemy->rotation.x, enemy->rotation.y, enemy->rotation.z);
+        KIV_Set3DObjectScale(object, enemy->scale.x, enemy->scale.y, enemy->scale.z);
+        KIV_Animate3DObject(object);
+        const D3DXVECTOR3 extra((enemy->flags & ENEMY_TWIST_X) != 0 ? enemy->twist : 0.0f,
+                                (enemy->flags & ENEMY_TWIST_Y) != 0 ? enemy->twist : 0.0f,
+                                (enemy->flags & ENEMY_TWIST_Z) != 0 ? enemy->twist : 0.0f);
+        KIV_Update3DObjectRot(object, &extra);
         return;
     }
     if ((enemy->flags & ENEMY_MOVEROT) != 0) {
@@ -325,6 +364,7 @@ void BuildMatrix(EnemyRecord* enemy)
         enemy->mesh.pos = enemy->position;
         enemy->mesh.angle = enemy->rotation;
         enemy->mesh.scale = enemy->scale;
+        KIV_UpdateMeshMtx(&enemy->mesh);
     }
     FinishMeshMatrix(enemy);
 }
@@ -343,8 +383,8 @@ void Enemy_Update(EnemyRecord* enemy)
         Value_StepFloat(&enemy->shownLife, 0.0f, life, 1.0f, 0);
     }
 
-    for (u32*& handle : enemy->effects) {
-        if (handle != nullptr && (*handle & PRGEFFECT_FINISHED) != 0) {
+    for (void*& handle : enemy->effects) {
+        if (handle != nullptr && EffectFinished(handle)) {
             handle = nullptr;
         }
     }
