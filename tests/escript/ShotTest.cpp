@@ -427,3 +427,46 @@ TEST_F(EnemyBeamTest, BeamsOfShadowedOwnersStopAtTheFloor)
 }
 
 } // namespace
+
+#include "Effect/Effect3D.h"
+#include "SaveData.h"
+
+namespace {
+
+s32 Live3DEffects(u16 id)
+{
+    s32 count = 0;
+    for (s32 n = 0; n < Effect3DPoolSize; ++n) {
+        count += Effect3DPool[n].id == id ? 1 : 0;
+    }
+    return count;
+}
+
+TEST_F(EnemyShotTest, MuzzleFlashAndSparksInFlight)
+{
+    GameConfig.quality = 2;
+    Effect3D_Initialize();
+    tagKIVMESH effectMesh{};
+    for (tagKIVMESH*& slot : Effect3DMeshes) {
+        slot = &effectMesh;
+    }
+    mType.effectBits = 0x1 | 0x400;
+    ShotRecord* shot = Fire(D3DXVECTOR3(1, 2, 3));
+    EXPECT_EQ(Live3DEffects(54), 1);
+    EXPECT_EQ(Live3DEffects(55), 1);
+    EnemyShot_Update(shot);
+    EnemyShot_Update(shot);
+    EXPECT_EQ(Live3DEffects(104), 4);
+    // The flash keeps a point of its own, not the caller's copy.
+    for (s32 n = 0; n < Effect3DPoolSize; ++n) {
+        if (Effect3DPool[n].id == 54 && Effect3DPool[n].follow) {
+            EXPECT_EQ(*Effect3DPool[n].follow, D3DXVECTOR3(1, 2, 3));
+        }
+    }
+    Effect3D_Initialize();
+    for (tagKIVMESH*& slot : Effect3DMeshes) {
+        slot = nullptr;
+    }
+}
+
+} // namespace

@@ -6,7 +6,10 @@
 
 #include "KIV/KIV_Math.h"
 #include "Main/Main_EnemySet.h"
+#include "Effect/Effect3D.h"
 #include "Main/Enemy/Main_EnemyShot.h"
+#include "Main/Enemy/Main_EnemyShotEffect.h"
+#include "SaveData.h"
 #include "Main/Main.h"
 #include "Main/Main_Stage.h"
 #include "Sound.h"
@@ -209,6 +212,21 @@ EnemyCmdResult EftShadowSetPrim(EnemyRecord* e, ScriptThread* t, s32)
     return ECMD_NEXT;
 }
 
+// A puff of smoke at offset f0..f2 in the enemy frame (with its scale), not
+// at the lowest graphics quality.
+EnemyCmdResult EftSmoke(EnemyRecord* e, ScriptThread*, s32)
+{
+    if (GameConfig.quality == 0 || !e->worldMatrix) {
+        return ECMD_NEXT;
+    }
+    const D3DXVECTOR3 offset(A.f[0], A.f[1], A.f[2]);
+    D3DXVECTOR3 point;
+    KIV_Vec3Transform(&point, e->worldMatrix, &offset);
+    const D3DXVECTOR3 angles(-999.9f, -999.9f, -999.9f);
+    Effect3D_SpawnAtAngles(1, 36, 11, EnemyShot_FixedPoint(point), &angles);
+    return ECMD_NEXT;
+}
+
 EnemyCmdResult EftEnd(EnemyRecord* e, ScriptThread*, s32)
 {
     Enemy_ReleaseEffects(e);
@@ -267,6 +285,7 @@ const EnemyCmdEntry kShot[] = {
 const EnemyCmdEntry kEffect[] = {
     {"eft_shadowreset", EftShadowReset},
     {"eft_shadowsetprim", EftShadowSetPrim},
+    {"eft_smoke", EftSmoke},
     {"eft_end", EftEnd},
 };
 

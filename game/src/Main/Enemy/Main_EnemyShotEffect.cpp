@@ -1,18 +1,29 @@
 #include "Main/Enemy/Main_EnemyShotEffect.h"
 
+#include "Effect/Effect3D.h"
 #include "Effect/PrgEffect.h"
 #include "Effect/PrgEffectBand.h"
 #include "Effect/PrgEffectCable.h"
 #include "Effect/PrgEffectTrail.h"
 #include "Main/Enemy/Main_Enemy.h"
+#include "KIV/KIV_Math.h"
 #include "Main/Main.h"
+#include "Main/Main_Stage.h"
 #include "SaveData.h"
+#include "System.h"
 
 #include <iterator>
 
 namespace {
 
 constexpr s32 kCableBone = 28;
+constexpr f32 kRandomAngle = -999.9f; // a random angle about that axis
+constexpr f32 kDegToRad = 0.01745329f;
+// Fixed points outlive every effect that may still read them.
+constexpr s32 kFixedPoints = 256;
+
+D3DXVECTOR3 s_fixedPoints[kFixedPoints];
+s32 s_nextFixedPoint = 0;
 
 bool Quality0()
 {
@@ -180,9 +191,23 @@ void Cable(ShotRecord* shot)
 
 } // namespace
 
+const D3DXVECTOR3* EnemyShot_FixedPoint(const D3DXVECTOR3& point)
+{
+    D3DXVECTOR3* slot = &s_fixedPoints[s_nextFixedPoint];
+    s_nextFixedPoint = (s_nextFixedPoint + 1) % kFixedPoints;
+    *slot = point;
+    return slot;
+}
+
 void EnemyShot_SpawnEffects(ShotRecord* shot)
 {
     const ShotParamRecord* type = shot->param;
+    if (type->effectBits & 0x1) {
+        const D3DXVECTOR3* at = EnemyShot_FixedPoint(shot->position);
+        const D3DXVECTOR3 back(-shot->mesh.world._31, -shot->mesh.world._32, -shot->mesh.world._33);
+        Effect3D_SpawnAt(1, 54, 18, at);
+        Effect3D_SpawnAtVec(1, 55, 4, at, &back);
+    }
     if (type->flags & SHOTF_MUZZLE) {
         Muzzle(shot);
     }
@@ -209,8 +234,54 @@ void EnemyShot_FadeEffects(ShotRecord* shot)
     }
 }
 
+void EnemyShot_FrameEffects(ShotRecord* shot)
+{
+    const u32 bits = shot->param->effectBits;
+    const D3DXVECTOR3 angles(0.0f, 0.0f, kRandomAngle);
+    if ((bits & 0x200) && shot->age % 2 == 0) {
+        Effect3D_SpawnAtAngles(1, 80, 14, &shot->position, &angles);
+    }
+    if (bits & 0x400) {
+        Effect3D_SpawnAtAngles(2, 104, 18, &shot->position, &angles);
+    }
+    if (bits & 0x800) {
+        Effect3D_SpawnAtAngles(2, 104, 19, &shot->position, &angles);
+    }
+    if (bits & 0x1000) {
+        Effect3D_SpawnAtAngles(2, 104, 17, &shot->position, &angles);
+    }
+}
+
+// The general stream draws z, then y.
+void EnemyShot_BeamFloorEffects(const ShotRecord* shot, const D3DXVECTOR3* axis)
+{
+    if (!EnemyShot_IsOnScreen(shot, true)) {
+        return;
+    }
+    const D3DXVECTOR3& tip = shot->position;
+    const D3DXVECTOR3* at = EnemyShot_FixedPoint(D3DXVECTOR3(tip.x, StageState.shadowFloor + 0.1f, tip.z));
+    const D3DXVECTOR3 any(kRandomAngle, kRandomAngle, kRandomAngle);
+    Effect3D_SpawnAtAngles(1, 91, 4, at, &any);
+    if (FrameCounter % 2 == 0) {
+        Effect3D_SpawnAt(1, 92, 18, at);
+    }
+    if (Quality0()) {
+        return;
+    }
+    if (FrameCounter % 4 == 0) {
+        Effect3D_SpawnAt(1, 89, 0, at);
+    }
+    for (const f32 spread : {45.0f, 25.0f}) {
+        const f32 z = KIV_RandFloat(0, -spread, spread) * kDegToRad;
+        const f32 y = KIV_RandFloat(0, -spread, spread) * kDegToRad;
+        const D3DXVECTOR3 angles(0.0f, y, z);
+        Effect3D_SpawnAtVecAngles(1, spread == 45.0f ? 93 : 94, 6, at, axis, &angles);
+    }
+}
+
 void EnemyShot_ImpactEffects(const D3DXVECTOR3* at)
 {
+    Effect3D_SpawnAt(1, 89, 0, EnemyShot_FixedPoint(*at));
     if (Quality0()) {
         return;
     }

@@ -145,6 +145,7 @@ void CutAtFloor(ShotRecord* shot, const D3DXVECTOR3& origin, const D3DXVECTOR3& 
         if (HitShape_CapsuleBoxContact(&contact, &capsule, &box)) {
             shot->length = KIV_Vec3Distance(&contact.point, &origin) + 0.1f;
             shot->position = origin + axis * shot->length;
+            EnemyShot_BeamFloorEffects(shot, &axis);
             return;
         }
     }
@@ -333,6 +334,7 @@ void EnemyShot_Update(ShotRecord* shot)
         return;
     }
     PlaceMesh(shot);
+    EnemyShot_FrameEffects(shot);
     if (HitsPlayer(shot) && !(type->flags & SHOTF_PIERCE)) {
         EnemyShot_Kill(shot);
         return;
