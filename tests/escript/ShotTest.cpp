@@ -470,3 +470,41 @@ TEST_F(EnemyShotTest, MuzzleFlashAndSparksInFlight)
 }
 
 } // namespace
+
+#include "Player/PlayerShot.h"
+
+namespace {
+
+TEST_F(EnemyShotTest, PlayerShotsDestroyWhatTheirKindAllows)
+{
+    PlayerShotRecord normal{};
+    normal.flags = PSHOT_GATLING;
+    PlayerShotRecord charge{};
+    charge.flags = PSHOT_CHARGE;
+    struct Case {
+        s32 kind;
+        u32 typeFlags;
+        const PlayerShotRecord* by;
+        bool destroyed;
+    };
+    const Case cases[] = {
+        {1, SHOTF_DESTRUCTIBLE, &normal, true},
+        {1, SHOTF_DESTRUCTIBLE | SHOTF_BURST, nullptr, true},
+        {1, 0, &normal, false},
+        {1, 0, &charge, true},
+        {2, SHOTF_DESTRUCTIBLE, &charge, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.kind << " " << c.typeFlags);
+        SetUp();
+        mType.kind = c.kind;
+        mType.flags = SHOTF_NOCLIP | c.typeFlags;
+        ShotRecord* shot = Fire(D3DXVECTOR3(1, 2, 3));
+        ASSERT_NE(shot, nullptr);
+        EnemyShot_DestroyByPlayer(shot, c.by);
+        EXPECT_EQ(!Live(shot), c.destroyed);
+        EXPECT_EQ(shot->position, D3DXVECTOR3(1, 2, 3));
+    }
+}
+
+} // namespace

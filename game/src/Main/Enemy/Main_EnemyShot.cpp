@@ -2,7 +2,10 @@
 
 #include "Core/OrbPath.h"
 #include "IO/OrbFileManager.h"
+#include "Effect/Effect3D.h"
 #include "Main/Enemy/Main_EnemyShotEffect.h"
+#include "Player/PlayerShot.h"
+#include "SaveData.h"
 
 #include "Debug/OrbLogger.h"
 #include "KIV/KIV_Camera.h"
@@ -40,6 +43,7 @@ const ShotHitShapeDef ShotHitShapeTable[SHOT_HIT_SHAPE_DEFS] = {
 namespace {
 
 constexpr s32 kSoundPanned = 12; // "Shot3" follows the shot's pan
+constexpr s32 kSoundBurst = 4; // "Bomb1"
 
 const D3DXMATRIX* FrameOf(ShotRecord* shot, s32 frame)
 {
@@ -218,6 +222,28 @@ s32 EnemyShot_IsOnScreen(const ShotRecord* shot, bool margin)
     const u32 x = static_cast<u32>(p.x) + (margin ? 32u : 0u);
     const u32 y = static_cast<u32>(p.y) + (margin ? 32u : 0u);
     return (x <= (margin ? 704u : 640u) && y <= (margin ? 544u : 480u)) ? 1 : 0;
+}
+
+void EnemyShot_DestroyByPlayer(ShotRecord* shot, const PlayerShotRecord* playerShot)
+{
+    const bool charge = playerShot && (playerShot->flags & PSHOT_CHARGE);
+    if (shot->kind == 2 || (!(shot->param->flags & SHOTF_DESTRUCTIBLE) && !charge)) {
+        return;
+    }
+    EnemyShot_Kill(shot);
+    // The debris is given the record's own position, which the kill keeps.
+    const D3DXVECTOR3 anyAngle(-999.9f, -999.9f, -999.9f);
+    if (shot->param->flags & SHOTF_BURST) {
+        _OXSNDCH_T* channel = OXSND_Play(1, kSoundBurst, false, false);
+        const D3DXVECTOR3 at = shot->position;
+        Sound_PlayAt(channel, &at, true, false);
+        Effect3D_SpawnAtAngles(2, 2, 2, &shot->position, &anyAngle);
+        if (GameConfig.quality == 2) {
+            Effect3D_SpawnAtAngles(2, 28, 11, &shot->position, &anyAngle);
+        }
+    } else if (charge && GameConfig.quality == 2) {
+        Effect3D_SpawnAtAngles(4, 46, 6, &shot->position, &anyAngle);
+    }
 }
 
 void EnemyShot_GetFrameMatrix(const D3DXMATRIX** out, ShotRecord* shot, s32 frame)

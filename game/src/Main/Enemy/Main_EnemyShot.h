@@ -11,6 +11,7 @@
 #include "port/d3dxmath.h"
 
 struct EnemyRecord;
+struct PlayerShotRecord;
 
 constexpr s32 ENEMY_SHOT_POOL_SIZE = 128;
 constexpr s32 SHOT_TYPE_COUNT = 48; // rows per stage
@@ -149,6 +150,10 @@ void EnemyShot_ReleaseMeshes();
 // 1 when the shot's position projects onto camera 0's 640 x 480 screen
 // (with the margin: 32 pixels around it), else 0.
 s32 EnemyShot_IsOnScreen(const ShotRecord* shot, bool margin);
+// A player shot (or nothing) struck the shot: beams are never destroyed,
+// other shots when their type is destructible or the player shot is a
+// charge shot; bursting types go with a sound and debris.
+void EnemyShot_DestroyByPlayer(ShotRecord* shot, const PlayerShotRecord* playerShot);
 // Frame 0 the scaled mesh matrix, 1 the flight matrix; any other value logs
 // a warning and leaves `out` alone.
 void EnemyShot_GetFrameMatrix(const D3DXMATRIX** out, ShotRecord* shot, s32 frame);
