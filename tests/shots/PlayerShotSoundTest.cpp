@@ -63,6 +63,12 @@ protected:
         ASSERT_NE(OXSND_GetDirectSound(), nullptr);
         Sound_InitTables();
         KIV_InitSinTable();
+        // Sounds are panned by where they fall on camera 0's screen.
+        const D3DXVECTOR3 eye(0.0f, 0.0f, -10.0f);
+        const D3DXVECTOR3 target(0.0f, 0.0f, 0.0f);
+        const D3DXVECTOR3 up(0.0f, 1.0f, 0.0f);
+        D3DXMatrixLookAtLH(&KIV_ViewMtx[0], &eye, &target, &up);
+        D3DXMatrixPerspectiveFovLH(&KIV_ProjMtx, 0.7853982f, 640.0f / 480.0f, 0.1f, 3000.0f);
         std::memset(static_cast<void*>(PlayerShotPool), 0, sizeof(PlayerShotPool));
         std::memset(static_cast<void*>(&PlayerState), 0, sizeof(PlayerState));
         ViewMode = 3;
