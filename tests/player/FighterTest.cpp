@@ -1,5 +1,6 @@
 #include "PlayerFixture.h"
 
+#include "Effect/Effect3D.h"
 #include "KIV/KIV_2DObject.h"
 #include "KIV/KIV_Camera.h"
 #include "Main/Main.h"
@@ -154,6 +155,41 @@ TEST_F(PlayerTest, HitsTakeShieldsUnlessIgnored)
         EXPECT_EQ(PlayerState.invincibleTimer, c.timer);
         EXPECT_FLOAT_EQ(PlayerState.rotation.z, c.timer ? 4.712389f : 0.0f);
     }
+}
+
+// Explosions bound to the fighter: three, and two smoke clouds above the
+// lowest graphics quality.
+TEST_F(PlayerTest, HitExplosionsFollowTheFighter)
+{
+    struct {
+        u32 quality;
+        int bombs;
+        int smoke;
+    } const cases[] = {{0, 3, 0}, {1, 3, 2}};
+    // Mesh records for the two slots; nothing is drawn.
+    tagKIVMESH bomb{};
+    tagKIVMESH cloud{};
+    Effect3DMeshes[2] = &bomb;
+    Effect3DMeshes[11] = &cloud;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.quality);
+        GameConfig.quality = c.quality;
+        Effect3D_Initialize();
+        Player_ClearInvincible(&PlayerState);
+        Player_Hit(&PlayerState);
+        int bombs = 0;
+        int smoke = 0;
+        for (s32 i = 0; i < Effect3DPoolSize; ++i) {
+            const Effect3DRecord& record = Effect3DPool[i];
+            bombs += record.id == 3 && record.slot == 2 && record.follow == &PlayerState.position ? 1 : 0;
+            smoke += record.id == 27 && record.slot == 11 ? 1 : 0;
+        }
+        EXPECT_EQ(bombs, c.bombs);
+        EXPECT_EQ(smoke, c.smoke);
+    }
+    Effect3D_Initialize();
+    Effect3DMeshes[2] = nullptr;
+    Effect3DMeshes[11] = nullptr;
 }
 
 TEST_F(PlayerTest, HitOnTheLastStageIsRecorded)

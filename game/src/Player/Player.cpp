@@ -1,5 +1,6 @@
 #include "Player/Player.h"
 
+#include "Effect/Effect3D.h"
 #include "Effect/PrgEffectBand.h"
 #include "Graphics/OrbGraphics.h"
 #include "KIV/KIV_2DObject.h"
@@ -580,6 +581,12 @@ void Player_Hit(PlayerRecord* state)
         state->flags |= PLAYER_FLAG_KNOCKBACK | PLAYER_FLAG_INVINCIBLE;
     }
     PlaySoundAt(SE_DAMAGE1, &state->position);
+    // Explosions that follow the fighter, turned at random.
+    const D3DXVECTOR3 anyAngle(EFFECT3D_RANDOM_ANGLE, EFFECT3D_RANDOM_ANGLE, EFFECT3D_RANDOM_ANGLE);
+    Effect3D_SpawnAtAngles(3, 3, 2, &state->position, &anyAngle);
+    if (GameConfig.quality != 0) {
+        Effect3D_SpawnAtAngles(2, 27, 11, &state->position, &anyAngle);
+    }
     KIV_SetVibration(0, 16);
     if (StageNo == 6) {
         GameModeFlags |= GAMEMODE_STAGE6_HIT;

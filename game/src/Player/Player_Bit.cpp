@@ -1,5 +1,6 @@
 #include "Player/Player_Bit.h"
 
+#include "Effect/Effect3D.h"
 #include "Effect/PrgEffectTrail.h"
 #include "Graphics/OrbGraphics.h"
 #include "KIV/KIV_Camera.h"
@@ -14,6 +15,7 @@
 #include "Player/PlayerShot.h"
 #include "Player/Player_Weapon.h"
 #include "Sound.h"
+#include "System.h"
 #include "Utility/OrbMtxRef.h"
 
 #include <cmath>
@@ -847,6 +849,10 @@ void PlayerBit_Update(BitState* bit)
     bit->mesh.pos = bit->position;
     bit->mesh.angle = bit->angles;
     KIV_UpdateMeshMtx(&bit->mesh);
+    // A full gauge sparkles on the BITs every eighth frame.
+    if (!DemoHoldsBits() && GaugeFull() && FrameCounter % 8 == 0) {
+        Effect3D_SpawnAt(1, 81, 17, &bit->position);
+    }
     bit->frameCounter += 1;
 }
 

@@ -1,5 +1,6 @@
 #include "Player/Player_Charge.h"
 
+#include "Effect/Effect3D.h"
 #include "Effect/PrgEffectBand.h"
 #include "Effect/PrgEffectSwirl.h"
 #include "KIV/KIV_Math.h"
@@ -21,6 +22,61 @@ constexpr int SE_SHOTA = 19;
 void PlaySoundAt(int index, const D3DXVECTOR3* position)
 {
     Sound_PlayAt(OXSND_Play(SE_CATEGORY, index, false, false), position, true, false);
+}
+
+constexpr f32 DEG_TO_RAD = 0.01745329f;
+
+// Fixed points the 3D effects start from; the effects keep the address.
+D3DXVECTOR3 s_muzzlePoint;
+D3DXVECTOR3 s_flashPoints[16];
+
+D3DXVECTOR3 Backwards(const D3DXMATRIX* frame)
+{
+    D3DXVECTOR3 back;
+    KIV_GetMtxRow(&back, 2, frame);
+    KIV_Vec3Scale(&back, &back, -1.0f);
+    return back;
+}
+
+// G1: a flash thrown back from the given point.
+void GatlingFlash(const D3DXMATRIX* frame, const D3DXVECTOR3* at)
+{
+    const D3DXVECTOR3 back = Backwards(frame);
+    Effect3D_SpawnAtVec(1, 63, 4, at, &back);
+}
+
+// G2: sparks over the fighter's back and streaks fanned out behind it.
+void GatlingSpray(PlayerRecord* state, const D3DXMATRIX* frame)
+{
+    const D3DXVECTOR3 back = Backwards(frame);
+    for (D3DXVECTOR3& point : s_flashPoints) {
+        const f32 y = KIV_RandFloat(0, -0.5f, 0.5f);
+        const f32 x = KIV_RandFloat(0, -0.5f, 0.5f);
+        const D3DXVECTOR3 local(x, y, 0.0f);
+        KIV_Vec3Transform(&point, frame, &local);
+        Effect3D_SpawnAtVec(1, 64, 6, &point, &back);
+    }
+    for (int i = 0; i < 16; ++i) {
+        const f32 b = KIV_RandFloat(0, -80.0f, 80.0f);
+        const f32 a = KIV_RandFloat(0, -80.0f, 80.0f);
+        const D3DXVECTOR3 angles(0.0f, a * DEG_TO_RAD, b * DEG_TO_RAD);
+        Effect3D_SpawnAtVecAngles(1, 42, 4, &state->position, &back, &angles);
+    }
+}
+
+// G3: a sphere, a sonic wave across the fighter and a line ahead, from the
+// muzzle; the bonus fighter's charge leaves out the line.
+void GatlingWave(const D3DXMATRIX* frame, bool line)
+{
+    Effect3D_SpawnAt(1, 65, 18, &s_muzzlePoint);
+    D3DXVECTOR3 across;
+    KIV_GetMtxRow(&across, 0, frame);
+    Effect3D_SpawnAtVec(1, 66, 0, &s_muzzlePoint, &across);
+    if (line) {
+        D3DXVECTOR3 forward;
+        KIV_GetMtxRow(&forward, 2, frame);
+        Effect3D_SpawnAtVec(1, 67, 22, &s_muzzlePoint, &forward);
+    }
 }
 
 // G4: a widening band from the muzzle.
@@ -210,16 +266,29 @@ void Player_ChargeAttack(PlayerRecord* state)
             state->gatlingChargeTimer = 60;
             PlaySoundAt(SE_SHOT8, &state->position);
             if (state->mesh) {
-                GatlingBand(&state->mesh->world, D3DXVECTOR3(0.0f, 0.0f, 1.5f));
+                const D3DXMATRIX* frame = &state->mesh->world;
+                const D3DXVECTOR3 muzzle(0.0f, 0.0f, 1.5f);
+                KIV_Vec3Transform(&s_muzzlePoint, frame, &muzzle);
+                GatlingFlash(frame, &s_muzzlePoint);
+                GatlingWave(frame, false);
+                GatlingBand(frame, muzzle);
             }
         } else {
             // One BIT frame sees it: a single charged shot.
             state->gatlingChargeTimer = 2;
             PlaySoundAt(SE_SHOT8, &state->position);
             if (state->mesh) {
-                GatlingBand(&state->mesh->world, D3DXVECTOR3(0.0f, 0.0f, 0.5f));
+                const D3DXMATRIX* frame = &state->mesh->world;
+                const D3DXVECTOR3 muzzle(0.0f, 0.0f, 0.5f);
+                KIV_Vec3Transform(&s_muzzlePoint, frame, &muzzle);
+                GatlingFlash(frame, &state->position);
+                if (GameConfig.quality == 2) {
+                    GatlingSpray(state, frame);
+                }
+                GatlingWave(frame, true);
+                GatlingBand(frame, muzzle);
                 if (GameConfig.quality == 1 || GameConfig.quality == 2) {
-                    GatlingSparks(state, &state->mesh->world);
+                    GatlingSparks(state, frame);
                 }
             }
         }
@@ -235,6 +304,7 @@ void Player_ChargeAttack(PlayerRecord* state)
             state->winderChargeTimer = 60;
             state->winderChargeOrigin = state->position;
             WinderBurst(state->position);
+            Effect3D_SpawnAt(1, 61, 1, &state->position);
         }
         PlaySoundAt(SE_SHOT9, &state->position);
         break;
@@ -282,6 +352,8 @@ void Player_UpdateChargeEmitters()
         PlayerShot_Create(13, &shot);
     }
     if (p->fighterType == PLAYER_TYPE_BONUS && p->winderChargeTimer > 0 && p->winderChargeTimer % 6 == 0) {
+        const D3DXVECTOR3 angles = ViewMode == 1 ? D3DXVECTOR3(-1.5707964f, 0.0f, 0.0f) : D3DXVECTOR3(0.0f, 0.0f, 0.0f);
+        Effect3D_SpawnAtAngles(1, 129, 0, &p->position, &angles);
         shot.flags = PSHOT_WINDER | PSHOT_CHARGE;
         shot.position = p->position;
         shot.damage = 18;

@@ -1,5 +1,6 @@
 #include "Player/Player_Weapon.h"
 
+#include "Effect/Effect3D.h"
 #include "KIV/KIV_Math.h"
 #include "Main/Main.h"
 #include "Main/Main_Input.h"
@@ -34,6 +35,9 @@ void PlaySoundAt(int index, const D3DXVECTOR3* position)
     Sound_PlayAt(OXSND_Play(SE_CATEGORY, index, false, false), position, true, false);
 }
 
+// Where the muzzle flashes start; the effects keep the address.
+D3DXVECTOR3 s_flashPoints[2];
+
 // Two bullets from the fighter's wings.
 void FireVolley(PlayerRecord* p)
 {
@@ -58,6 +62,16 @@ void FireVolley(PlayerRecord* p)
             shot.phaseStep = 0.0f;
             shot.speed = KIV_RandFloat(1, 0.8f, 1.2f);
             PlayerShot_Create(2, &shot);
+        }
+    }
+    if (!standard) {
+        const D3DXVECTOR3 flashes[2] = {side ? D3DXVECTOR3(0.0f, 0.2f, 0.2f) : D3DXVECTOR3(0.2f, 0.0f, 0.2f),
+                                        side ? D3DXVECTOR3(0.0f, -0.2f, 0.2f) : D3DXVECTOR3(-0.2f, 0.0f, 0.2f)};
+        D3DXVECTOR3 forward;
+        KIV_GetMtxRow(&forward, 2, frame);
+        for (int i = 0; i < 2; ++i) {
+            KIV_Vec3Transform(&s_flashPoints[i], frame, &flashes[i]);
+            Effect3D_SpawnAtVec(1, 114, 10, &s_flashPoints[i], &forward);
         }
     }
     if (!standard || p->weaponMode == WEAPON_LOCKON) {
@@ -114,6 +128,10 @@ void Player_UpdateWeapons()
 
     if (filled) {
         OXSND_Play(SE_CATEGORY, SE_MAXIMUM, false, false);
+        for (u16 id = 82; id <= 84; ++id) {
+            Effect3D_SpawnAt(1, id, 17, &p->bit[0].position);
+            Effect3D_SpawnAt(1, id, 17, &p->bit[1].position);
+        }
     }
 
     if (p->weaponMode == WEAPON_LOCKON && (Input_ActionHeld(PLAYER_ACTION_BIT, false) || gatling || winder)) {
