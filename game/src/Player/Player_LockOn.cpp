@@ -3,11 +3,13 @@
 #include "KIV/KIV_Math.h"
 #include "Main/Enemy/Main_Enemy.h"
 #include "Main/Enemy/Main_EnemyShot.h"
+#include "Main/Main_Hud.h"
 #include "Main/Main_Input.h"
 #include "Player/Player.h"
 #include "Player/PlayerShot.h"
 #include "Player/Player_Weapon.h"
 #include "Sound.h"
+#include "System.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -316,4 +318,70 @@ void LockOn_Update(LockOnState* state)
     }
     KIV_Vec3Approach(&state->trail[0], &state->trail[0], &cursor, TRAIL_RATE);
     state->frame += 1;
+}
+
+namespace {
+
+// The cursor's sprite in the HUD image.
+constexpr s32 SPRITE_X = 192;
+constexpr s32 SPRITE_Y = 192;
+constexpr s32 SPRITE_SIZE = 63;
+
+void DrawSprite(const D3DXVECTOR3& centre, f32 size, f32 scale, f32 angle, s32 blendMode, u32 colour)
+{
+    KIV_Render2DObjectEx(centre.x - size * 0.5f, centre.y - size * 0.5f, size, size, HudImages[0], SPRITE_X, SPRITE_Y,
+                         SPRITE_SIZE, SPRITE_SIZE, 0, scale, scale, angle, blendMode, colour);
+}
+
+f32 Clamp(f32 v, f32 lo, f32 hi)
+{
+    return v < lo ? lo : (v > hi ? hi : v);
+}
+
+} // namespace
+
+void LockOn_DrawCursor(LockOnState* state)
+{
+    if (!(state->flags & LOCKON_FLAG_ACTIVE)) {
+        return;
+    }
+    // The cursor opens over its first 12 frames.
+    const f32 s = state->frame >= 12 ? 1.0f : KIV_AccelMove(0.0f, 1.0f, state->frame, 12, -2);
+    const f32 spin = static_cast<f32>(FrameCounter) * 0.01f;
+
+    for (int i = 0; i < LOCKON_TRAIL_POINTS; ++i) {
+        const f32 t = static_cast<f32>(i) * 0.125f;
+        const u32 colour = KIV_MakeARGBF(0.0f, 255.0f * (1.0f - t), 255.0f * t, 128.0f * (1.0f - t));
+        const f32 turn = 0.1f * static_cast<f32>(i + 1);
+        DrawSprite(state->trail[i], 48.0f, 1.2f * s, turn - spin, 1, colour);
+        DrawSprite(state->trail[i], 48.0f, 2.0f * s, spin - turn, 1, colour);
+    }
+
+    const bool locked = (state->flags & LOCKON_FLAG_NEW_LOCK) != 0;
+    const s32 blend = locked ? 1 : 0;
+    const u32 colour = locked ? 0xFFFFFF00 : 0xC000FF00;
+    DrawSprite(state->cursor, 48.0f, 1.2f * s, -spin, blend, colour);
+    DrawSprite(state->cursor, 48.0f, 2.0f * s, spin, blend, colour);
+
+    // The label slides open over 60 frames and fades out from frame 180.
+    if (state->frame < 240) {
+        const f32 f = Clamp(static_cast<f32>(state->frame), 0.0f, 60.0f) / 60.0f;
+        const f32 g = 1.0f - Clamp(static_cast<f32>(state->frame - 180), 0.0f, 60.0f) / 60.0f;
+        const u32 white = KIV_MakeARGB(255, 255, 255, static_cast<int>(255.0f * g));
+        KIV_Render2DObject(state->cursor.x, state->cursor.y, 127.0f * f, 64.0f, HudImages[0], 256, 160,
+                           static_cast<s32>(127.0f * f), 64, 16, white);
+    }
+
+    for (const LockOnSlot& slot : state->locks) {
+        if (!slot.target) {
+            continue;
+        }
+        const f32 u = Clamp(static_cast<f32>(slot.age), 0.0f, 5.0f) * 0.2f;
+        const f32 scale = 4.0f + (0.75f - 4.0f) * u;
+        POINT screen;
+        KIV_WorldToScreen(0, &screen, SlotPosition(slot));
+        const D3DXVECTOR3 at(static_cast<f32>(screen.x), static_cast<f32>(screen.y), 0.0f);
+        DrawSprite(at, 64.0f, scale, static_cast<f32>(slot.age) * 0.01f, 16,
+                   KIV_MakeARGB(255, 0, 0, static_cast<int>(255.0f * u)));
+    }
 }

@@ -42,3 +42,5 @@ void LockOn_Release(LockOnState* state);
 // Slots holding a target.
 s32 LockOn_CountLocked();
 void LockOn_Update(LockOnState* state);
+// Cursor, trail, label and lock marks from the first HUD image.
+void LockOn_DrawCursor(LockOnState* state);
