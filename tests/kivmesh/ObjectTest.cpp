@@ -193,8 +193,8 @@ TEST_F(ObjectTest, WorldBoneMatricesCarryPositionAndTurnWithUnitAxes)
     const D3DXVECTOR3 extra(0.0f, 0.0f, 1.5707964f);
     KIV_Set3DObjectScaleAll(mObject, 1.0f);
     KIV_Update3DObjectRot(mObject, &extra);
-    EXPECT_NEAR(mObject->matrix._12, 1.0f, 1e-6f);
-    EXPECT_NEAR(mObject->matrix._41, 10.0f, 1e-6f);
+    EXPECT_NEAR(mObject->mtx._12, 1.0f, 1e-6f);
+    EXPECT_NEAR(mObject->mtx._41, 10.0f, 1e-6f);
 }
 
 TEST_F(ObjectTest, SkinnedMaterialsBlendByTheirDiffuseAlpha)

@@ -94,22 +94,22 @@ void PlaceMesh(tagKIV3DOBJ* object)
     tagKIVMESH* mesh = object->meshes[0];
     D3DXMATRIX own;
     KIV_Update3DObjectMtx(&own, &mesh->pos, &mesh->angle, &mesh->scale);
-    D3DXMatrixMultiply(&mesh->world, &object->matrix, &own);
+    D3DXMatrixMultiply(&mesh->world, &object->mtx, &own);
 }
 
 void Update(tagKIV3DOBJ* object, const D3DXVECTOR3* extra)
 {
     if (object->changed) {
-        KIV_Update3DObjectMtx(&object->matrix, &object->pos, &object->angle, &object->scale);
+        KIV_Update3DObjectMtx(&object->mtx, &object->pos, &object->angle, &object->scale);
         if (extra) {
             if (extra->x != 0.0f) {
-                KIV_MtxRotateX(&object->matrix, extra->x);
+                KIV_MtxRotateX(&object->mtx, extra->x);
             }
             if (extra->y != 0.0f) {
-                KIV_MtxRotateY(&object->matrix, extra->y);
+                KIV_MtxRotateY(&object->mtx, extra->y);
             }
             if (extra->z != 0.0f) {
-                KIV_MtxRotateZ(&object->matrix, extra->z);
+                KIV_MtxRotateZ(&object->mtx, extra->z);
             }
         }
     }

@@ -34,7 +34,7 @@ struct tagKIV3DOBJ {
     // Radians.
     D3DXVECTOR3 angle;
     D3DXVECTOR3 scale;
-    D3DXMATRIX matrix;
+    D3DXMATRIX mtx;
     u8 param[KIV_3DOBJ_PARAM_COUNT];
     u8 motion;
     // KMF_NONE: the motion does not exist.
