@@ -307,6 +307,15 @@ BOOL ShowWindow(HWND window, int command)
     return wasVisible;
 }
 
+BOOL CloseWindow(HWND window)
+{
+    if (!lvwin::FromHandle(window)) {
+        return FALSE;
+    }
+    ShowWindow(window, SW_MINIMIZE);
+    return TRUE;
+}
+
 BOOL UpdateWindow(HWND window)
 {
     return lvwin::FromHandle(window) ? TRUE : FALSE;

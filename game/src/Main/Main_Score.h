@@ -53,3 +53,8 @@ static_assert(offsetof(RankingEntry, time) == 4);
 static_assert(offsetof(RankingEntry, framesPlayed) == 20);
 static_assert(offsetof(RankingEntry, ranked) == 24);
 static_assert(offsetof(RankingEntry, records) == 100);
+
+// The score steps of the shield refill by the configuration's refill
+// index; -1 is no refill.
+constexpr u32 EXTEND_STEP_COUNT = 5;
+extern const s32 ExtendStepTable[EXTEND_STEP_COUNT];

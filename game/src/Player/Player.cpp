@@ -1,3 +1,3 @@
 #include "Player/Player.h"
 
-PlayerRecord PlayerState;
+PlayerRecord PlayerState{};

@@ -1,4 +1,6 @@
-// The pool of 64 player shots: the shot record and its flags.
+// The pool of 64 player shots: the main gun's bullets, the BITs' gatling
+// and winder bullets and beams, the homing lock-on shots and the one-frame
+// blast spheres of the charge attacks. Main thread only.
 #pragma once
 
 #include "Core/OrbTypes.h"
@@ -97,3 +99,54 @@ struct PlayerShotRecord {
     // Beams: the looping sound, or null.
     _OXSNDCH_T* loopSound;
 };
+
+// Creation block of types 1 to 3, 5, 6, 8 to 10, 12 to 15. Read only during
+// the call.
+struct PlayerShotParams {
+    u32 flags;
+    s8 meshSlot;
+    D3DXVECTOR3 position;
+    D3DXVECTOR3 angles;
+    f32 speed;
+    s32 damage;
+    f32 phaseStep;
+    // Types 13 and 15 only.
+    f32 radius;
+};
+
+// Creation block of the homing types 4, 7, 11 and 16.
+struct PlayerShotHomingParams {
+    u32 flags;
+    s8 meshSlot;
+    BitState* owner;
+    // An EnemyRecord with PSHOT_TARGET_ENEMY, else a ShotRecord.
+    void* target;
+    // Must stay valid while the shot lives.
+    const D3DXVECTOR3* targetPoint;
+    D3DXVECTOR3 p0;
+    D3DXVECTOR3 p1;
+    D3DXVECTOR3 p2;
+    D3DXVECTOR3 p3;
+    f32 speed;
+    s32 damage;
+    // 1 to 48.
+    s32 homingTrailLength;
+};
+
+extern PlayerShotRecord PlayerShotPool[PLAYER_SHOT_POOL_SIZE];
+extern tagKIVMESH* PlayerShotMeshes[PLAYER_SHOT_MESH_SLOTS];
+
+// Loads the two shot meshes and clears the whole pool.
+void PlayerShot_Initialize();
+// Releases the shot meshes; the pool and the beams' sounds are left alone.
+void PlayerShot_Release();
+// The first free record set up as `type` from a PlayerShotParams or (types
+// 4, 7, 11, 16) a PlayerShotHomingParams block; null when the pool is full
+// or the type is not 1 to 16.
+PlayerShotRecord* PlayerShot_Create(s32 type, const void* block);
+// Every live shot in pool order.
+void PlayerShot_UpdateAll();
+// One frame of one shot: end checks, motion, view test, mesh matrix, hits.
+void PlayerShot_Update(PlayerShotRecord* shot);
+// The shot becomes free; a beam's loop sound fades out over 8 frames.
+void PlayerShot_End(PlayerShotRecord* shot);

@@ -260,6 +260,8 @@ BOOL DestroyWindow(HWND window);
 BOOL IsWindow(HWND window);
 // SW_SHOW*, SW_HIDE, SW_MINIMIZE, SW_RESTORE; returns whether it was visible.
 BOOL ShowWindow(HWND window, int command);
+// Minimises the window (it is not destroyed); FALSE for an unknown window.
+BOOL CloseWindow(HWND window);
 BOOL UpdateWindow(HWND window);
 // The caption is code page 932 (or UTF-8) text.
 BOOL SetWindowTextA(HWND window, LPCSTR caption);
