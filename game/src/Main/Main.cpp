@@ -19,6 +19,7 @@
 #include "Main/Main_Replay.h"
 #include "SaveData.h"
 #include "SoundDS/OrbDSound.h"
+#include "Title/Title_Step.h"
 #include "SoundDS/OrbDSoundStream.h"
 #include "System.h"
 #include "port/d3d9.h"
@@ -286,8 +287,15 @@ void Main_Render()
         demoOver = FrameCounter >= DEMO_END_FRAME;
     }
     if ((GameModeFlags & GAMEMODE_END) || demoOver) {
+        // The release clears the playback bit: the title's ranking step
+        // follows a playback or a demonstration.
+        const bool playback = (GameModeFlags & GAMEMODE_REPLAY) != 0;
         Main_Release();
-        System_EnterTitle();
+        Title_Initialize();
+        if (playback) {
+            Title_RequestStep(TITLE_STEP_RANKING);
+        }
+        ProcessMode = PROCESS_TITLE;
     }
 }
 
