@@ -17,6 +17,7 @@
 #include "Main/Main_GameStep.h"
 #include "Main/Main_Input.h"
 #include "Main/Main_Replay.h"
+#include "Player/PlayerShotDraw.h"
 #include "SaveData.h"
 #include "SoundDS/OrbDSound.h"
 #include "Title/Title_Step.h"
@@ -53,8 +54,6 @@ namespace {
 constexpr f32 kFieldOfView = 0.7853982f;
 constexpr u32 kActionAccept = 0;
 constexpr u32 kActionCancel = 1;
-// The debug overlay switch that hides the background.
-constexpr u32 kDebugHideBackground = 0x80;
 
 void ClearPlayBlock()
 {
@@ -136,13 +135,12 @@ void ReleaseSceneWorkTextureImage()
     }
 }
 
-// The world pass under the character camera: enemies, then the 3D effects.
+// The world pass under the character camera: enemies, player shots, then
+// the 3D effects.
 void DrawWorld()
 {
-    if (DebugViewFlags & kDebugHideBackground) {
-        return;
-    }
     Enemy_DrawAll();
+    PlayerShot_DrawAll();
     Effect3D_Draw(0);
     Effect3D_Draw(1);
 }
