@@ -3,9 +3,12 @@
 #include "KIV/KIV_Camera.h"
 #include "KIV/KIV_Math.h"
 #include "Main/Main_Stage.h"
-#include "KivFixture.h"
+#include "SaveData.h"
+#include "KIV/KIV_ScreenFade.h"
+#include "TitleFixture.h"
 #include "Title/Title_BG.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace lvtest {
@@ -102,6 +105,41 @@ TEST_F(TitleSunTest, TheGlareIsFullAtTheScreenCentreAndNoneFarOff)
     TitleSun_Update();
     EXPECT_EQ(StageState.flareAlpha, 0);
     StageState.sunMesh = nullptr;
+}
+
+class TitleGlareTest : public TitleTest {
+protected:
+    Pixel CornerWith(s16 glare)
+    {
+        StageState.flareAlpha = glare;
+        Frame();
+        return At(ReadBackBuffer(), 4, 4);
+    }
+};
+
+// The backdrop is drawn under a white quad of half the glare, added.
+TEST_F(TitleGlareTest, TheGlareLightensTheWholeScreen)
+{
+    Enter();
+    Frames(12);
+    MenuItem_ClearAll();
+    ScreenFade.alpha = 0.0f;
+    ScreenFade.target = 0.0f;
+    GameConfig.quality = 1;
+    // A dark picture to lighten: the sea seen from above, filling the view.
+    TitleEyePath = {};
+    TitleDirPath = {};
+    TitleDirPath.point = D3DXVECTOR3(0.0f, -1.0f, 0.001f);
+    TitleDirPath.p0 = TitleDirPath.p1 = TitleDirPath.p2 = TitleDirPath.point;
+    TitleEyePath.rate = TitleDirPath.rate = 0.0f;
+    const Pixel plain = CornerWith(0);
+    const Pixel lit = CornerWith(254);
+    ASSERT_LT((plain >> 16) & 0xFF, 200u) << "the picture is dark enough to show the glare";
+    for (int shift = 0; shift < 24; shift += 8) {
+        const int before = static_cast<int>((plain >> shift) & 0xFF);
+        const int after = static_cast<int>((lit >> shift) & 0xFF);
+        EXPECT_NEAR(after, std::min(before + 127, 255), 3) << "channel at bit " << shift;
+    }
 }
 
 } // namespace

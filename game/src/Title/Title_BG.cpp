@@ -1,6 +1,6 @@
 #include "Title/Title_BG.h"
 
-#include "Graphics/OrbRenderState.h"
+#include "Graphics/OrbGraphics.h"
 #include "KIV/KIV_Camera.h"
 #include "KIV/KIV_Direct3D.h"
 #include "KIV/KIV_Math.h"
@@ -209,9 +209,10 @@ void TitleSea_Draw()
         }
     }
     if (GameConfig.quality == 2) {
-        OXDX_SetRenderState(D3DRS_ZENABLE, FALSE);
+        IDirect3DDevice9* device = OXDX_GetDevice();
+        device->SetRenderState(D3DRS_ZENABLE, FALSE);
         DrawGlitterBand();
-        OXDX_SetRenderState(D3DRS_ZENABLE, TRUE);
+        device->SetRenderState(D3DRS_ZENABLE, TRUE);
     }
 }
 

@@ -2,7 +2,6 @@
 
 #include "Debug/OrbLogger.h"
 #include "Graphics/OrbGraphics.h"
-#include "Graphics/OrbRenderState.h"
 #include "IO/OrbFileManager.h"
 #include "KIV/KIV_Camera.h"
 #include "KIV/KIV_Direct3D.h"
@@ -285,13 +284,13 @@ void Title_Render()
     IDirect3DDevice9* device = OXDX_GetDevice();
     const bool dark = Title.step == TITLE_STEP_LANGUAGE || Title.step == TITLE_STEP_RESULT;
     device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, dark ? 0x00000000 : 0x00FFFFFF, 1.0f, 0);
-    OXDX_SetRenderState(D3DRS_ZENABLE, TRUE);
-    OXDX_SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
-    OXDX_SetRenderState(D3DRS_FOGENABLE, TRUE);
+    device->SetRenderState(D3DRS_ZENABLE, TRUE);
+    device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    device->SetRenderState(D3DRS_FOGENABLE, TRUE);
 
     TitleBG_Draw();
 
-    OXDX_SetRenderState(D3DRS_CULLMODE, D3DCULL_CCW);
+    device->SetRenderState(D3DRS_CULLMODE, D3DCULL_CCW);
     if (Title.titleFrame < 10) {
         KIV_RenderQuad2D(0.0f, 0.0f, 640.0f, 480.0f, 16, 0xFF000000);
     }
