@@ -38,12 +38,16 @@ TEST_F(EnemyPoolTest, SpawnTakesTheFirstFreeSlotAndSetsUpTheRecord)
     EXPECT_EQ(TYPE_SMALL, parent->threads[0].slot);
 }
 
-TEST_F(EnemyPoolTest, SkinnedTypesUseTheObjectMatrix)
+TEST_F(EnemyPoolTest, ModelsAreBuiltAtTheSpawnPoint)
 {
-    EnemyRecord* enemy = Spawn(TYPE_SKINNED, 4.0f, 0.0f, 0.0f);
-    ASSERT_NE(nullptr, enemy);
-    EXPECT_EQ(&enemy->object.mtx, enemy->worldMatrix);
-    EXPECT_EQ(D3DXVECTOR3(4.0f, 0.0f, 0.0f), enemy->object.pos);
+    // No model loaded: the X copy is still placed, a skinned copy stays empty.
+    EnemyRecord* mesh = Spawn(TYPE_SMALL, 4.0f, 0.0f, 0.0f);
+    EXPECT_EQ(4.0f, mesh->mesh.world._41);
+    EXPECT_EQ(1.0f, mesh->mesh.world._11);
+    EnemyRecord* skinned = Spawn(TYPE_SKINNED, 4.0f, 0.0f, 0.0f);
+    ASSERT_NE(nullptr, skinned);
+    EXPECT_EQ(&skinned->object.mtx, skinned->worldMatrix);
+    EXPECT_EQ(0, skinned->object.type);
 }
 
 TEST_F(EnemyPoolTest, SpawnRefusesTypesItCannotPlace)
@@ -107,13 +111,13 @@ TEST_F(EnemyPoolTest, ChildEffectAndShadowListsDropTheirSurplus)
     EXPECT_FALSE(Enemy_AddChild(parent, &EnemyPool[40]));
     EXPECT_EQ(16, Enemy_CountChildren(parent));
 
-    u32 handles[ENEMY_EFFECTS + 1] = {};
+    int handles[ENEMY_EFFECTS + 1] = {};
     for (s32 i = 0; i < ENEMY_EFFECTS; ++i) {
         EXPECT_EQ(i, Enemy_AddEffect(parent, &handles[i]));
     }
     EXPECT_EQ(16, Enemy_AddEffect(parent, &handles[ENEMY_EFFECTS]));
     Enemy_ReleaseEffects(parent);
-    for (u32* handle : parent->effects) {
+    for (void* handle : parent->effects) {
         EXPECT_EQ(nullptr, handle);
     }
 

@@ -101,6 +101,42 @@ TEST_F(ApplicationTest, RecoversALostDeviceAndRemakesTheScreenCopy)
     application.Release();
 }
 
+int s_boxes = 0;
+int CountBox(const char*, const char*, UINT)
+{
+    ++s_boxes;
+    return IDOK;
+}
+
+TEST_F(ApplicationTest, ADeviceThatStaysLostLogsTwiceThenShowsTheBoxEachTime)
+{
+    Orb::Application application(ProductName);
+    ASSERT_TRUE(application.Initialize(GetModuleHandleA(nullptr), "", SW_SHOW)) << Log();
+    OS_SetMessageBoxHook(CountBox);
+    // Each frame asks twice: before drawing and after the failed Present.
+    D3D9_TestLoseDevice(8);
+    const std::string line = "IDirect3DDevice9::TestCooperativeLevel is ";
+    auto count = [&](const std::string& kind) {
+        const std::string log = Log();
+        int n = 0;
+        for (size_t at = log.find(kind); at != std::string::npos; at = log.find(kind, at + 1)) {
+            n += log.compare(log.find(')', at) + 2, line.size(), line) == 0 ? 1 : 0;
+        }
+        return n;
+    };
+    Frames(application, 2);
+    EXPECT_EQ(count("[ログ #"), 2);
+    EXPECT_EQ(s_boxes, 0);
+    Frames(application, 2);
+    EXPECT_EQ(DeviceLostRetries, 4u);
+    EXPECT_EQ(s_boxes, 2) << Log();
+    Frames(application, 1); // ready for the reset now
+    EXPECT_EQ(DeviceLostFlag, 0);
+    OS_SetMessageBoxHook(nullptr);
+    CloseAndRun(application);
+    application.Release();
+}
+
 TEST_F(ApplicationTest, AnaglyphTargetsLetGoForAResetAndComeBack)
 {
     Orb::Application application(ProductName);

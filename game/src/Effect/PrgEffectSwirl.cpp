@@ -290,7 +290,9 @@ void PrgEffect_Draw4(void* handle)
                           ((record->flags & PRGSWIRL_FAST_WIDTH) ? 2.0f : 1.0f);
     KIVLVERTEX strip[PRGSWIRL_TRAIL * 2];
     int count = 0;
-    for (int i = 0; i < n; ++i) {
+    // n only paces the width and colour steps, which so run past their
+    // ends while the swirl is young; points faded out are left out.
+    for (int i = 0; i < length; ++i) {
         const D3DXVECTOR3& orbit = record->orbit[i];
         const D3DXVECTOR3& centre = (record->flags & PRGSWIRL_FROM_CENTRE) ? current : record->centres[i];
         D3DXVECTOR3 out;
@@ -313,7 +315,7 @@ void PrgEffect_Draw4(void* handle)
         D3DXVECTOR3 b;
         KIV_Vec3Sub(&a, &middle, &side);
         KIV_Vec3Add(&b, &middle, &side);
-        const f32 u = static_cast<f32>(i) / static_cast<f32>(n);
+        const f32 u = static_cast<f32>(i) / static_cast<f32>(length);
         KIVLVERTEX& va = strip[count++];
         KIVLVERTEX& vb = strip[count++];
         va = {a.x, a.y, a.z, colour, u, 0.0f};

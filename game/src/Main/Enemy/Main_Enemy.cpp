@@ -1,6 +1,7 @@
 #include "Main/Enemy/Main_Enemy.h"
 
 #include "Debug/OrbLogger.h"
+#include "Effect/PrgEffect.h"
 #include "KIV/KIV_Vector.h"
 #include "Main/Enemy/Main_EnemyScript.h"
 #include "Main/Main_EnemySet.h"
@@ -8,7 +9,6 @@
 #include <cstring>
 
 EnemyRecord EnemyPool[ENEMY_POOL_SIZE];
-u32 CountedEnemies[2];
 
 tagKIVMESH* EnemyXModelTable[ENEMY_MODEL_COUNT];
 tagKIV3DOBJ* EnemyKMFModelTable[ENEMY_MODEL_COUNT];
@@ -21,8 +21,6 @@ void Enemy_ResetPool()
     }
     std::memset(EnemyXModelTable, 0, sizeof(EnemyXModelTable));
     std::memset(EnemyKMFModelTable, 0, sizeof(EnemyKMFModelTable));
-    CountedEnemies[0] = 0;
-    CountedEnemies[1] = 0;
     for (ScriptText& text : EnemyScriptSlots) {
         Script_ClearText(&text);
     }
@@ -34,6 +32,14 @@ void Enemy_ReleaseAll()
         if (enemy.type != 0) {
             Enemy_Kill(&enemy);
         }
+    }
+    for (tagKIVMESH*& mesh : EnemyXModelTable) {
+        KIV_ReleaseMesh(mesh);
+        mesh = nullptr;
+    }
+    for (tagKIV3DOBJ*& object : EnemyKMFModelTable) {
+        KIV_Release3DObject(object);
+        object = nullptr;
     }
 }
 
@@ -49,28 +55,34 @@ EnemyRecord* FindFreeSlot()
     return nullptr;
 }
 
-// The model record a type shows, copied into the enemy; the world matrix
-// then points into the copy.
+// The model record a type shows, copied into the enemy and placed; the
+// world matrix then points into the copy. A type whose model is not loaded
+// keeps an empty copy and shows nothing.
 void CopyModel(EnemyRecord* enemy)
 {
     const EnemyTypeRecord* type = enemy->typeRecord;
     const bool inTable = type->model >= 0 && type->model < ENEMY_MODEL_COUNT;
+    const D3DXVECTOR3& p = enemy->position;
+    const D3DXVECTOR3& r = enemy->rotation;
+    const D3DXVECTOR3& s = enemy->scale;
     if ((type->flags & ENEMYTYPE_SKINNED) != 0) {
-        if (inTable && EnemyKMFModelTable[type->model] != nullptr) {
-            enemy->object = *EnemyKMFModelTable[type->model];
-        }
-        enemy->object.pos = enemy->position;
-        enemy->object.angle = enemy->rotation;
-        enemy->object.scale = enemy->scale;
-        enemy->object.changed = 1;
         enemy->worldMatrix = &enemy->object.mtx;
+        if (!inTable || EnemyKMFModelTable[type->model] == nullptr) {
+            return;
+        }
+        enemy->object = *EnemyKMFModelTable[type->model];
+        KIV_Set3DObjectPos(&enemy->object, p.x, p.y, p.z);
+        KIV_Set3DObjectAngle(&enemy->object, r.x, r.y, r.z);
+        KIV_Set3DObjectScale(&enemy->object, s.x, s.y, s.z);
+        KIV_Update3DObject(&enemy->object);
     } else {
         if (inTable && EnemyXModelTable[type->model] != nullptr) {
             enemy->mesh = *EnemyXModelTable[type->model];
         }
-        enemy->mesh.pos = enemy->position;
-        enemy->mesh.angle = enemy->rotation;
-        enemy->mesh.scale = enemy->scale;
+        enemy->mesh.pos = p;
+        enemy->mesh.angle = r;
+        enemy->mesh.scale = s;
+        KIV_UpdateMeshMtx(&enemy->mesh);
         enemy->worldMatrix = &enemy->mesh.world;
     }
 }
@@ -170,7 +182,7 @@ s32 Enemy_CountChildren(const EnemyRecord* enemy)
     return count;
 }
 
-s32 Enemy_AddEffect(EnemyRecord* enemy, u32* handle)
+s32 Enemy_AddEffect(EnemyRecord* enemy, void* handle)
 {
     for (s32 i = 0; i < ENEMY_EFFECTS; ++i) {
         if (enemy->effects[i] == nullptr) {
@@ -183,8 +195,11 @@ s32 Enemy_AddEffect(EnemyRecord* enemy, u32* handle)
 
 void Enemy_ReleaseEffects(EnemyRecord* enemy)
 {
-    for (u32*& handle : enemy->effects) {
-        handle = nullptr;
+    for (void*& handle : enemy->effects) {
+        if (handle != nullptr) {
+            PrgEffect_Stop(handle);
+            handle = nullptr;
+        }
     }
 }
 

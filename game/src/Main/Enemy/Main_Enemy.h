@@ -143,7 +143,7 @@ struct EnemyRecord {
     s32 overkillStep;
     s32 overkillTotal;
     f32 hitFlash; // 0..1
-    u32* effects[ENEMY_EFFECTS]; // programmed-effect handles
+    void* effects[ENEMY_EFFECTS]; // programmed-effect records
     HitShape hits[ENEMY_HITS];
     s32 life;
     f32 shownLife;
@@ -160,8 +160,6 @@ struct EnemyRecord {
 };
 
 extern EnemyRecord EnemyPool[ENEMY_POOL_SIZE];
-// Live counted enemies of this frame [0] and of the last one [1].
-extern u32 CountedEnemies[2];
 
 // The seven stages' type tables (48 rows each).
 extern const EnemyTypeRecord* const EnemyTypeTables[ENEMY_STAGES];
@@ -171,7 +169,9 @@ extern tagKIV3DOBJ* EnemyKMFModelTable[ENEMY_MODEL_COUNT];
 
 // Clears the pool and both model tables.
 void Enemy_ResetPool();
-// Frees every record with a type.
+// Loads the stage's enemy models into the two tables.
+void Enemy_LoadStageModels(s32 stage);
+// Frees every record with a type and releases the stage's models.
 void Enemy_ReleaseAll();
 // A new enemy of the running stage's type, or null when the type is 0 or
 // outside the table or the pool is full.
@@ -182,7 +182,7 @@ void Enemy_Kill(EnemyRecord* enemy);
 bool Enemy_AddChild(EnemyRecord* parent, EnemyRecord* child);
 s32 Enemy_CountChildren(const EnemyRecord* enemy);
 // The slot the handle went to, or ENEMY_EFFECTS when all are in use.
-s32 Enemy_AddEffect(EnemyRecord* enemy, u32* handle);
+s32 Enemy_AddEffect(EnemyRecord* enemy, void* handle);
 void Enemy_ReleaseEffects(EnemyRecord* enemy);
 // index < 0: all entries; index < 24: that entry; otherwise nothing.
 void Enemy_ClearShadows(EnemyRecord* enemy, s32 index);

@@ -1,0 +1,299 @@
+// Enemy shot, sound and stage commands: enemy shots fired into the shot
+// pool from the enemy or one of its bones, sounds placed at the enemy, and
+// the targets of the stage's scroll and darkness. Every random draw of these
+// commands comes from the gameplay stream, in the order written here.
+#include "Main/Enemy/Main_EnemyScriptCmd.h"
+
+#include "KIV/KIV_Math.h"
+#include "Main/Main_EnemySet.h"
+#include "Main/Enemy/Main_EnemyShot.h"
+#include "Main/Main.h"
+#include "Main/Main_Stage.h"
+#include "Sound.h"
+
+#include <cfloat>
+#include <cmath>
+#include <iterator>
+
+namespace {
+
+const ScriptArgRecord& A = ScriptArgs;
+
+// A shadow disc's rim points; more would only slow the draw down.
+constexpr s32 kShadowSegmentsMax = 64;
+
+f32 Random(f32 low, f32 high)
+{
+    return KIV_RandFloat(1, low, high);
+}
+
+// The view from the side aims about x, the other views about y.
+void AddAim(D3DXVECTOR3* rotation, f32 degrees)
+{
+    if (ViewMode == 1) {
+        rotation->x += degrees * ENEMY_DEG_TO_RAD;
+    } else {
+        rotation->y += degrees * ENEMY_DEG_TO_RAD;
+    }
+}
+
+// The stage's shot type i0, or null with the thread stopped.
+const ShotParamRecord* ShotType(ScriptThread* t, const char* command)
+{
+    const s32 row = A.i[0];
+    if (!EnemySetController.shotTable || row < 0 || row >= SHOT_TYPE_COUNT) {
+        EnemyScript_Refuse(t, command, "shot type", row);
+        return nullptr;
+    }
+    return &EnemySetController.shotTable[row];
+}
+
+void Fire(EnemyRecord* e, const ShotParamRecord* type, const ShotRequest& request)
+{
+    EnemyShot_Spawn(type->kind, e, type, &request);
+}
+
+// From the enemy frame: a zero offset fires from the enemy's position,
+// any other lies in the frame without its scale.
+EnemyCmdResult FromEnemy(EnemyRecord* e, ScriptThread* t, const char* command, s32 offsetSlot, f32 aim,
+                         f32 speedAdd)
+{
+    const ShotParamRecord* type = ShotType(t, command);
+    if (!type) {
+        return ECMD_YIELD;
+    }
+    ShotRequest request{};
+    const D3DXVECTOR3 offset(A.f[offsetSlot], A.f[offsetSlot + 1], A.f[offsetSlot + 2]);
+    request.position = e->position;
+    if (std::fabs(offset.x) + std::fabs(offset.y) + std::fabs(offset.z) > FLT_MIN && e->worldMatrix) {
+        D3DXMATRIX frame;
+        EnemyScript_Normalise(&frame, e->worldMatrix);
+        KIV_Vec3Transform(&request.position, &frame, &offset);
+        request.offset = offset;
+    }
+    request.rotation = e->rotation;
+    AddAim(&request.rotation, aim);
+    request.speedAdd = speedAdd;
+    Fire(e, type, request);
+    return ECMD_NEXT;
+}
+
+EnemyCmdResult Shot(EnemyRecord* e, ScriptThread* t, s32)
+{
+    return FromEnemy(e, t, "shot", 1, A.f[0], 0.0f);
+}
+
+EnemyCmdResult ShotRotRand(EnemyRecord* e, ScriptThread* t, s32)
+{
+    if (!ShotType(t, "shot_rotrand")) {
+        return ECMD_YIELD;
+    }
+    const f32 aim = Random(A.f[0], A.f[1]);
+    return FromEnemy(e, t, "shot_rotrand", 2, aim, 0.0f);
+}
+
+// The angle is drawn before the speed.
+EnemyCmdResult ShotSpdRotRand(EnemyRecord* e, ScriptThread* t, s32)
+{
+    if (!ShotType(t, "shot_spdrotrand")) {
+        return ECMD_YIELD;
+    }
+    const f32 aim = Random(A.f[2], A.f[3]);
+    const f32 speed = Random(A.f[0], A.f[1]);
+    return FromEnemy(e, t, "shot_spdrotrand", 4, aim, speed);
+}
+
+// From bone i1 (the enemy frame for an enemy without bones), always through
+// the normalised frame; a beam keeps following the frame itself.
+bool FromBone(EnemyRecord* e, ScriptThread* t, const char* command, s32 offsetSlot, ShotRequest* request)
+{
+    const D3DXMATRIX* frame = EnemyScript_Frame(e, A.i[1], command);
+    if (!frame) {
+        EnemyScript_Refuse(t, command, "bone", A.i[1]);
+        return false;
+    }
+    *request = ShotRequest{};
+    request->followMatrix = frame;
+    const D3DXVECTOR3 offset(A.f[offsetSlot], A.f[offsetSlot + 1], A.f[offsetSlot + 2]);
+    D3DXMATRIX normalised;
+    EnemyScript_Normalise(&normalised, frame);
+    KIV_Vec3Transform(&request->position, &normalised, &offset);
+    request->offset = offset;
+    request->rotation = e->rotation;
+    return true;
+}
+
+EnemyCmdResult ShotMtx(EnemyRecord* e, ScriptThread* t, s32)
+{
+    const ShotParamRecord* type = ShotType(t, "shot_mtx");
+    ShotRequest request;
+    if (!type || !FromBone(e, t, "shot_mtx", 1, &request)) {
+        return ECMD_YIELD;
+    }
+    AddAim(&request.rotation, A.f[0]);
+    Fire(e, type, request);
+    return ECMD_NEXT;
+}
+
+// Three draws: the beam's yaw (kept in degrees), then a turn about x, then
+// one about y, whatever the view.
+EnemyCmdResult ShotMtxRotCircle(EnemyRecord* e, ScriptThread* t, s32)
+{
+    const ShotParamRecord* type = ShotType(t, "shot_mtxrotcircle");
+    ShotRequest request;
+    if (!type || !FromBone(e, t, "shot_mtxrotcircle", 2, &request)) {
+        return ECMD_YIELD;
+    }
+    request.yawOffset = Random(A.f[0], A.f[1]);
+    request.rotation.x += Random(A.f[0], A.f[1]) * ENEMY_DEG_TO_RAD;
+    request.rotation.y += Random(A.f[0], A.f[1]) * ENEMY_DEG_TO_RAD;
+    Fire(e, type, request);
+    return ECMD_NEXT;
+}
+
+EnemyCmdResult ShotMtxRand00(EnemyRecord* e, ScriptThread* t, s32)
+{
+    const ShotParamRecord* type = ShotType(t, "shot_mtxrand00");
+    ShotRequest request;
+    if (!type || !FromBone(e, t, "shot_mtxrand00", 5, &request)) {
+        return ECMD_YIELD;
+    }
+    AddAim(&request.rotation, A.f[0]);
+    request.speedAdd = Random(A.f[1], A.f[2]);
+    request.driftAdd = Random(A.f[3], A.f[4]);
+    Fire(e, type, request);
+    return ECMD_NEXT;
+}
+
+// Each shot ends at its next update, or starts its fade-out.
+EnemyCmdResult ShotEndAll2(EnemyRecord*, ScriptThread*, s32)
+{
+    for (ShotRecord& shot : EnemyShotPool) {
+        if (shot.kind != 0) {
+            shot.flags |= SHOT_ENDREQ;
+        }
+    }
+    return ECMD_NEXT;
+}
+
+// Shot-like enemies go without score; a shot-like enemy that runs this
+// removes itself and its run ends as after exit.
+EnemyCmdResult ShotEndAll(EnemyRecord* e, ScriptThread* t, s32 index)
+{
+    ShotEndAll2(e, t, index);
+    for (EnemyRecord& other : EnemyPool) {
+        if (other.type != 0 && other.typeRecord && (other.typeRecord->flags & ENEMYTYPE_SHOTLIKE)) {
+            Enemy_Kill(&other);
+        }
+    }
+    return (e->flags & ENEMY_FREEING) ? ECMD_YIELD : ECMD_NEXT;
+}
+
+// ---- eft ------------------------------------------------------------------
+
+EnemyCmdResult EftShadowReset(EnemyRecord* e, ScriptThread*, s32)
+{
+    Enemy_ClearShadows(e, A.i[0]);
+    return ECMD_NEXT;
+}
+
+// Bone i0, i1 rim segments, offset f0..f2, radius f3.
+EnemyCmdResult EftShadowSetPrim(EnemyRecord* e, ScriptThread* t, s32)
+{
+    const s32 segments = A.i[1];
+    if (segments < 1 || segments > kShadowSegmentsMax) {
+        return EnemyScript_Refuse(t, "eft_shadowsetprim", "segment count", segments);
+    }
+    const D3DXVECTOR3 offset(A.f[0], A.f[1], A.f[2]);
+    Enemy_AddShadow(e, A.i[0], &offset, A.f[3], static_cast<u32>(segments));
+    return ECMD_NEXT;
+}
+
+EnemyCmdResult EftEnd(EnemyRecord* e, ScriptThread*, s32)
+{
+    Enemy_ReleaseEffects(e);
+    return ECMD_NEXT;
+}
+
+// ---- sound ----------------------------------------------------------------
+
+template <s32 Sound>
+EnemyCmdResult PlaySound(EnemyRecord* e, ScriptThread*, s32)
+{
+    _OXSNDCH_T* channel = OXSND_Play(1, Sound, false, false);
+    OXSND_SetVolume(channel, A.f[0], 0);
+    const D3DXVECTOR3 at = e->position;
+    Sound_PlayAt(channel, &at, true, false);
+    return ECMD_NEXT;
+}
+
+EnemyCmdResult SoundSwing(EnemyRecord*, ScriptThread*, s32)
+{
+    return ECMD_NEXT;
+}
+
+// ---- stage ----------------------------------------------------------------
+
+EnemyCmdResult StageScrollPosSet(EnemyRecord*, ScriptThread*, s32)
+{
+    StageState.scrollSpeedTarget = D3DXVECTOR3(A.f[0], A.f[1], A.f[2]);
+    return ECMD_NEXT;
+}
+
+EnemyCmdResult StageScrollRotSet(EnemyRecord*, ScriptThread*, s32)
+{
+    StageState.scrollRotSpeedTarget =
+        D3DXVECTOR3(A.f[0] * ENEMY_DEG_TO_RAD, A.f[1] * ENEMY_DEG_TO_RAD, A.f[2] * ENEMY_DEG_TO_RAD);
+    return ECMD_NEXT;
+}
+
+EnemyCmdResult StageBrightSet(EnemyRecord*, ScriptThread*, s32)
+{
+    StageState.darknessTarget = A.f[0];
+    return ECMD_NEXT;
+}
+
+const EnemyCmdEntry kShot[] = {
+    {"shot", Shot},
+    {"shot_rotrand", ShotRotRand},
+    {"shot_spdrotrand", ShotSpdRotRand},
+    {"shot_mtx", ShotMtx},
+    {"shot_mtxrotcircle", ShotMtxRotCircle},
+    {"shot_mtxrand00", ShotMtxRand00},
+    {"shot_endall", ShotEndAll},
+    {"shot_endall2", ShotEndAll2},
+};
+
+const EnemyCmdEntry kEffect[] = {
+    {"eft_shadowreset", EftShadowReset},
+    {"eft_shadowsetprim", EftShadowSetPrim},
+    {"eft_end", EftEnd},
+};
+
+const EnemyCmdEntry kSound[] = {
+    {"sound_charge", PlaySound<21>},
+    {"sound_missile", PlaySound<12>},
+    {"sound_beam", PlaySound<13>},
+    {"sound_beams", PlaySound<16>},
+    {"sound_beamex", PlaySound<14>},
+    {"sound_gatlingc", PlaySound<17>},
+    {"sound_winderc", PlaySound<18>},
+    {"sound_lockonc", PlaySound<19>},
+    {"sound_swing", SoundSwing},
+    {"sound_boost", PlaySound<32>},
+    {"sound_through", PlaySound<33>},
+    {"sound_stg4_quake", PlaySound<38>},
+};
+
+const EnemyCmdEntry kStage[] = {
+    {"stage_scrollposset", StageScrollPosSet},
+    {"stage_scrollrotset", StageScrollRotSet},
+    {"stage_brightset", StageBrightSet},
+};
+
+} // namespace
+
+const EnemyCmdTable EnemyCmdShot = {kShot, static_cast<s32>(std::size(kShot))};
+const EnemyCmdTable EnemyCmdEffect = {kEffect, static_cast<s32>(std::size(kEffect))};
+const EnemyCmdTable EnemyCmdSound = {kSound, static_cast<s32>(std::size(kSound))};
+const EnemyCmdTable EnemyCmdStage = {kStage, static_cast<s32>(std::size(kStage))};

@@ -1,0 +1,4 @@
+#include "Main/Main_Camera.h"
+
+GameCamera StgCamera{};
+GameCamera ChrCamera{};

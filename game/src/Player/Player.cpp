@@ -1,0 +1,3 @@
+#include "Player/Player.h"
+
+PlayerRecord PlayerState{};
