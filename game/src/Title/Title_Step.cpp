@@ -10,7 +10,9 @@
 #include "KIV/KIV_Primitive.h"
 #include "KIV/KIV_ScreenFade.h"
 #include "KIV/KIV_Texture.h"
+#include "Effect/Effect3D.h"
 #include "Effect/PrgEffect.h"
+#include "Main/Main_Camera.h"
 #include "Main/DebugView.h"
 #include "Main/Main.h"
 #include "SaveData.h"
@@ -232,6 +234,8 @@ void Title_Initialize()
     Title.newConfig = (GameConfig.flags & CONFIG_FLAG_NEW) ? 1 : 0;
 
     TitleBG_Setup();
+    Effect3D_LoadMeshes();
+    Effect3D_Initialize();
     PrgEffect_Initialize();
     TitleBG_SetupCamera();
 
@@ -246,6 +250,7 @@ void Title_Initialize()
     KIV_SetProjection(kPi / 4.0f, 0.1f, 3000.0f);
 
     MenuItem_ClearAll();
+    std::memset(&ChrCamera, 0, sizeof(ChrCamera));
     SetLights();
     DebugViewFlags &= ~DEBUGVIEW_FREEZE;
 
@@ -313,6 +318,7 @@ void Title_Release()
         SceneWorkTexture = nullptr;
     }
     TitleBG_Release();
+    Effect3D_Release();
     PrgEffect_Release();
     ReleaseImages();
     OXSND_StopAll(0, 0);
