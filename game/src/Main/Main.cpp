@@ -15,7 +15,9 @@
 #include "Main/Enemy/Main_EnemyDraw.h"
 #include "Main/Enemy/Main_EnemyUpdate.h"
 #include "Main/Main_GameStep.h"
+#include "Main/Main_Hud.h"
 #include "Main/Main_Input.h"
+#include "Main/Main_Pause.h"
 #include "Main/Main_Replay.h"
 #include "Player/PlayerShotDraw.h"
 #include "SaveData.h"
@@ -54,6 +56,7 @@ namespace {
 constexpr f32 kFieldOfView = 0.7853982f;
 constexpr u32 kActionAccept = 0;
 constexpr u32 kActionCancel = 1;
+constexpr u32 kActionPause = 6;
 
 void ClearPlayBlock()
 {
@@ -172,6 +175,10 @@ int Main_Initialize(u32 flags, u32 stageOrReplay, u32 fighterType, s32 replayInd
         replayId = stageOrReplay;
         StageNo = 0;
     }
+    Score_InitRecord(&RunScore);
+    for (ScoreRecord& stage : StageScores) {
+        Score_InitRecord(&stage);
+    }
 
     const D3DPRESENT_PARAMETERS* parameters = OXDX_GetPresentParameters();
     SceneWorkTexture = KIV_Create2DObject(parameters->BackBufferWidth, parameters->BackBufferHeight, 1);
@@ -188,6 +195,8 @@ int Main_Initialize(u32 flags, u32 stageOrReplay, u32 fighterType, s32 replayInd
     PrgEffect_Initialize();
     GameStep_Initialize();
     Enemy_ResetPool();
+    HUD_Load();
+    Main_ClearPauseRequests();
     REPLAY_Initialize(replayId, replayIndex);
 
     if (flags & GAMEMODE_DEMO) {
@@ -200,9 +209,11 @@ void Main_Update()
 {
     if (GameModeFlags & GAMEMODE_CONTINUE) {
         ScreenFade_Update();
+        Continue_Update();
         return;
     }
     if ((GameModeFlags & GAMEMODE_PAUSE) || (DebugViewFlags & DEBUGVIEW_FREEZE)) {
+        Main_UpdatePause();
         return;
     }
     ScreenFade_Update();
@@ -211,6 +222,10 @@ void Main_Update()
     Effect2D_UpdateAll();
     Effect3D_UpdateAll();
     PrgEffect_UpdateAll();
+    HUD_Update();
+    if (Input_ActionPushed(kActionPause, false)) {
+        Main_Pause();
+    }
 
     if ((GameModeFlags & GAMEMODE_DEMO) && FrameCounter < DEMO_SKIP_FRAME && Input_ActionPushed(kActionAccept, true)) {
         FrameCounter = DEMO_SKIP_FRAME;
@@ -220,6 +235,7 @@ void Main_Update()
         GameModeFlags |= GAMEMODE_END;
         OXSND_StopStreamAll(0, 120);
     }
+    Score_CountPlayTime();
     ++FrameCounter;
 }
 
@@ -267,12 +283,17 @@ void Main_Render()
     ScreenFade_Draw(false);
     Effect2D_DrawAll(0);
     Effect2D_DrawAll(1);
+    if (!(DebugViewFlags & DEBUGVIEW_HIDE_INTERFACE)) {
+        HUD_Draw();
+    }
     Effect2D_DrawAll(2);
     Effect2D_DrawAll(3);
     if (GameModeFlags & GAMEMODE_DEMO) {
         DrawDemonstration();
     }
     ScreenFade_Draw(true);
+    Credits_Draw();
+    Pause_Draw();
 
     bool demoOver = false;
     if (GameModeFlags & GAMEMODE_DEMO) {
@@ -303,6 +324,8 @@ void Main_Release()
     Effect3D_Release();
     PrgEffect_Release();
     Enemy_ReleaseAll();
+    HUD_Release();
+    Main_ReleasePause();
     if (AnaglyphOn()) {
         Main_ReleaseAnaglyphTargets();
     }
