@@ -19,3 +19,6 @@ extern u32 DebugViewFlags;
 // Effect records drawn this frame, cleared at the start of every render.
 extern u16 Effect2DDrawCounter;
 extern u16 EffectDrawCounter;
+
+// After every process's render except the debug menu's.
+void DebugView_Draw();
