@@ -7,6 +7,8 @@
 #include "KIV/KIV_Math.h"
 #include "Main/Main_EnemySet.h"
 #include "Effect/Effect3D.h"
+#include "Main/Enemy/Main_EnemyAction.h"
+#include "Main/Enemy/Main_EnemyExplosion.h"
 #include "Main/Enemy/Main_EnemyShot.h"
 #include "Main/Enemy/Main_EnemyShotEffect.h"
 #include "SaveData.h"
@@ -303,6 +305,46 @@ EnemyCmdResult ShotEndAll(EnemyRecord* e, ScriptThread* t, s32 index)
 
 // ---- eft ------------------------------------------------------------------
 
+template <s32 Kind>
+EnemyCmdResult EftBomb(EnemyRecord* e, ScriptThread*, s32)
+{
+    Enemy_Explosion(e, Kind, 0);
+    return ECMD_NEXT;
+}
+
+// i0 frames of glow before a large explosion.
+EnemyCmdResult EftBombReadyL(EnemyRecord* e, ScriptThread*, s32)
+{
+    Enemy_Explosion(e, 3, A.i[0]);
+    return ECMD_NEXT;
+}
+
+// Variant i0: 0 or 1.
+EnemyCmdResult EftBombBoss(EnemyRecord* e, ScriptThread*, s32)
+{
+    Enemy_Explosion(e, 4 + A.i[0], 0);
+    return ECMD_NEXT;
+}
+
+// The pattern reads its further arguments from the same command.
+EnemyCmdResult EftReq(EnemyRecord* e, ScriptThread*, s32)
+{
+    Enemy_Action(e, A.i[0]);
+    return ECMD_NEXT;
+}
+
+EnemyCmdResult EftLaserCharge(EnemyRecord* e, ScriptThread*, s32)
+{
+    Enemy_Action(e, ENEMY_ACTION_LASERCHARGE);
+    return ECMD_NEXT;
+}
+
+EnemyCmdResult EftBlur(EnemyRecord* e, ScriptThread*, s32)
+{
+    Enemy_Action(e, ENEMY_ACTION_BLUR);
+    return ECMD_NEXT;
+}
+
 EnemyCmdResult EftShadowReset(EnemyRecord* e, ScriptThread*, s32)
 {
     Enemy_ClearShadows(e, A.i[0]);
@@ -394,9 +436,17 @@ const EnemyCmdEntry kShot[] = {
 };
 
 const EnemyCmdEntry kEffect[] = {
+    {"eft_bomb_s", EftBomb<0>},
+    {"eft_bomb_m", EftBomb<1>},
+    {"eft_bomb_l", EftBomb<2>},
+    {"eft_bombready_l", EftBombReadyL},
+    {"eft_bomb_boss", EftBombBoss},
     {"eft_shadowreset", EftShadowReset},
     {"eft_shadowsetprim", EftShadowSetPrim},
     {"eft_smoke", EftSmoke},
+    {"eft_lasercharge", EftLaserCharge},
+    {"eft_blur", EftBlur},
+    {"eft_req", EftReq},
     {"eft_end", EftEnd},
 };
 
