@@ -389,3 +389,26 @@ TEST_F(EnemyPlayerShotTest, LockOnLasersChooseAnotherEnemy)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(EnemyAttackTest, BeforeTheEnemySetTheStagesOwnShotTypes)
+{
+    EnemySetController.shotTable = nullptr;
+    StageNo = 0;
+    ShotMeshTable[2] = &mMesh;
+    SetScript(1, "shot 3, 0.0, 0.0, 0.0, 0.0 ; shot 5, 0.0, 0.0, 0.0, 0.0 ; userdata_set 1 ; stop ;");
+    SetType(1, 100);
+    EnemyRecord* e = Spawn(0, 1);
+    const auto shots = Shots();
+    ASSERT_EQ(shots.size(), 1u);
+    EXPECT_EQ(shots[0]->param, &ShotParamTables[0][3]);
+    EXPECT_EQ(shots[0]->life, 300);
+    EXPECT_EQ(shots[0]->param->flags, 0x615Cu);
+    // An undefined row makes no shot and the script goes on.
+    EXPECT_EQ(e->userData, 1);
+    EXPECT_EQ(ShotParamTables[6][4].kind, 2);
+    EXPECT_EQ(ShotParamTables[2][0].kind, 1);
+}
+
+} // namespace

@@ -46,15 +46,20 @@ void AddAim(D3DXVECTOR3* rotation, f32 degrees)
     }
 }
 
-// The stage's shot type i0, or null with the thread stopped.
+// The stage's shot type i0, or null with the thread stopped. Before the
+// stage's enemy set has started, the running stage's own table.
 const ShotParamRecord* ShotType(ScriptThread* t, const char* command)
 {
     const s32 row = A.i[0];
-    if (!EnemySetController.shotTable || row < 0 || row >= SHOT_TYPE_COUNT) {
+    if (row < 0 || row >= SHOT_TYPE_COUNT) {
         EnemyScript_Refuse(t, command, "shot type", row);
         return nullptr;
     }
-    return &EnemySetController.shotTable[row];
+    const ShotParamRecord* table = EnemySetController.shotTable;
+    if (!table) {
+        table = ShotParamTables[StageNo < SHOT_STAGES ? StageNo : 0];
+    }
+    return &table[row];
 }
 
 void Fire(EnemyRecord* e, const ShotParamRecord* type, const ShotRequest& request)
