@@ -13,6 +13,7 @@
 #include "Main/Enemy/Main_EnemyShotEffect.h"
 #include "SaveData.h"
 #include "Main/Main.h"
+#include "Main/Main_Camera.h"
 #include "Player/PlayerShot.h"
 #include "Main/Main_Stage.h"
 #include "Sound.h"
@@ -338,6 +339,15 @@ EnemyCmdResult EftReq(EnemyRecord* e, ScriptThread*, s32)
     return ECMD_NEXT;
 }
 
+// Both game cameras and the pad: amplitudes f0, f1, delay i0, hold i1,
+// fade i2.
+EnemyCmdResult EftShake(EnemyRecord*, ScriptThread*, s32)
+{
+    GameCamera_Shake(&ChrCamera, A.f[0], A.f[1], A.i[0], A.i[1], A.i[2]);
+    GameCamera_Shake(&StgCamera, A.f[0], A.f[1], A.i[0], A.i[1], A.i[2]);
+    return ECMD_NEXT;
+}
+
 EnemyCmdResult EftLaserCharge(EnemyRecord* e, ScriptThread*, s32)
 {
     Enemy_Action(e, ENEMY_ACTION_LASERCHARGE);
@@ -449,6 +459,7 @@ const EnemyCmdEntry kEffect[] = {
     {"eft_shadowreset", EftShadowReset},
     {"eft_shadowsetprim", EftShadowSetPrim},
     {"eft_smoke", EftSmoke},
+    {"eft_shake", EftShake},
     {"eft_lasercharge", EftLaserCharge},
     {"eft_blur", EftBlur},
     {"eft_req", EftReq},
