@@ -29,9 +29,6 @@ const ScriptArgRecord& A = ScriptArgs;
 
 constexpr s32 kSoundLockOn = 11; // "Shot2"
 
-// A shadow disc's rim points; more would only slow the draw down.
-constexpr s32 kShadowSegmentsMax = 64;
-
 f32 Random(f32 low, f32 high)
 {
     return KIV_RandFloat(1, low, high);
@@ -367,14 +364,10 @@ EnemyCmdResult EftShadowReset(EnemyRecord* e, ScriptThread*, s32)
 }
 
 // Bone i0, i1 rim segments, offset f0..f2, radius f3.
-EnemyCmdResult EftShadowSetPrim(EnemyRecord* e, ScriptThread* t, s32)
+EnemyCmdResult EftShadowSetPrim(EnemyRecord* e, ScriptThread*, s32)
 {
-    const s32 segments = A.i[1];
-    if (segments < 1 || segments > kShadowSegmentsMax) {
-        return EnemyScript_Refuse(t, "eft_shadowsetprim", "segment count", segments);
-    }
     const D3DXVECTOR3 offset(A.f[0], A.f[1], A.f[2]);
-    Enemy_AddShadow(e, A.i[0], &offset, A.f[3], static_cast<u32>(segments));
+    Enemy_AddShadow(e, A.i[0], &offset, A.f[3], static_cast<u32>(A.i[1]));
     return ECMD_NEXT;
 }
 
