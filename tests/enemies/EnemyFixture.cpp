@@ -1,5 +1,6 @@
 #include "EnemyFixture.h"
 
+#include "Main/Enemy/Main_EnemyScript.h"
 #include "Main/Main_EnemySet.h"
 
 #include <cstring>
@@ -22,6 +23,12 @@ void EnemyTest::SetUp()
     Enemy_ResetPool();
     std::memset(&EnemySetController, 0, sizeof(EnemySetController));
     EnemySetController.typeTable = TestTypes;
+    // Every test enemy's script waits: its threads stay as the spawn set them.
+    const char script[] = "wait 100000;\n";
+    for (ScriptText& text : EnemyScriptSlots) {
+        std::memcpy(text.bytes, script, sizeof(script) - 1);
+        text.size = static_cast<s32>(sizeof(script) - 1);
+    }
 }
 
 void EnemyTest::TearDown()

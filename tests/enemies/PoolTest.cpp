@@ -1,6 +1,7 @@
 #include "EnemyFixture.h"
 
 #include "Main/Enemy/Main_EnemyScript.h"
+#include "Main/Main.h"
 #include "Main/Main_EnemySet.h"
 
 using namespace enemytest;
@@ -55,11 +56,20 @@ TEST_F(EnemyPoolTest, SpawnRefusesTypesItCannotPlace)
     for (s32 type : {0, -1, ENEMY_TYPE_COUNT}) {
         EXPECT_EQ(nullptr, Spawn(type)) << type;
     }
-    EnemySetController.typeTable = nullptr;
-    EXPECT_EQ(nullptr, Spawn(TYPE_SMALL));
     for (const EnemyRecord& enemy : EnemyPool) {
         EXPECT_EQ(0, enemy.type);
     }
+}
+
+TEST_F(EnemyPoolTest, BeforeTheEnemySetStartsTheStagesOwnTableServes)
+{
+    EnemySetController.typeTable = nullptr;
+    StageNo = 6;
+    EnemyRecord* enemy = Spawn(9);
+    StageNo = 0;
+    ASSERT_NE(nullptr, enemy);
+    EXPECT_EQ(&EnemyTypeTables[6][9], enemy->typeRecord);
+    EXPECT_EQ(900000, enemy->life);
 }
 
 TEST_F(EnemyPoolTest, AFullPoolDropsTheRequestAndAFreedSlotWaitsForTheNextFrame)

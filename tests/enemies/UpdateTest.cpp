@@ -8,6 +8,7 @@
 #include "Main/Enemy/Main_EnemyUpdate.h"
 #include "Main/Main.h"
 #include "Main/Main_Stage.h"
+#include "Player/Player.h"
 
 #include <cmath>
 
@@ -38,6 +39,7 @@ protected:
         ViewMode = 0;
         StageState = {};
         StageState.shadowFloor = -5.0f;
+        PlayerState = {};
     }
 
     // Runs the pool's frame `frames` times.
@@ -365,6 +367,69 @@ TEST_F(EnemyUpdateTest, FinishedEffectsLeaveTheirSlotsAndTheRestAreStoppedOnRele
     EXPECT_EQ(nullptr, enemy->effects[0]);
     EXPECT_NE(0u, running->flags & PRGEFFECT_STOP);
     running->flags = PRGEFFECT_FREE_FLAGS;
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(EnemyUpdateTest, TheScriptRunsAtSpawnAndThenEachFrame)
+{
+    EnemyRecord* enemy = Spawn(TYPE_SMALL);
+    EXPECT_EQ(100000, enemy->threads[0].wait);
+    Frames(3);
+    EXPECT_EQ(99997, enemy->threads[0].wait);
+}
+
+TEST_F(EnemyUpdateTest, TouchingTheFighterCostsTenLifeOncePerFrame)
+{
+    D3DXMATRIX fighter;
+    KIV_MtxIdentity(&fighter);
+    fighter._41 = 0.5f;
+    HitShape_SetSphere(&PlayerState.hitShape, &fighter, nullptr, 0.25f);
+    PlayerState.position = D3DXVECTOR3(0.5f, 0.0f, 0.0f);
+
+    EnemyRecord* enemy = Spawn(TYPE_DYING);
+    HitShape_SetSphere(&enemy->hits[0], enemy->worldMatrix, nullptr, 0.5f);
+    HitShape_SetSphere(&enemy->hits[1], enemy->worldMatrix, nullptr, 0.5f);
+    Frames(1);
+    EXPECT_EQ(90, enemy->life);
+    EXPECT_EQ(0.25f, enemy->hitFlash);
+
+    for (u32 flag : {0x20u, 0x40u}) {
+        PlayerState.flags = flag;
+        Frames(1);
+        EXPECT_EQ(90, enemy->life) << flag;
+    }
+}
+
+TEST_F(EnemyUpdateTest, TheDepthPinFollowsThePlayersDepthAxis)
+{
+    PlayerState.position = D3DXVECTOR3(0.0f, 10.0f, 20.0f);
+    EnemyRecord* enemy = Spawn(TYPE_SMALL);
+    enemy->flags |= ENEMY_DEPTH0;
+    Frames(1);
+    EXPECT_TRUE(Near(enemy->position, D3DXVECTOR3(0.0f, 1.0f, 0.0f)));
+    ViewMode = 1;
+    Frames(1);
+    EXPECT_TRUE(Near(enemy->position, D3DXVECTOR3(0.0f, 1.0f, 2.0f)));
+}
+
+TEST_F(EnemyUpdateTest, TurningToThePlayer)
+{
+    PlayerState.position = D3DXVECTOR3(0.0f, 0.0f, 5.0f);
+    EnemyRecord* enemy = Spawn(TYPE_SMALL);
+    enemy->rotMode = 5;
+    enemy->rotRate = 1.0f;
+    Frames(1);
+    // Straight along +z: yaw pi/2 - atan2(1, 0) = 0, no pitch.
+    EXPECT_NEAR(0.0f, enemy->rotation.y, 1e-5f);
+    EXPECT_NEAR(0.0f, enemy->rotation.x, 1e-5f);
+
+    PlayerState.position = D3DXVECTOR3(5.0f, 5.0f, 0.0f);
+    Frames(1);
+    EXPECT_NEAR(1.5707963f, enemy->rotation.y, 1e-5f);
+    EXPECT_NEAR(-0.7853982f, enemy->rotation.x, 1e-5f);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "KIV/KIV_Math.h"
 #include "KIV/KIV_Screen.h"
 #include "Main/Enemy/Main_Enemy.h"
+#include "Main/Enemy/Main_EnemyDamage.h"
 #include "Main/Enemy/Main_EnemyShot.h"
 #include "Main/Main_Stage.h"
 #include "Player/Player.h"
@@ -80,8 +81,7 @@ bool TestEnemyShots(PlayerShotRecord* shot, const D3DXVECTOR3* motion)
         if (enemyShot.kind == kShotFree || !MeetsEnemyShot(shot, &enemyShot)) {
             continue;
         }
-        // A destroyed enemy shot has nothing left to touch.
-        for (s32 k = 0; k < SHOT_HITS && enemyShot.kind != kShotFree; ++k) {
+        for (s32 k = 0; k < SHOT_HITS; ++k) {
             const HitShape* shape = &enemyShot.hits[k];
             HitContact contact{};
             if (!TouchEnemyShotShape(&contact, shot, &enemyShot, shape)) {
@@ -96,11 +96,14 @@ bool TestEnemyShots(PlayerShotRecord* shot, const D3DXVECTOR3* motion)
                     enemyShot.length = kMinBeamLength;
                 } else {
                     enemyShot.length = CutLength(shape->capsule.frameA, contact.point, shape->capsule.radius);
+                    PlayerShot_CutSparks(&contact.point, &contact.normal);
                 }
             }
             if (shot->type == 6 && (shot->flags & PSHOT_CHARGE) && !enemyBeam) {
                 CountWinderChargeKill();
             }
+            // The enemy shot decides whether it breaks.
+            EnemyShot_DestroyByPlayer(&enemyShot, shot);
             PlayerShot_HitEffect(shot, &contact.point, motion, nullptr);
             if (!(shot->flags & (PSHOT_BEAM | PSHOT_PIERCING | PSHOT_HOMING))) {
                 PlayerShot_End(shot);
@@ -170,6 +173,7 @@ bool TestEnemies(PlayerShotRecord* shot, const D3DXVECTOR3* motion)
         if (!TouchEnemy(&contact, shot, &enemy)) {
             continue;
         }
+        Enemy_Damage(0, &enemy, shot->damage, shot);
         enemy.lastHitPoint = contact.point;
         PlayerShot_HitEffect(shot, &contact.point, motion, &enemy);
         if (shot->flags & PSHOT_PIERCING) {

@@ -4,6 +4,8 @@
 #include "Effect/PrgEffect.h"
 #include "KIV/KIV_Vector.h"
 #include "Main/Enemy/Main_EnemyScript.h"
+#include "Main/Enemy/Main_EnemyShot.h"
+#include "Main/Main.h"
 #include "Main/Main_EnemySet.h"
 
 #include <cstring>
@@ -21,9 +23,8 @@ void Enemy_ResetPool()
     }
     std::memset(EnemyXModelTable, 0, sizeof(EnemyXModelTable));
     std::memset(EnemyKMFModelTable, 0, sizeof(EnemyKMFModelTable));
-    for (ScriptText& text : EnemyScriptSlots) {
-        Script_ClearText(&text);
-    }
+    EnemyShot_ResetPool();
+    EnemyScript_Clear();
 }
 
 void Enemy_ReleaseAll()
@@ -41,6 +42,11 @@ void Enemy_ReleaseAll()
         KIV_Release3DObject(object);
         object = nullptr;
     }
+    for (tagKIVMESH*& mesh : ShotMeshTable) {
+        KIV_ReleaseMesh(mesh);
+        mesh = nullptr;
+    }
+    EnemyShot_ResetPool();
 }
 
 namespace {
@@ -100,10 +106,10 @@ EnemyRecord* Enemy_Spawn(s32 type, const D3DXVECTOR3* position, const D3DXVECTOR
         Orb::Logger::Warning("Enemy_Spawn: type %d is outside the type table", type);
         return nullptr;
     }
+    // Before the stage's enemy set has started, the running stage's own table.
     const EnemyTypeRecord* table = EnemySetController.typeTable;
     if (table == nullptr) {
-        Orb::Logger::Warning("Enemy_Spawn: no stage type table (type %d)", type);
-        return nullptr;
+        table = EnemyTypeTables[StageNo < ENEMY_STAGES ? StageNo : 0];
     }
     EnemyRecord* enemy = FindFreeSlot();
     if (enemy == nullptr) {
@@ -140,6 +146,8 @@ EnemyRecord* Enemy_Spawn(s32 type, const D3DXVECTOR3* position, const D3DXVECTOR
     enemy->rotation = *rotation;
     enemy->scale = D3DXVECTOR3(1.0f, 1.0f, 1.0f);
     CopyModel(enemy);
+    // The first commands act in the spawning frame.
+    EnemyScript_Exec(enemy, &enemy->threads[0], 0);
     return enemy;
 }
 

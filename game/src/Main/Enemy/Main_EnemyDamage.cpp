@@ -1,11 +1,13 @@
 #include "Main/Enemy/Main_EnemyDamage.h"
 
 #include "Effect/Effect2D.h"
+#include "Effect/Effect3D.h"
 #include "KIV/KIV_Random.h"
 #include "KIV/KIV_Vector.h"
 #include "Main/Enemy/Main_Enemy.h"
 #include "Main/Main.h"
 #include "Player/PlayerShot.h"
+#include "Player/PlayerShotHit.h"
 #include "Sound.h"
 #include "SoundDS/OrbDSound.h"
 #include "Utility/Achieve/sOrbAchieve.h"
@@ -21,6 +23,15 @@ constexpr s32 SHOT_TYPE_NOHITSCORE = 6;
 void PlayAt(int sound, const D3DXVECTOR3* position)
 {
     Sound_PlayAt(OXSND_Play(1, sound, false, false), position, true, false);
+}
+
+void HitSound(EnemyRecord* enemy, PlayerShotRecord* shot)
+{
+    if (shot == nullptr) {
+        PlayAt(SE_HIT, &enemy->position);
+    } else {
+        PlayerShot_PlayHitSound(shot);
+    }
 }
 
 void Unlock(const char* name)
@@ -95,16 +106,32 @@ void Hit(EnemyRecord* enemy, s32 damage, PlayerShotRecord* shot)
             enemy->hitFlash = 1.0f;
         }
     }
-    if (shot == nullptr) {
-        PlayAt(SE_HIT, &enemy->position);
+    HitSound(enemy, shot);
+}
+
+// Debris thrown back along the shot's path.
+void OverkillBurst(PlayerShotRecord* shot)
+{
+    const D3DXVECTOR3* p = &shot->position;
+    const D3DXVECTOR3 back = shot->prevPosition - shot->position;
+    D3DXVECTOR3 d;
+    KIV_Vec3Normalize(&d, &back);
+    const D3DXVECTOR3 random(-999.9f, -999.9f, -999.9f);
+    Effect3D_SpawnAt(1, 33, 16, p);
+    Effect3D_SpawnAtAngles(8, 34, 21, p, &random);
+    Effect3D_SpawnAtAngles(2, 35, 21, p, &random);
+    for (int i = 0; i < 4; ++i) {
+        const f32 x = KIV_RandFloat(0, -45.0f, 45.0f);
+        const f32 y = KIV_RandFloat(0, -45.0f, 45.0f);
+        const f32 z = KIV_RandFloat(0, 0.0f, 360.0f);
+        const D3DXVECTOR3 angles(x, y, z);
+        Effect3D_SpawnAtVecAngles(1, 32, 4, p, &d, &angles);
     }
 }
 
 void Overkill(EnemyRecord* enemy, s32 oldLife, bool noScore, PlayerShotRecord* shot)
 {
-    if (shot == nullptr) {
-        PlayAt(SE_HIT, &enemy->position);
-    }
+    HitSound(enemy, shot);
     if (!noScore && (shot == nullptr || shot->type != SHOT_TYPE_NOHITSCORE)) {
         const s32 points = shot != nullptr && (shot->flags & PSHOT_BEAM) != 0 ? 20 : 80;
         enemy->overkillTotal += points;
@@ -116,6 +143,9 @@ void Overkill(EnemyRecord* enemy, s32 oldLife, bool noScore, PlayerShotRecord* s
     if (step > 0 && enemy->life / step < oldLife / step) {
         PlayAt(SE_OVERKILL, &enemy->position);
         enemy->overkillStep = KIV_RandInt(0, 40, 120);
+        if (shot != nullptr) {
+            OverkillBurst(shot);
+        }
     }
 }
 

@@ -11,6 +11,9 @@
 #include "KIV/KIV_Math.h"
 #include "KIV/KIV_Screen.h"
 #include "Main/Enemy/Main_EnemyDamage.h"
+#include "Main/Enemy/Main_EnemyScript.h"
+#include "Main/Enemy/Main_EnemyShot.h"
+#include "Player/Player.h"
 #include "Main/Main.h"
 #include "Main/Main_Stage.h"
 
@@ -18,7 +21,15 @@
 
 namespace {
 
+constexpr f32 PI = 3.14159265358979323846f;
 constexpr f32 TWO_PI = 6.28318530717958647692f;
+// Player flags under which nothing touches the fighter.
+constexpr u32 PLAYER_NO_CONTACT = 0x20 | 0x40;
+
+void RunThread(void* owner, ScriptThread* thread, s32 index)
+{
+    EnemyScript_Exec(static_cast<EnemyRecord*>(owner), thread, index);
+}
 
 // v transformed by m with its three axis rows normalised: position and
 // orientation without scale.
@@ -254,6 +265,23 @@ void Rotate(EnemyRecord* enemy)
             enemy->rotMode = 0;
         }
         break;
+    case 4:
+        // Turn to the player in the plane of play.
+        if (ViewMode != 1) {
+            enemy->rotation.y = KIV_PointAngle(&PlayerState.position, &enemy->position, 1) + PI;
+        } else {
+            enemy->rotation.x = PI / 2.0f - KIV_PointAngle(&PlayerState.position, &enemy->position, 2);
+        }
+        break;
+    case 5: {
+        const D3DXVECTOR3 toPlayer = PlayerState.position - enemy->position;
+        D3DXVECTOR3 d;
+        KIV_Vec3Normalize(&d, &toPlayer);
+        enemy->rotation.y = KIV_Lerp(enemy->rotation.y, PI / 2.0f - std::atan2(d.z, d.x), enemy->rotRate);
+        enemy->rotation.x = KIV_Lerp(enemy->rotation.x, -std::atan2(d.y, std::sqrt(d.x * d.x + d.z * d.z)),
+                                     enemy->rotRate);
+        break;
+    }
     default:
         break;
     }
@@ -369,6 +397,21 @@ void BuildMatrix(EnemyRecord* enemy)
     FinishMeshMatrix(enemy);
 }
 
+// The first hit shape that meets the fighter's sphere costs the enemy a
+// contact hit; at most one per frame.
+void TouchPlayer(EnemyRecord* enemy)
+{
+    if ((PlayerState.flags & PLAYER_NO_CONTACT) != 0) {
+        return;
+    }
+    for (const HitShape& hit : enemy->hits) {
+        if (HitShape_SphereSphere(&hit, &PlayerState.hitShape)) {
+            Enemy_Damage(0, enemy, 10, nullptr);
+            return;
+        }
+    }
+}
+
 } // namespace
 
 void Enemy_Update(EnemyRecord* enemy)
@@ -395,6 +438,11 @@ void Enemy_Update(EnemyRecord* enemy)
         Enemy_Damage(ENEMY_DAMAGE_NOSCORE, enemy, 9999999, nullptr);
     }
 
+    EnemyScript_CheckWaits(enemy, &enemy->threads[0]);
+    for (s32 i = 0; i < ENEMY_THREADS; ++i) {
+        ScriptThread_Step(enemy, &enemy->threads[i], i, RunThread);
+    }
+    // The script freed the enemy.
     if ((enemy->flags & ENEMY_FREEING) != 0) {
         return;
     }
@@ -402,6 +450,13 @@ void Enemy_Update(EnemyRecord* enemy)
     Move(enemy);
     if ((enemy->flags & ENEMY_STGSCROLL) != 0) {
         enemy->localPosition += StageState.scrollSpeed;
+    }
+    if ((enemy->flags & ENEMY_DEPTH0) != 0) {
+        if (ViewMode == 1) {
+            enemy->localPosition.z = KIV_Approach(enemy->localPosition.z, PlayerState.position.z, 0.1f);
+        } else {
+            enemy->localPosition.y = KIV_Approach(enemy->localPosition.y, PlayerState.position.y, 0.1f);
+        }
     }
     Fall(enemy);
 
@@ -423,6 +478,7 @@ void Enemy_Update(EnemyRecord* enemy)
     }
 
     BuildMatrix(enemy);
+    TouchPlayer(enemy);
 
     if (enemy->lockMatrix != nullptr) {
         TransformUnscaled(&enemy->lockPoint, enemy->lockMatrix, &enemy->lockOffset);
@@ -444,4 +500,5 @@ void Enemy_UpdateAll()
         }
         Enemy_Update(&enemy);
     }
+    EnemyShot_UpdateAll();
 }
