@@ -7,6 +7,7 @@
 #include "KIV/KIV_ScreenFade.h"
 #include "Main/Main.h"
 #include "SaveData.h"
+#include "Title/Title_Step.h"
 #include "_Initialize.h"
 #include "port/keyboard.h"
 #include "port/os.h"
@@ -42,12 +43,12 @@ void ExitUpdate()
 
 } // namespace
 
-// The title, the model test and the debug menu take their rows when they
-// are in; until then those modes run nothing.
+// The model test and the debug menu take their rows when they are in; until
+// then those modes run nothing.
 ProcessEntry ProcessTable[PROCESS_COUNT] = {
     {Main_Update, Main_Render, Main_Release, Main_OnDeviceLost, Main_OnDeviceRestored},
     {nullptr, nullptr, nullptr, nullptr, nullptr},
-    {nullptr, nullptr, nullptr, nullptr, nullptr},
+    {Title_Update, Title_Render, Title_Release, Title_OnDeviceLost, Title_OnDeviceRestored},
     {nullptr, nullptr, nullptr, nullptr, nullptr},
     {ExitUpdate, nullptr, System_ExitProcess, nullptr, nullptr},
 };
@@ -103,6 +104,7 @@ void System_OnDeviceRestored()
 void System_EnterTitle()
 {
     ProcessMode = PROCESS_TITLE;
+    Title_Initialize();
 }
 
 void System_ExitProcess()

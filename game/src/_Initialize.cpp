@@ -5,8 +5,6 @@
 #include "KIV/KIV_2DObject.h"
 #include "KIV/KIV_Camera.h"
 #include "KIV/KIV_Font.h"
-#include "Main/Main.h"
-#include "SaveData.h"
 #include "Sound.h"
 #include "System.h"
 #include "port/os.h"
@@ -58,9 +56,6 @@ int System_Initialize()
     QueryPerformanceFrequency(&frequency);
     CpuMeterFrequency = frequency.QuadPart;
 
-    // Until the front end is in, start-up goes straight into a new game
-    // with the configured fighter instead of the title.
-    Main_Initialize(0, 0, GameConfig.fighterType, -1);
-    ProcessMode = PROCESS_GAME;
+    System_EnterTitle();
     return 1;
 }

@@ -2,6 +2,7 @@
 // refusals, phases with their durations and children, motion, following,
 // billboards, texture scroll, the end of an effect and the two draw passes.
 #include "Effect/Effect3D.h"
+#include "Effect/PrgEffect.h"
 #include "KIV/KIV_Camera.h"
 #include "KivFixture.h"
 #include "Main/DebugView.h"
@@ -33,9 +34,12 @@ protected:
         GameConfig.quality = 2;
         Effect3D_LoadMeshes();
         Effect3D_Initialize();
+        // The programmed effects of the world are drawn with the passes.
+        PrgEffect_Initialize();
     }
     void TearDown() override
     {
+        PrgEffect_Release();
         Effect3D_Release();
         KivLayerTest::TearDown();
     }

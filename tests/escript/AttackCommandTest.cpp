@@ -2,6 +2,7 @@
 // into the shot pool, ending shots, shadow discs, sounds and the stage.
 #include "EnemyScriptFixture.h"
 
+#include "Effect/PrgEffectTrail.h"
 #include "KIV/KIV_Camera.h"
 #include "KIV/KIV_Math.h"
 #include "Main/Enemy/Main_EnemyShot.h"
@@ -217,6 +218,174 @@ TEST_F(EnemyAttackTest, ShadowDiscsStageAndSounds)
     // segments stops the script.
     EXPECT_EQ(e->userData, 1);
     EXPECT_NE(Log().find("segment count 0"), std::string::npos);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(EnemyAttackTest, ChildrenAreDestroyedByTheirParentPointer)
+{
+    SetScript(1, "wait 1 ; child_killall ; stop ;");
+    SetScript(2, "wait -1 ;");
+    SetType(1, 100);
+    SetType(2, 100);
+    EnemyRecord* parent = Spawn(0, 1);
+    EnemyRecord* listed = Spawn(1, 2);
+    EnemyRecord* unlisted = Spawn(2, 2);
+    EnemyRecord* other = Spawn(3, 2);
+    listed->parent = parent;
+    unlisted->parent = parent;
+    parent->children[0] = listed;
+    Frame();
+    EXPECT_NE(listed->flags & ENEMY_DEAD, 0u);
+    EXPECT_NE(unlisted->flags & ENEMY_DEAD, 0u);
+    EXPECT_EQ(other->flags & ENEMY_DEAD, 0u);
+}
+
+TEST_F(EnemyAttackTest, ModelReplacementPlacesTheCopyAtTheEnemy)
+{
+    tagKIVMESH model{};
+    model.materialCount = 3;
+    EnemyXModelTable[2] = &model;
+    SetScript(1, "rot_set 0.0, 90.0, 0.0 ; obj_copymesh 2 ; userdata_set 1 ; obj_copymesh 3 ; userdata_set 2 ; stop ;");
+    SetType(1, 100);
+    EnemyRecord* e = Spawn(0, 1, D3DXVECTOR3(1, 2, 3));
+    EnemyXModelTable[2] = nullptr;
+    EXPECT_EQ(e->mesh.materialCount, 3u);
+    EXPECT_EQ(e->mesh.pos, D3DXVECTOR3(1, 2, 3));
+    EXPECT_FLOAT_EQ(e->mesh.angle.y, 90.0f * kDeg);
+    EXPECT_EQ(e->worldMatrix, &e->mesh.world);
+    EXPECT_FLOAT_EQ(e->mesh.world._41, 1.0f);
+    EXPECT_FLOAT_EQ(e->mesh.world._43, 3.0f);
+    // Model 3 is not loaded: the script stops.
+    EXPECT_EQ(e->userData, 1);
+    EXPECT_NE(Log().find("obj_copymesh: model 3"), std::string::npos);
+}
+
+TEST_F(EnemyAttackTest, TrailsAreAttachedToTheShotAndStoppedWithIt)
+{
+    // The effect pools as the game start leaves them.
+    for (PrgTrailRecord& record : PrgEffectPool3) {
+        record.state = PRGEFFECT_FREE;
+    }
+    mShotTypes[4].effectBits = 0x6;
+    SetScript(1, "shot 4, 0.0, 0.0, 0.0, 0.0 ; stop ;");
+    SetType(1, 100);
+    Spawn(0, 1);
+    ASSERT_EQ(Shots().size(), 1u);
+    ShotRecord* shot = &EnemyShotPool[0];
+    EXPECT_NE(shot->effects[0], nullptr);
+    EXPECT_NE(shot->effects[1], nullptr);
+    EXPECT_EQ(shot->effects[2], nullptr);
+    EnemyShot_Kill(shot);
+    for (void* effect : shot->effects) {
+        EXPECT_EQ(effect, nullptr);
+    }
+    // Stopping lets each trail end by itself.
+    EXPECT_NE(PrgEffectPool3[0].flags & PRGEFFECT_STOP, 0u);
+}
+
+} // namespace
+
+#include "Player/PlayerShot.h"
+
+namespace {
+
+class EnemyPlayerShotTest : public EnemyAttackTest {
+protected:
+    void SetUp() override
+    {
+        EnemyAttackTest::SetUp();
+        for (PlayerShotRecord& shot : PlayerShotPool) {
+            shot = PlayerShotRecord{};
+        }
+        CountedEnemiesPrev = 0;
+    }
+    std::vector<const PlayerShotRecord*> PlayerShots() const
+    {
+        std::vector<const PlayerShotRecord*> shots;
+        for (const PlayerShotRecord& shot : PlayerShotPool) {
+            if (shot.type != 0) {
+                shots.push_back(&shot);
+            }
+        }
+        return shots;
+    }
+    static u32 Advance(u32 seed, s32 draws)
+    {
+        for (s32 n = 0; n < draws; ++n) {
+            seed = seed * 214013u + 2531011u;
+        }
+        return seed;
+    }
+};
+
+TEST_F(EnemyPlayerShotTest, GatlingRoundsOfThePlayersKind)
+{
+    SetScript(1, "rot_set 0.0, 45.0, 0.0 ; shot_gatling 7, 0.5, 0.5, 0.0, 0.0, 1.0 ; stop ;");
+    SetType(1, 100);
+    Spawn(0, 1, D3DXVECTOR3(1, 2, 3));
+    const auto shots = PlayerShots();
+    ASSERT_EQ(shots.size(), 1u);
+    EXPECT_EQ(shots[0]->type, 2);
+    EXPECT_EQ(shots[0]->damage, 7);
+    EXPECT_NE(shots[0]->flags & PSHOT_GATLING, 0u);
+    EXPECT_FLOAT_EQ(shots[0]->angles.y, 45.0f * kDeg);
+}
+
+TEST_F(EnemyPlayerShotTest, LockOnLasersChooseAnotherEnemy)
+{
+    SetScript(1, "wait -1 ;");
+    SetType(1, 100);
+    SetScript(2, "wait -1 ;");
+    SetType(2, 100);
+    EnemyRecord* shooter = Spawn(0, 2, D3DXVECTOR3(0, 0, 0));
+    EnemyRecord* target = Spawn(1, 1, D3DXVECTOR3(-5, 0, 0));
+    struct Case {
+        const char* source;
+        s32 lasers;
+        s32 draws;
+    };
+    const Case cases[] = {
+        {"shot_lockon 1, 3, 0, 0.1, 0.2 ;", 3, 12},
+        {"shot_lockon -1, 2, 1, 0.1, 0.2 ;", 2, 8},
+        {"shot_lockon 0, 2, 0, 0.1, 0.2 ;", 0, 0}, // itself
+        {"shot_lockon 5, 2, 0, 0.1, 0.2 ;", 0, 0}, // a free slot
+        {"shot_lockon 1, 0, 0, 0.1, 0.2 ;", 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.source);
+        for (PlayerShotRecord& shot : PlayerShotPool) {
+            shot = PlayerShotRecord{};
+        }
+        SetScript(3, std::string(c.source) + " stop ;");
+        const u32 seed = KIV_RandSeed[1];
+        shooter->threads[0] = ScriptThread{};
+        shooter->threads[0].text = &EnemyScriptSlots[3];
+        EnemyScript_Exec(shooter, &shooter->threads[0], 0);
+        const auto shots = PlayerShots();
+        ASSERT_EQ(static_cast<s32>(shots.size()), c.lasers);
+        EXPECT_EQ(KIV_RandSeed[1], Advance(seed, c.draws));
+        for (const PlayerShotRecord* shot : shots) {
+            EXPECT_EQ(shot->type, 4);
+            EXPECT_EQ(shot->target.enemy, target);
+            EXPECT_EQ(shot->targetPoint, &target->position);
+            EXPECT_EQ(shot->damage, 20);
+        }
+    }
+
+    // Drawn among last frame's counted enemies: every other one refuses the
+    // lock, so 64 draws find nothing.
+    target->flags |= ENEMY_NOLOCK2;
+    CountedEnemiesPrev = 2;
+    SetScript(3, "shot_lockon -2, 2, 0, 0.1, 0.2 ; stop ;");
+    const u32 seed = KIV_RandSeed[1];
+    shooter->threads[0] = ScriptThread{};
+    shooter->threads[0].text = &EnemyScriptSlots[3];
+    EnemyScript_Exec(shooter, &shooter->threads[0], 0);
+    EXPECT_TRUE(PlayerShots().empty());
+    EXPECT_EQ(KIV_RandSeed[1], Advance(seed, 64));
 }
 
 } // namespace

@@ -308,6 +308,7 @@ TEST_F(EnemyScriptTest, ArgumentsBeyondTheRecordStopTheScript)
         "move_path 10, 1.0, 2.0, 3.0 ; userdata_set 1 ; stop ;",
         "move_path -1, 1.0, 2.0, 3.0 ; userdata_set 1 ; stop ;",
         "hit_set 24, 0, 0.0, 0.0, 0.0, 1.0 ; userdata_set 1 ; stop ;",
+        "waitrand -2000000000, 2000000000 ; userdata_set 1 ; stop ;",
     };
     for (const char* source : sources) {
         SCOPED_TRACE(source);
@@ -328,6 +329,45 @@ TEST_F(EnemyScriptTest, StageScrollRotationIsTaken)
     SetScript(1, "rot_setscroll ; stop ;");
     SetType(1, 100);
     EXPECT_EQ(Spawn(0, 1)->rotation, D3DXVECTOR3(0.1f, 0.2f, 0.3f));
+}
+
+} // namespace
+
+#include "KIV/KIV_Camera.h"
+#include "Main/Main.h"
+
+namespace {
+
+// Identity views: world x > 0 lies in the right half of camera 0's screen,
+// world y < 0 in the lower half.
+TEST_F(EnemyScriptTest, MirroredAnglesFollowTheScreenHalf)
+{
+    KIV_MtxIdentity(&KIV_ViewMtx[0]);
+    KIV_MtxIdentity(&KIV_ProjMtx);
+    SetScript(1, "rot_setrev 10.0, 20.0, 30.0 ; rot_addrev 5, 1.0, 2.0, 3.0 ; stop ;");
+    SetType(1, 100);
+    struct Case {
+        u32 view;
+        D3DXVECTOR3 at;
+        f32 sx, sy; // signs of x and y
+    };
+    const Case cases[] = {
+        {0, D3DXVECTOR3(0.5f, 0.5f, 0), 1, -1},
+        {0, D3DXVECTOR3(-0.5f, -0.5f, 0), 1, 1},
+        {1, D3DXVECTOR3(0.5f, -0.5f, 0), -1, 1},
+        {1, D3DXVECTOR3(0.5f, 0.5f, 0), 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.view << " " << c.at.x << ", " << c.at.y);
+        ViewMode = c.view;
+        EnemyRecord* e = Spawn(0, 1, c.at);
+        EXPECT_FLOAT_EQ(e->rotation.x, c.sx * 10.0f * kDeg);
+        EXPECT_FLOAT_EQ(e->rotation.y, c.sy * 20.0f * kDeg);
+        EXPECT_FLOAT_EQ(e->rotation.z, 30.0f * kDeg);
+        EXPECT_FLOAT_EQ(e->rotSpeed.x, c.sx * 1.0f * kDeg);
+        EXPECT_FLOAT_EQ(e->rotSpeed.y, c.sy * 2.0f * kDeg);
+        EXPECT_EQ(e->rotFrames, 5);
+    }
 }
 
 } // namespace

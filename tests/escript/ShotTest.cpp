@@ -427,3 +427,84 @@ TEST_F(EnemyBeamTest, BeamsOfShadowedOwnersStopAtTheFloor)
 }
 
 } // namespace
+
+#include "Effect/Effect3D.h"
+#include "SaveData.h"
+
+namespace {
+
+s32 Live3DEffects(u16 id)
+{
+    s32 count = 0;
+    for (s32 n = 0; n < Effect3DPoolSize; ++n) {
+        count += Effect3DPool[n].id == id ? 1 : 0;
+    }
+    return count;
+}
+
+TEST_F(EnemyShotTest, MuzzleFlashAndSparksInFlight)
+{
+    GameConfig.quality = 2;
+    Effect3D_Initialize();
+    tagKIVMESH effectMesh{};
+    for (tagKIVMESH*& slot : Effect3DMeshes) {
+        slot = &effectMesh;
+    }
+    mType.effectBits = 0x1 | 0x400;
+    ShotRecord* shot = Fire(D3DXVECTOR3(1, 2, 3));
+    EXPECT_EQ(Live3DEffects(54), 1);
+    EXPECT_EQ(Live3DEffects(55), 1);
+    EnemyShot_Update(shot);
+    EnemyShot_Update(shot);
+    EXPECT_EQ(Live3DEffects(104), 4);
+    // The flash keeps a point of its own, not the caller's copy.
+    for (s32 n = 0; n < Effect3DPoolSize; ++n) {
+        if (Effect3DPool[n].id == 54 && Effect3DPool[n].follow) {
+            EXPECT_EQ(*Effect3DPool[n].follow, D3DXVECTOR3(1, 2, 3));
+        }
+    }
+    Effect3D_Initialize();
+    for (tagKIVMESH*& slot : Effect3DMeshes) {
+        slot = nullptr;
+    }
+}
+
+} // namespace
+
+#include "Player/PlayerShot.h"
+
+namespace {
+
+TEST_F(EnemyShotTest, PlayerShotsDestroyWhatTheirKindAllows)
+{
+    PlayerShotRecord normal{};
+    normal.flags = PSHOT_GATLING;
+    PlayerShotRecord charge{};
+    charge.flags = PSHOT_CHARGE;
+    struct Case {
+        s32 kind;
+        u32 typeFlags;
+        const PlayerShotRecord* by;
+        bool destroyed;
+    };
+    const Case cases[] = {
+        {1, SHOTF_DESTRUCTIBLE, &normal, true},
+        {1, SHOTF_DESTRUCTIBLE | SHOTF_BURST, nullptr, true},
+        {1, 0, &normal, false},
+        {1, 0, &charge, true},
+        {2, SHOTF_DESTRUCTIBLE, &charge, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.kind << " " << c.typeFlags);
+        SetUp();
+        mType.kind = c.kind;
+        mType.flags = SHOTF_NOCLIP | c.typeFlags;
+        ShotRecord* shot = Fire(D3DXVECTOR3(1, 2, 3));
+        ASSERT_NE(shot, nullptr);
+        EnemyShot_DestroyByPlayer(shot, c.by);
+        EXPECT_EQ(!Live(shot), c.destroyed);
+        EXPECT_EQ(shot->position, D3DXVECTOR3(1, 2, 3));
+    }
+}
+
+} // namespace

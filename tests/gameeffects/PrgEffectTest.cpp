@@ -146,6 +146,72 @@ TEST_F(PrgEffectTest, LifeCycleDelayFadesHoldAndStop)
     EXPECT_EQ(states.back(), PRGEFFECT_FREE);
 }
 
+TEST_F(PrgEffectTest, EveryKindRunsItsLifeAndFreesItself)
+{
+    // Delay 1, fade-in 2, hold 2, fade-out 2: one waiting update, then six.
+    PrgBandParams band{};
+    band.segments = 4;
+    PrgRingParams ring = Ring(0, 0, 0, 0);
+    PrgRibbonParams ribbon{};
+    PrgTrailParams trail{};
+    trail.segments = 4;
+    trail.subSteps = 2;
+    PrgSwirlParams swirl = Swirl();
+    PrgCableParams cable{};
+    PrgLensParams lens{};
+    PrgScreenParams screen{};
+    PrgWobbleParams wobble{};
+    auto life = [](auto& p) {
+        p.delay = 1;
+        p.fadeIn = 2;
+        p.hold = 2;
+        p.fadeOut = 2;
+    };
+    life(band);
+    life(ring);
+    life(ribbon);
+    life(trail);
+    life(swirl);
+    life(cable);
+    life(lens);
+    life(screen);
+    life(wobble);
+    const struct {
+        const char* name;
+        std::function<void*()> spawn;
+        std::function<int(void*)> state;
+    } kinds[] = {
+        {"band", [&] { return static_cast<void*>(PrgEffect_Spawn0(&band)); },
+         [](void* r) { return static_cast<PrgBandRecord*>(r)->state; }},
+        {"ring", [&] { return static_cast<void*>(PrgEffect_Spawn1(&ring)); },
+         [](void* r) { return static_cast<PrgRingRecord*>(r)->state; }},
+        {"ribbon", [&] { return static_cast<void*>(PrgEffect_Spawn2(&ribbon)); },
+         [](void* r) { return static_cast<PrgRibbonRecord*>(r)->state; }},
+        {"trail", [&] { return static_cast<void*>(PrgEffect_Spawn3(&trail)); },
+         [](void* r) { return static_cast<PrgTrailRecord*>(r)->state; }},
+        {"swirl", [&] { return static_cast<void*>(PrgEffect_Spawn4(&swirl)); },
+         [](void* r) { return static_cast<PrgSwirlRecord*>(r)->state; }},
+        {"cable", [&] { return static_cast<void*>(PrgEffect_Spawn6(&cable)); },
+         [](void* r) { return static_cast<int>(static_cast<PrgCableRecord*>(r)->state); }},
+        {"lens", [&] { return static_cast<void*>(PrgEffect_Spawn7(&lens)); },
+         [](void* r) { return static_cast<int>(static_cast<PrgLensRecord*>(r)->state); }},
+        {"screen", [&] { return static_cast<void*>(PrgEffect_Spawn8(&screen)); },
+         [](void* r) { return static_cast<PrgScreenRecord*>(r)->state; }},
+        {"wobble", [&] { return static_cast<void*>(PrgEffect_Spawn9(&wobble)); },
+         [](void* r) { return static_cast<PrgWobbleRecord*>(r)->state; }},
+    };
+    for (const auto& kind : kinds) {
+        void* record = kind.spawn();
+        ASSERT_NE(record, nullptr) << kind.name;
+        std::vector<int> states;
+        for (int i = 0; i < 20 && kind.state(record) != PRGEFFECT_FREE; ++i) {
+            PrgEffect_UpdateAll();
+            states.push_back(kind.state(record));
+        }
+        EXPECT_EQ(states, (std::vector<int>{0, 1, 2, 2, 3, 3, -1})) << kind.name;
+    }
+}
+
 TEST_F(PrgEffectTest, PoolsHoldTheirCapacityAndThenRefuse)
 {
     PrgBandParams band{};

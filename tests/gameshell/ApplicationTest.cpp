@@ -7,6 +7,7 @@
 #include "Main/Main.h"
 #include "SaveData.h"
 #include "System.h"
+#include "Title/Title_Step.h"
 #include "TestSupport.h"
 #include "port/d3d9.h"
 #include "port/os.h"
@@ -30,6 +31,13 @@ protected:
             application.RenderAll();
         }
     }
+    // What the title does to start a game.
+    static void StartGame(u32 flags, u32 stage, s32 replayIndex)
+    {
+        System_ReleaseProcess();
+        Main_Initialize(flags, stage, 0, replayIndex);
+        ProcessMode = PROCESS_GAME;
+    }
     // Closes the window and runs the loop to its WM_QUIT.
     static int CloseAndRun(Orb::Application& application)
     {
@@ -48,11 +56,14 @@ TEST_F(ApplicationTest, StartsRunsFramesAndShutsDownInOrderWritingTheSaveFiles)
         EXPECT_EQ(ApplicationPtr, &application);
         EXPECT_NE(MainWindow, nullptr);
         EXPECT_EQ(FrameStep, FRAME_STEP_DEFAULT);
-        EXPECT_EQ(ProcessMode, PROCESS_GAME);
+        EXPECT_EQ(ProcessMode, PROCESS_TITLE);
         EXPECT_FALSE(CommandLineWords.empty());
+        Frames(application, 10);
+        EXPECT_EQ(FrameCounter, 10u) << "the title runs";
 
+        StartGame(0, 0, -1);
         Frames(application, 30);
-        EXPECT_EQ(application.mFrameCounter, 30u);
+        EXPECT_EQ(application.mFrameCounter, 40u);
         EXPECT_EQ(FrameCounter, 30u);
         EXPECT_EQ(StageFrame, 30u);
         ASSERT_NE(SceneWorkTexture, nullptr);
@@ -79,6 +90,7 @@ TEST_F(ApplicationTest, RecoversALostDeviceAndRemakesTheScreenCopy)
 {
     Orb::Application application(ProductName);
     ASSERT_TRUE(application.Initialize(GetModuleHandleA(nullptr), "", SW_SHOW)) << Log();
+    StartGame(0, 0, -1);
     Frames(application, 2);
 
     D3D9_TestLoseDevice(1);
@@ -142,7 +154,7 @@ TEST_F(ApplicationTest, AnaglyphTargetsLetGoForAResetAndComeBack)
     Orb::Application application(ProductName);
     ASSERT_TRUE(application.Initialize(GetModuleHandleA(nullptr), "", SW_SHOW)) << Log();
     GameConfig.flags |= CONFIG_FLAG_ANAGLYPH;
-    Main_OnDeviceRestored();
+    StartGame(0, 0, -1);
     ASSERT_NE(AnaglyphTargets.backBuffer, nullptr);
     EXPECT_NE(AnaglyphTargets.eyeTexture[0], nullptr);
     EXPECT_NE(AnaglyphTargets.eyeTexture[1], nullptr);
@@ -182,8 +194,7 @@ TEST_F(ApplicationTest, DemonstrationAndReplayPlaybackEndIntoTheTitle)
 {
     Orb::Application application(ProductName);
     ASSERT_TRUE(application.Initialize(GetModuleHandleA(nullptr), "", SW_SHOW)) << Log();
-    Main_Release();
-    Main_Initialize(GAMEMODE_REPLAY | GAMEMODE_DEMO, 1, 0, 1);
+    StartGame(GAMEMODE_REPLAY | GAMEMODE_DEMO, 1, 1);
     ASSERT_NE(SceneWorkTexture, nullptr);
     Frames(application, 2);
     EXPECT_EQ(FrameCounter, 2u);
@@ -199,11 +210,11 @@ TEST_F(ApplicationTest, DemonstrationAndReplayPlaybackEndIntoTheTitle)
     FrameCounter = DEMO_END_FRAME - 1;
     Frames(application, 1);
     EXPECT_EQ(ProcessMode, PROCESS_TITLE);
-    EXPECT_EQ(SceneWorkTexture, nullptr);
+    EXPECT_EQ(FrameCounter, 0u) << "the title started";
+    EXPECT_EQ(Title.nextStep, TITLE_STEP_RANKING) << "a playback ends in the rankings";
 
     // A stored replay: Cancel ends it; leaving resets the step.
-    Main_Initialize(GAMEMODE_REPLAY | GAMEMODE_REMASTER, 0x1234, 1, -1);
-    ProcessMode = PROCESS_GAME;
+    StartGame(GAMEMODE_REPLAY | GAMEMODE_REMASTER, 0x1234, -1);
     EXPECT_EQ(StageNo, 0);
     FrameStep = 33;
     KIV_ButtonState[GameConfig.buttons[1]] = KIV_BUTTON_PRESSED;
@@ -238,10 +249,11 @@ TEST_F(ApplicationTest, EscapeLeavesTheGameThenEndsTheProgramFromTheTitle)
 {
     Orb::Application application(ProductName);
     ASSERT_TRUE(application.Initialize(GetModuleHandleA(nullptr), "", SW_SHOW)) << Log();
+    StartGame(0, 0, -1);
     Frames(application, 3);
     SendMessageA(MainWindow, WM_KEYDOWN, VK_ESCAPE, 0);
     EXPECT_EQ(ProcessMode, PROCESS_TITLE);
-    EXPECT_EQ(SceneWorkTexture, nullptr) << "the game was released";
+    EXPECT_EQ(FrameCounter, 0u) << "the title started";
     Frames(application, 1);
     SendMessageA(MainWindow, WM_KEYDOWN, VK_ESCAPE, 0);
     EXPECT_EQ(ProcessMode, PROCESS_EXIT);

@@ -347,6 +347,12 @@ TEST(KivMathTest, WorldPointsOnTheLogicalScreen)
     KIV_WorldToScreen(1, &point, &ahead);
     EXPECT_GT(point.x, 320);
     EXPECT_EQ(point.y, 240);
+    // A point in the eye's plane (w = 0) lands far off the screen, not on an
+    // overflowed integer.
+    const D3DXVECTOR3 beside(3, 4, -10);
+    KIV_WorldToScreen(0, &point, &beside);
+    EXPECT_GT(point.x, 1000000);
+    EXPECT_LT(point.y, -1000000);
     delete Orb::System::mpInstance;
 }
 

@@ -84,6 +84,11 @@ protected:
         // The first shape is left undefined: only defined shapes count.
         HitShape_SetSphere(&enemy->hits[3], frame, nullptr, radius);
         enemy->lastHitPoint = D3DXVECTOR3(-999, -999, -999);
+        enemy->typeRecord = &mEnemyType;
+        enemy->life = 1000;
+        for (f32& scale : enemy->damageScale) {
+            scale = 1.0f;
+        }
         return enemy;
     }
 
@@ -102,6 +107,7 @@ protected:
     static bool LastHitAt(const EnemyRecord* enemy) { return enemy->lastHitPoint.x != -999.0f; }
 
     ShotParamRecord mParam{};
+    EnemyTypeRecord mEnemyType{};
     D3DXMATRIX mFrames[128];
 };
 
@@ -292,6 +298,9 @@ TEST_F(PlayerShotHitTest, PiercingShotsHitEveryEnemyOnceAndBlastsEveryEnemyInRea
     PlayerShot_Update(shot);
     EXPECT_FALSE(LastHitAt(first));
     EXPECT_EQ(shot->hitList[2], nullptr);
+    // Damaged once, by the shot's damage.
+    EXPECT_EQ(first->life, 995);
+    EXPECT_EQ(second->life, 995);
 
     PlayerShotRecord* blast = Fire(8, D3DXVECTOR3(0, 0, 0));
     first->lastHitPoint.x = second->lastHitPoint.x = -999.0f;
@@ -328,6 +337,22 @@ TEST_F(PlayerShotHitTest, BeamsAreCutAtTheFirstEnemyInPoolOrder)
     EXPECT_FALSE(LastHitAt(later));
     EXPECT_LT(beam->capsule.capsule.offsetB.z, 5.0f);
     EXPECT_TRUE(beam->capsule.flags & HITSHAPE_DEFINED);
+    EXPECT_EQ(farther->life, 995);
+    EXPECT_EQ(nearer->life, 995);
+    EXPECT_EQ(later->life, 1000);
+}
+
+TEST_F(PlayerShotHitTest, ABeamThatDestroysAnEnemyIsNotCutThere)
+{
+    EnemyRecord* weak = PlaceEnemy(0, D3DXVECTOR3(0, 0, 5), 0.5f);
+    weak->life = 3;
+    PlayerShotRecord* beam = Fire(9, D3DXVECTOR3(0, 0, 0), 20.0f, PSHOT_GATLING);
+    D3DXMATRIX bit;
+    KIV_MtxIdentity(&bit);
+    beam->capsule.capsule.frameA = beam->capsule.capsule.frameB = &bit;
+    PlayerShot_Update(beam);
+    EXPECT_TRUE(weak->flags & ENEMY_DEAD);
+    EXPECT_NEAR(beam->capsule.capsule.offsetB.z, 20.3f, 1e-4f);
 }
 
 TEST_F(PlayerShotHitTest, FloorStopsWinderBulletsAndCutsBeamsOnlyWithShadowsOn)

@@ -59,6 +59,14 @@ void TitleTest::Frames(int count)
     }
 }
 
+void TitleTest::Updates(int count)
+{
+    std::memset(KIV_ButtonState, 0, sizeof(KIV_ButtonState));
+    for (int i = 0; i < count; ++i) {
+        Title_Update();
+    }
+}
+
 bool TitleTest::RunTo(s32 step, int limit)
 {
     for (int i = 0; i < limit && Title.step != step; ++i) {

@@ -29,6 +29,8 @@ protected:
     // One frame: the buttons pressed, the title's update and render.
     void Frame(std::initializer_list<int> pressed = {});
     void Frames(int count);
+    // Updates alone, for long waits in which no step changes.
+    void Updates(int count);
     // Frames until the step is current (at most `limit`); true when reached.
     bool RunTo(s32 step, int limit = 400);
     // Enters the title and walks from the splash to the main menu.

@@ -177,7 +177,8 @@ TEST_F(TitleStepTest, TheLogoHandsOverToTheAttractDemonstrationsInTurn)
 {
     Enter();
     ASSERT_TRUE(RunTo(TITLE_STEP_LOGO));
-    Frames(1800);
+    Updates(1799);
+    Frame();
     ASSERT_EQ(FrameCounter, 1800u);
     Frame({kAccept});
     EXPECT_TRUE(Title.flags & TITLE_LEAVE_DEMO);

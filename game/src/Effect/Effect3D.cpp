@@ -1,5 +1,6 @@
 #include "Effect/Effect3D.h"
 
+#include "Effect/PrgEffect.h"
 #include "Graphics/OrbGraphics.h"
 #include "KIV/KIV_Camera.h"
 #include "KIV/KIV_Math.h"
@@ -467,6 +468,11 @@ void Effect3D_Draw(int pass)
             ++EffectDrawCounter;
         }
     }
+    // The programmed effects of the world share the passes.
+    device->SetRenderState(D3DRS_LIGHTING, FALSE);
+    device->SetRenderState(D3DRS_FOGENABLE, FALSE);
+    device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    PrgEffect_DrawWorldKinds(pass);
     device->SetRenderState(D3DRS_FOGENABLE, TRUE);
     device->SetRenderState(D3DRS_LIGHTING, TRUE);
     device->SetRenderState(D3DRS_CULLMODE, D3DCULL_CCW);

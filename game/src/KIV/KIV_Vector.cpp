@@ -10,6 +10,17 @@ namespace {
 
 constexpr f32 kPi = 3.14159265f;
 
+// Screen coordinates of points at or behind the eye run off to infinity or
+// NaN; they are kept far off the screen instead of overflowing the integer.
+LONG ScreenCoordinate(f32 value)
+{
+    constexpr f32 kFarOff = 1.0e9f;
+    if (!(value > -kFarOff)) {
+        return value != value ? 0 : static_cast<LONG>(-kFarOff);
+    }
+    return value < kFarOff ? static_cast<LONG>(value) : static_cast<LONG>(kFarOff);
+}
+
 D3DXVECTOR3 Normalised(const D3DXVECTOR3& v)
 {
     D3DXVECTOR3 out;
@@ -357,8 +368,8 @@ void KIV_WorldToScreen(int camera, POINT* out, const D3DXVECTOR3* p)
     for (int k = 0; k < 4; ++k) {
         c[k] = v.x * proj.m[0][k] + v.y * proj.m[1][k] + v.z * proj.m[2][k] + v.w * proj.m[3][k];
     }
-    out->x = 320 - static_cast<LONG>(-320.0f * c[0] / c[3]);
-    out->y = 240 - static_cast<LONG>(240.0f * c[1] / c[3]);
+    out->x = 320 - ScreenCoordinate(-320.0f * c[0] / c[3]);
+    out->y = 240 - ScreenCoordinate(240.0f * c[1] / c[3]);
 }
 
 void KIV_WorldToViewport(int camera, POINT* out, const D3DXVECTOR3* p)
@@ -371,6 +382,6 @@ void KIV_WorldToViewport(int camera, POINT* out, const D3DXVECTOR3* p)
     }
     D3DXVECTOR3 screen;
     D3DXVec3Project(&screen, p, &viewport, &KIV_ProjMtx, &View(camera), nullptr);
-    out->x = static_cast<LONG>(screen.x);
-    out->y = static_cast<LONG>(screen.y);
+    out->x = ScreenCoordinate(screen.x);
+    out->y = ScreenCoordinate(screen.y);
 }

@@ -1,5 +1,8 @@
 #include "Main/Main.h"
 
+#include "Effect/Effect2D.h"
+#include "Effect/Effect3D.h"
+#include "Effect/PrgEffect.h"
 #include "Graphics/OrbGraphics.h"
 #include "KIV/KIV_2DObject.h"
 #include "KIV/KIV_Camera.h"
@@ -7,11 +10,17 @@
 #include "KIV/KIV_Math.h"
 #include "KIV/KIV_ScreenFade.h"
 #include "KIV/KIV_Texture.h"
+#include "Main/DebugView.h"
+#include "Main/Enemy/Main_Enemy.h"
+#include "Main/Enemy/Main_EnemyDraw.h"
+#include "Main/Enemy/Main_EnemyUpdate.h"
 #include "Main/Main_GameStep.h"
 #include "Main/Main_Input.h"
 #include "Main/Main_Replay.h"
+#include "Player/PlayerShotDraw.h"
 #include "SaveData.h"
 #include "SoundDS/OrbDSound.h"
+#include "Title/Title_Step.h"
 #include "SoundDS/OrbDSoundStream.h"
 #include "System.h"
 #include "port/d3d9.h"
@@ -126,6 +135,16 @@ void ReleaseSceneWorkTextureImage()
     }
 }
 
+// The world pass under the character camera: enemies, player shots, then
+// the 3D effects.
+void DrawWorld()
+{
+    Enemy_DrawAll();
+    PlayerShot_DrawAll();
+    Effect3D_Draw(0);
+    Effect3D_Draw(1);
+}
+
 void DrawDemonstration()
 {
     const u32 alpha =
@@ -161,6 +180,14 @@ int Main_Initialize(u32 flags, u32 stageOrReplay, u32 fighterType, s32 replayInd
     KIV_SetOrthoProjection(1);
     KIV_SetProjection(kFieldOfView, 0.1f, 3000.0f);
 
+    Main_ClearCounters();
+    Effect2D_LoadTextures();
+    Effect2D_Initialize();
+    Effect3D_LoadMeshes();
+    Effect3D_Initialize();
+    PrgEffect_Initialize();
+    GameStep_Initialize();
+    Enemy_ResetPool();
     REPLAY_Initialize(replayId, replayIndex);
 
     if (flags & GAMEMODE_DEMO) {
@@ -175,11 +202,15 @@ void Main_Update()
         ScreenFade_Update();
         return;
     }
-    if (GameModeFlags & GAMEMODE_PAUSE) {
+    if ((GameModeFlags & GAMEMODE_PAUSE) || (DebugViewFlags & DEBUGVIEW_FREEZE)) {
         return;
     }
     ScreenFade_Update();
     GameStep_Update();
+    Enemy_UpdateAll();
+    Effect2D_UpdateAll();
+    Effect3D_UpdateAll();
+    PrgEffect_UpdateAll();
 
     if ((GameModeFlags & GAMEMODE_DEMO) && FrameCounter < DEMO_SKIP_FRAME && Input_ActionPushed(kActionAccept, true)) {
         FrameCounter = DEMO_SKIP_FRAME;
@@ -194,6 +225,8 @@ void Main_Update()
 
 void Main_Render()
 {
+    Effect2DDrawCounter = 0;
+    EffectDrawCounter = 0;
     IDirect3DDevice9* device = OXDX_GetDevice();
     device->SetRenderState(D3DRS_ZENABLE, TRUE);
     device->SetRenderState(D3DRS_ZWRITEENABLE, TRUE);
@@ -203,27 +236,39 @@ void Main_Render()
     if (anaglyph) {
         for (u32 eye = 0; eye < 2; ++eye) {
             Main_AnaglyphBeginEye(eye);
+            DrawWorld();
         }
         Main_AnaglyphEndTargets();
+    } else {
+        DrawWorld();
     }
+    PrgEffect_DrawScreenKinds(0);
 
     device->EndScene();
     if (!BlurOff()) {
         KIV_CopyScreenTo2DObject(0.0f, 0.0f, 640.0f, 480.0f, SceneWorkTexture, 0, 0);
     }
     device->BeginScene();
+    PrgEffect_DrawScreenKinds(2);
 
     if (anaglyph) {
         for (u32 eye = 0; eye < 2; ++eye) {
             Main_AnaglyphSetTarget(eye);
+            Effect3D_Draw(2);
         }
         Main_AnaglyphTintEye(0);
         Main_AnaglyphTintEye(1);
         Main_AnaglyphCompose();
         Main_AnaglyphEndTargets();
+    } else {
+        Effect3D_Draw(2);
     }
 
     ScreenFade_Draw(false);
+    Effect2D_DrawAll(0);
+    Effect2D_DrawAll(1);
+    Effect2D_DrawAll(2);
+    Effect2D_DrawAll(3);
     if (GameModeFlags & GAMEMODE_DEMO) {
         DrawDemonstration();
     }
@@ -240,13 +285,24 @@ void Main_Render()
         demoOver = FrameCounter >= DEMO_END_FRAME;
     }
     if ((GameModeFlags & GAMEMODE_END) || demoOver) {
+        // The release clears the playback bit: the title's ranking step
+        // follows a playback or a demonstration.
+        const bool playback = (GameModeFlags & GAMEMODE_REPLAY) != 0;
         Main_Release();
-        System_EnterTitle();
+        Title_Initialize();
+        if (playback) {
+            Title_RequestStep(TITLE_STEP_RANKING);
+        }
+        ProcessMode = PROCESS_TITLE;
     }
 }
 
 void Main_Release()
 {
+    Effect2D_Release();
+    Effect3D_Release();
+    PrgEffect_Release();
+    Enemy_ReleaseAll();
     if (AnaglyphOn()) {
         Main_ReleaseAnaglyphTargets();
     }
@@ -261,6 +317,13 @@ void Main_Release()
     GameModeFlags &= ~GAMEMODE_REPLAY;
     OXSND_StopAll(0, 0);
     FrameStep = FRAME_STEP_DEFAULT;
+}
+
+void Main_ClearCounters()
+{
+    DebugViewFlags = 0;
+    Effect2DDrawCounter = 0;
+    EffectDrawCounter = 0;
 }
 
 void Main_OnDeviceLost()

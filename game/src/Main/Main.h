@@ -83,6 +83,8 @@ void Main_Render();
 void Main_Release();
 void Main_OnDeviceLost();
 void Main_OnDeviceRestored();
+// Clears the debug overlay's switches and counters.
+void Main_ClearCounters();
 
 // The anaglyph drawing, also used by the title's render.
 void Main_CreateAnaglyphTargets();

@@ -3,6 +3,7 @@
 #include "KIV/KIV_Input.h"
 #include "Main/Demo/Main_SCtrlDemo.h"
 #include "Main/Main.h"
+#include "Main/Main_EnemySet.h"
 #include "Main/Main_Replay.h"
 #include "SaveData.h"
 
@@ -27,6 +28,11 @@ void RecordFrame(u32 index)
 }
 
 } // namespace
+
+void GameStep_Initialize()
+{
+    EnemySetController = {};
+}
 
 void GameStep_Update()
 {

@@ -13,6 +13,8 @@ using StageTimeline = void (*)();
 // Each stage's timeline by StageNo; an empty entry is skipped.
 extern StageTimeline StageTimelineTable[STAGE_COUNT];
 
+// Clears the enemy-set controller.
+void GameStep_Initialize();
 void GameStep_Update();
 // Stores and returns the view mode.
 u32 Stage_SetViewMode(u32 mode);

@@ -1,5 +1,6 @@
 #include "Player/PlayerShot.h"
 
+#include "Effect/Effect3D.h"
 #include "KIV/KIV_Camera.h"
 #include "KIV/KIV_Math.h"
 #include "KIV/KIV_Screen.h"
@@ -210,6 +211,13 @@ void SetUpHoming(PlayerShotRecord* shot, const PlayerShotHomingParams* p)
     shot->alpha = 1.0f;
     SetSphere(shot, -0.5f, 0.4f);
     shot->sphere.flags &= ~HITSHAPE_ENABLED;
+    // The launch flash and streak follow the shot's position.
+    const bool alt = (shot->flags & PSHOT_ALT_LOOK) != 0;
+    Effect3D_SpawnAt(1, 19, alt ? 18 : 17, &shot->position);
+    D3DXVECTOR3 launch;
+    KIV_Vec3Sub(&launch, &p->p1, &p->p0);
+    KIV_Vec3Normalize(&launch, &launch);
+    Effect3D_SpawnAtVec(1, 20, alt ? 6 : 5, &shot->position, &launch);
 }
 
 bool EndIfTimedOut(PlayerShotRecord* shot)

@@ -1,5 +1,6 @@
 #include "Player/PlayerShotEffect.h"
 
+#include "Effect/Effect3D.h"
 #include "Effect/PrgEffect.h"
 #include "Effect/PrgEffectBand.h"
 #include "Effect/PrgEffectSwirl.h"
@@ -31,6 +32,66 @@ void PlayAt(int sound, const D3DXVECTOR3* point)
 f32 RandomRadians(f32 lo, f32 hi)
 {
     return KIV_RandFloat(0, lo, hi) * kDegToRad;
+}
+
+// Effects may keep the point they are given for following: each spawn gets
+// its own copy here, which stays valid while later hits fill the others.
+constexpr int kPointCopies = 256;
+D3DXVECTOR3 s_Points[kPointCopies];
+int s_NextPoint = 0;
+
+const D3DXVECTOR3* CopyOf(const D3DXVECTOR3& p)
+{
+    D3DXVECTOR3* copy = &s_Points[s_NextPoint];
+    s_NextPoint = (s_NextPoint + 1) % kPointCopies;
+    *copy = p;
+    return copy;
+}
+
+// (0, +-n, +-n) degrees in radians; z is drawn first.
+D3DXVECTOR3 Spread(f32 n)
+{
+    const f32 z = RandomRadians(-n, n);
+    const f32 y = RandomRadians(-n, n);
+    return D3DXVECTOR3(0.0f, y, z);
+}
+
+const D3DXVECTOR3 kRandomAngles(EFFECT3D_RANDOM_ANGLE, EFFECT3D_RANDOM_ANGLE, EFFECT3D_RANDOM_ANGLE);
+
+void At(u16 id, s32 slot, const D3DXVECTOR3& p, s32 count = 1)
+{
+    Effect3D_SpawnAt(count, id, slot, CopyOf(p));
+}
+
+void AtAngles(u16 id, s32 slot, const D3DXVECTOR3& p, const D3DXVECTOR3& angles)
+{
+    Effect3D_SpawnAtAngles(1, id, slot, CopyOf(p), &angles);
+}
+
+void AtVec(u16 id, s32 slot, const D3DXVECTOR3& p, const D3DXVECTOR3& d, s32 count = 1)
+{
+    Effect3D_SpawnAtVec(count, id, slot, CopyOf(p), &d);
+}
+
+void AtVecAngles(u16 id, s32 slot, const D3DXVECTOR3& p, const D3DXVECTOR3& d, const D3DXVECTOR3& angles)
+{
+    Effect3D_SpawnAtVecAngles(1, id, slot, CopyOf(p), &d, &angles);
+}
+
+// Sparks along d, each turned by its own random spread.
+void Sparks(int count, u16 id, s32 slot, const D3DXVECTOR3& p, const D3DXVECTOR3& d, f32 spread)
+{
+    for (int i = 0; i < count; ++i) {
+        AtVecAngles(id, slot, p, d, Spread(spread));
+    }
+}
+
+// The two crossed flashes of a charge blast.
+void CrossedFlashes(u16 id, const D3DXVECTOR3& p)
+{
+    constexpr f32 kQuarterPi = 0.785398185f;
+    AtAngles(id, 0, p, D3DXVECTOR3(kQuarterPi, 0.0f, kQuarterPi));
+    AtAngles(id, 0, p, D3DXVECTOR3(-kQuarterPi, 0.0f, kQuarterPi));
 }
 
 // The two screen-copy rings of a charge blast.
@@ -127,20 +188,52 @@ void SpawnSparkEmitter(const D3DXVECTOR3& p)
     PrgEffect_SpawnEmitter4(&emitter, 0);
 }
 
-// Type 4: the refraction band where a homing shot struck.
+// Types 1 and 2: the main gun's and the gatling's bullets.
+void BulletHit(const D3DXVECTOR3& p, const D3DXVECTOR3& d, u32 quality)
+{
+    if (quality >= 2) {
+        At(43, 18, p);
+        Sparks(PlayerState.fighterType == 1 ? 2 : 4, 42, 4, p, d, 60.0f);
+        return;
+    }
+    const f32 z = RandomRadians(-16.0f, 16.0f);
+    const f32 y = RandomRadians(-16.0f, 16.0f);
+    const f32 x = RandomRadians(0.0f, 360.0f);
+    AtVecAngles(6, 4, p, d, D3DXVECTOR3(x, y, z));
+    AtVecAngles(12, 4, p, d, Spread(60.0f));
+}
+
+// Type 3: the winder's bullet.
+void WinderHit(const D3DXVECTOR3& p, const D3DXVECTOR3& d, u32 quality)
+{
+    if (quality >= 2) {
+        At(43, 18, p);
+        AtVec(22, 4, p, d);
+        Sparks(2, 42, 6, p, d, 60.0f);
+        AtVec(45, 18, p, d, 8);
+        return;
+    }
+    AtVec(22, 4, p, d);
+    Sparks(3, 23, 18, p, -d, 60.0f);
+}
+
+// Type 4: the standard fighter's homing shot.
 void HomingHit(const PlayerShotRecord* shot, const D3DXVECTOR3& p, const D3DXVECTOR3& d, u32 quality)
 {
     if (shot->flags & PSHOT_NO_DOUBLE_STEP) {
         return;
     }
+    const bool alt = (shot->flags & PSHOT_ALT_LOOK) != 0;
+    AtAngles(9, alt ? 6 : 5, p, -d);
     if (quality < 2) {
+        Sparks(3, 8, alt ? 6 : 7, p, d, 30.0f);
         return;
     }
+    Sparks(12, 44, alt ? 18 : 17, p, -d, 30.0f);
     D3DXMATRIX frame;
     KIV_MtxIdentity(&frame);
     const D3DXVECTOR3 back = -d;
     KIV_MtxFromDir(&frame, 1, &back);
-    const bool alt = (shot->flags & PSHOT_ALT_LOOK) != 0;
     PrgBandParams band{};
     band.flags = PRGEFFECT_ZTEST | PRGEFFECT_SCREEN_COPY;
     band.blendMode = 1;
@@ -160,6 +253,63 @@ void HomingHit(const PlayerShotRecord* shot, const D3DXVECTOR3& p, const D3DXVEC
     PrgEffect_Spawn0(&band);
 }
 
+// Type 5: the standard fighter's gatling charge, on live enemies only.
+void GatlingChargeHit(const PlayerShotRecord* shot, const D3DXVECTOR3& p, const D3DXVECTOR3& d,
+                      const EnemyRecord* enemy, u32 quality)
+{
+    if (!enemy || (enemy->flags & ENEMY_DEAD)) {
+        return;
+    }
+    D3DXVECTOR3 side;
+    KIV_GetMtxRow(&side, 0, &shot->mesh.world);
+    AtVec(68, 4, p, d);
+    At(69, 18, p);
+    At(71, 18, p);
+    AtVec(72, 0, p, side);
+    if (quality >= 2) {
+        Sparks(16, 42, 4, p, d, 60.0f);
+        AtVec(73, 18, p, d, 16);
+    }
+}
+
+// Types 9 and 10: the beams, by the gatling charge.
+void BeamHit(const PlayerShotRecord* shot, const D3DXVECTOR3& p, u32 quality)
+{
+    D3DXVECTOR3 d;
+    KIV_GetMtxRow(&d, 2, shot->capsule.capsule.frameA);
+    const bool charged = PlayerState.gatlingChargeTimer != 0;
+    AtAngles(charged ? 113 : 110, 8, p, kRandomAngles);
+    if (quality >= 2) {
+        AtVecAngles(charged ? 50 : 42, 18, p, d, Spread(60.0f));
+    }
+}
+
+// Types 11 and 16: the overdrive and bonus fighters' homing shots.
+void HomingHit2(const PlayerShotRecord* shot, const D3DXVECTOR3& p, const D3DXVECTOR3& d)
+{
+    AtAngles(111, 9, p, kRandomAngles);
+    AtAngles(112, 17, p, kRandomAngles);
+    Sparks(shot->type == 11 ? 8 : 4, 44, 17, p, -d, 30.0f);
+}
+
+// Type 15: the bonus fighter's winder shot, sparks across the BIT's travel.
+void BonusWinderHit(const PlayerShotRecord* shot, const D3DXVECTOR3& p)
+{
+    D3DXVECTOR3 d(1.0f, 0.0f, 0.0f);
+    if (shot->owner) {
+        D3DXVECTOR3 travel = shot->owner->position - shot->owner->prevPosition;
+        if (KIV_Vec3Length(&travel) < 0.0001f) {
+            travel = D3DXVECTOR3(1.0f, 0.0f, 0.0f);
+        }
+        D3DXVECTOR3 view;
+        KIV_GetMtxRow(&view, 2, &KIV_InvViewMtx[0]);
+        KIV_Vec3Cross(&d, &travel, &view);
+        KIV_Vec3Normalize(&d, &d);
+    }
+    AtAngles(111, 8, p, kRandomAngles);
+    Sparks(2, 44, 18, p, d, 30.0f);
+}
+
 // Type 7: the lock-on charge salvo's blast at the end of its path.
 void StartHitCharge(const PlayerShotRecord* shot, u32 quality)
 {
@@ -167,6 +317,7 @@ void StartHitCharge(const PlayerShotRecord* shot, u32 quality)
     PlayerState.hitChargeOrigin = p;
     PlayerState.hitChargeTimer = kHitChargeFrames;
     PlayAt(kSoundShotA, &p);
+    CrossedFlashes(74, p);
     SpawnBlastRings(p, 5.0f, 2.5f, 0x000000FF, 0x000000FF, 60, 30);
     if (quality >= 1) {
         const BandRadii radii[3] = {{3.0f, 4.0f, 4.5f, 4.5f}, {1.5f, 2.0f, 2.5f, 2.5f}, {2.0f, 3.0f, 3.5f, 3.5f}};
@@ -174,6 +325,9 @@ void StartHitCharge(const PlayerShotRecord* shot, u32 quality)
     }
     if (quality >= 2) {
         SpawnSparkEmitter(p);
+        At(75, 17, p);
+        At(77, 17, p);
+        At(79, 17, p);
     }
 }
 
@@ -195,6 +349,7 @@ void TakeChargeShotSlot(const PlayerShotRecord* shot, const D3DXVECTOR3& p, u32 
     slot->kind = strong ? 1 : 0;
     slot->timer = strong ? 60 : 30;
     PlayAt(strong ? kSoundShotA : kSoundHit4, &p);
+    CrossedFlashes(strong ? 74 : 128, p);
     if (strong) {
         SpawnBlastRings(p, 5.0f, 2.5f, 0x00FF0000, 0x00FF0F0F, 60, 30);
     } else {
@@ -209,8 +364,17 @@ void TakeChargeShotSlot(const PlayerShotRecord* shot, const D3DXVECTOR3& p, u32 
             SpawnBlastBands(p, 0x00FF0000, 4, 26, 10, radii);
         }
     }
-    if (strong && quality >= 2) {
+    if (quality < 2) {
+        return;
+    }
+    if (strong) {
         SpawnSparkEmitter(p);
+        At(77, 18, p);
+        At(79, 18, p);
+    } else {
+        At(123, 18, p);
+        At(125, 18, p);
+        At(127, 18, p);
     }
 }
 
@@ -230,8 +394,29 @@ void PlayerShot_HitEffect(PlayerShotRecord* shot, const D3DXVECTOR3* point, cons
     D3DXVECTOR3 d;
     KIV_Vec3Normalize(&d, motion);
     switch (shot->type) {
+    case 1:
+    case 2:
+        BulletHit(*point, d, quality);
+        break;
+    case 3:
+        WinderHit(*point, d, quality);
+        break;
     case 4:
         HomingHit(shot, *point, d, quality);
+        break;
+    case 5:
+        GatlingChargeHit(shot, *point, d, enemy, quality);
+        break;
+    case 9:
+    case 10:
+        BeamHit(shot, *point, quality);
+        break;
+    case 11:
+    case 16:
+        HomingHit2(shot, *point, d);
+        break;
+    case 15:
+        BonusWinderHit(shot, *point);
         break;
     case 7:
         StartHitCharge(shot, quality);
@@ -243,4 +428,13 @@ void PlayerShot_HitEffect(PlayerShotRecord* shot, const D3DXVECTOR3* point, cons
     default:
         break;
     }
+}
+
+void PlayerShot_CutSparks(const D3DXVECTOR3* point, const D3DXVECTOR3* normal)
+{
+    if (GameConfig.quality < 2) {
+        return;
+    }
+    const D3DXVECTOR3 back = -*normal;
+    Sparks(2, 42, 4, *point, back, 60.0f);
 }

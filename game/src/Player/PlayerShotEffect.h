@@ -12,3 +12,5 @@ struct PlayerShotRecord;
 // is null for hits on enemy shots and on the floor.
 void PlayerShot_HitEffect(PlayerShotRecord* shot, const D3DXVECTOR3* point, const D3DXVECTOR3* motion,
                           EnemyRecord* enemy);
+// Two sparks where a charge shot cut an enemy beam (top quality only).
+void PlayerShot_CutSparks(const D3DXVECTOR3* point, const D3DXVECTOR3* normal);

@@ -3,6 +3,7 @@
 #include "KIV/KIV_Math.h"
 #include "KIV/KIV_Screen.h"
 #include "Main/Enemy/Main_Enemy.h"
+#include "Main/Enemy/Main_EnemyDamage.h"
 #include "Main/Enemy/Main_EnemyShot.h"
 #include "Main/Main_Stage.h"
 #include "Player/Player.h"
@@ -96,6 +97,7 @@ bool TestEnemyShots(PlayerShotRecord* shot, const D3DXVECTOR3* motion)
                     enemyShot.length = kMinBeamLength;
                 } else {
                     enemyShot.length = CutLength(shape->capsule.frameA, contact.point, shape->capsule.radius);
+                    PlayerShot_CutSparks(&contact.point, &contact.normal);
                 }
             }
             if (shot->type == 6 && (shot->flags & PSHOT_CHARGE) && !enemyBeam) {
@@ -170,6 +172,7 @@ bool TestEnemies(PlayerShotRecord* shot, const D3DXVECTOR3* motion)
         if (!TouchEnemy(&contact, shot, &enemy)) {
             continue;
         }
+        Enemy_Damage(0, &enemy, shot->damage, shot);
         enemy.lastHitPoint = contact.point;
         PlayerShot_HitEffect(shot, &contact.point, motion, &enemy);
         if (shot->flags & PSHOT_PIERCING) {

@@ -1,12 +1,15 @@
 #include "Title/Title_BG.h"
 
-#include "Graphics/OrbRenderState.h"
+#include "Graphics/OrbGraphics.h"
+#include "Effect/Effect3D.h"
 #include "KIV/KIV_Camera.h"
 #include "KIV/KIV_Direct3D.h"
 #include "KIV/KIV_Math.h"
 #include "KIV/KIV_Primitive.h"
 #include "KIV/KIV_Screen.h"
+#include "Main/Main_Camera.h"
 #include "Main/Main_Stage.h"
+#include "System.h"
 #include "SaveData.h"
 
 #include <algorithm>
@@ -30,6 +33,13 @@ constexpr int kBandSteps = 16;
 constexpr u32 kStageFlare2D = 0x4;
 constexpr u32 kStageFlare3D = 0x8;
 constexpr f32 kSunScale = 20.0f;
+// Clouds: effect 21 with the "CLOUD" mesh of slot 13, every 8 frames.
+constexpr u16 kCloudEffect = 21;
+constexpr s32 kCloudMesh = 13;
+constexpr u32 kCloudInterval = 8;
+// Effects keep the position they were spawned at to follow it, so it must
+// outlive the call.
+D3DXVECTOR3 CloudSpawnPosition;
 
 // Ten times the range drawn, then divided by 10.
 f32 RandTenth(f32 lo, f32 hi)
@@ -69,15 +79,29 @@ void UpdateCamera()
     dirPoint.z = RandTenth(1.0f, 3.0f);
     TitleCamPath_Update(&TitleDirPath, kPathRate, &dirPoint);
 
-    const D3DXVECTOR3 eye = TitleEyePath.point;
-    D3DXVECTOR3 lookAt;
-    KIV_Vec3Add(&lookAt, &eye, &TitleDirPath.point);
-    const D3DXVECTOR3 up(0.0f, 1.0f, 0.0f);
-    const f32 roll = 0.0f;
-    for (int camera = 0; camera < 2; ++camera) {
-        KIV_SetView(camera, &eye, &lookAt, &up, &roll);
-        Orb_SetViewInvMtx(camera);
+    GameCamera& camera = ChrCamera;
+    camera.eye = TitleEyePath.point;
+    KIV_Vec3Add(&camera.target, &camera.eye, &TitleDirPath.point);
+    camera.roll = D3DXVECTOR3(0.0f, 0.0f, 0.0f);
+    camera.up = D3DXVECTOR3(0.0f, 1.0f, 0.0f);
+    camera.finalEye = camera.eye;
+    camera.finalTarget = camera.target;
+    for (int view = 0; view < 2; ++view) {
+        KIV_SetView(view, &camera.eye, &camera.target, &camera.up, &camera.roll.x);
+        Orb_SetViewInvMtx(view);
     }
+}
+
+void UpdateClouds()
+{
+    if (GameConfig.quality != 0 && FrameCounter % kCloudInterval == 0) {
+        CloudSpawnPosition.x = KIV_RandFloat(0, -1000.0f, 1000.0f);
+        CloudSpawnPosition.y = KIV_RandFloat(0, -50.0f, 0.0f);
+        CloudSpawnPosition.z = 1000.0f;
+        const D3DXVECTOR3 angles(0.0f, 0.0f, 0.0f);
+        Effect3D_SpawnAtAngles(1, kCloudEffect, kCloudMesh, &CloudSpawnPosition, &angles);
+    }
+    Effect3D_UpdateAll();
 }
 
 // Phase angles stay within one turn.
@@ -209,9 +233,10 @@ void TitleSea_Draw()
         }
     }
     if (GameConfig.quality == 2) {
-        OXDX_SetRenderState(D3DRS_ZENABLE, FALSE);
+        IDirect3DDevice9* device = OXDX_GetDevice();
+        device->SetRenderState(D3DRS_ZENABLE, FALSE);
         DrawGlitterBand();
-        OXDX_SetRenderState(D3DRS_ZENABLE, TRUE);
+        device->SetRenderState(D3DRS_ZENABLE, TRUE);
     }
 }
 
@@ -310,6 +335,7 @@ void TitleBG_Update()
     TitleSky_Update(&TitleSkyLayers, 20.0f, -1.2f, -0.75f);
     TitleSea_Update(&TitleSeaGrid);
     TitleSun_Update();
+    UpdateClouds();
     UpdateCamera();
 }
 
@@ -317,6 +343,10 @@ void TitleBG_Draw()
 {
     TitleSky_Draw();
     TitleSea_Draw();
+    if (GameConfig.quality != 0) {
+        Effect3D_Draw(0);
+        Effect3D_Draw(1);
+    }
     // The glare lightens the whole screen as the sun nears its centre.
     KIV_RenderQuad2D(0.0f, 0.0f, 640.0f, 480.0f, 1, KIV_MakeARGB(255, 255, 255, StageState.flareAlpha / 2));
 }

@@ -2,7 +2,6 @@
 
 #include "Debug/OrbLogger.h"
 #include "Graphics/OrbGraphics.h"
-#include "Graphics/OrbRenderState.h"
 #include "IO/OrbFileManager.h"
 #include "KIV/KIV_Camera.h"
 #include "KIV/KIV_Direct3D.h"
@@ -11,7 +10,9 @@
 #include "KIV/KIV_Primitive.h"
 #include "KIV/KIV_ScreenFade.h"
 #include "KIV/KIV_Texture.h"
+#include "Effect/Effect3D.h"
 #include "Effect/PrgEffect.h"
+#include "Main/Main_Camera.h"
 #include "Main/DebugView.h"
 #include "Main/Main.h"
 #include "SaveData.h"
@@ -233,6 +234,8 @@ void Title_Initialize()
     Title.newConfig = (GameConfig.flags & CONFIG_FLAG_NEW) ? 1 : 0;
 
     TitleBG_Setup();
+    Effect3D_LoadMeshes();
+    Effect3D_Initialize();
     PrgEffect_Initialize();
     TitleBG_SetupCamera();
 
@@ -247,6 +250,7 @@ void Title_Initialize()
     KIV_SetProjection(kPi / 4.0f, 0.1f, 3000.0f);
 
     MenuItem_ClearAll();
+    std::memset(&ChrCamera, 0, sizeof(ChrCamera));
     SetLights();
     DebugViewFlags &= ~DEBUGVIEW_FREEZE;
 
@@ -285,13 +289,13 @@ void Title_Render()
     IDirect3DDevice9* device = OXDX_GetDevice();
     const bool dark = Title.step == TITLE_STEP_LANGUAGE || Title.step == TITLE_STEP_RESULT;
     device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, dark ? 0x00000000 : 0x00FFFFFF, 1.0f, 0);
-    OXDX_SetRenderState(D3DRS_ZENABLE, TRUE);
-    OXDX_SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
-    OXDX_SetRenderState(D3DRS_FOGENABLE, TRUE);
+    device->SetRenderState(D3DRS_ZENABLE, TRUE);
+    device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    device->SetRenderState(D3DRS_FOGENABLE, TRUE);
 
     TitleBG_Draw();
 
-    OXDX_SetRenderState(D3DRS_CULLMODE, D3DCULL_CCW);
+    device->SetRenderState(D3DRS_CULLMODE, D3DCULL_CCW);
     if (Title.titleFrame < 10) {
         KIV_RenderQuad2D(0.0f, 0.0f, 640.0f, 480.0f, 16, 0xFF000000);
     }
@@ -314,6 +318,7 @@ void Title_Release()
         SceneWorkTexture = nullptr;
     }
     TitleBG_Release();
+    Effect3D_Release();
     PrgEffect_Release();
     ReleaseImages();
     OXSND_StopAll(0, 0);

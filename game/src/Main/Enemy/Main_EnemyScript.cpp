@@ -9,6 +9,7 @@
 #include "port/text.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <iterator>
 
@@ -32,9 +33,14 @@ EnemyCmdResult Wait(EnemyRecord*, ScriptThread* t, s32)
     return ECMD_YIELD;
 }
 
-// Gameplay stream: i0 <= wait < i1.
+// Gameplay stream: i0 <= wait < i1. The stream draws over at most 65536
+// values.
 EnemyCmdResult WaitRand(EnemyRecord*, ScriptThread* t, s32)
 {
+    const s64 range = static_cast<s64>(A.i[1]) - A.i[0];
+    if (range < -65536 || range > 65536) {
+        return EnemyScript_Refuse(t, "waitrand", "range", static_cast<s32>(std::clamp<s64>(range, INT_MIN, INT_MAX)));
+    }
     t->wait = KIV_RandInt(1, A.i[0], A.i[1]);
     return ECMD_YIELD;
 }

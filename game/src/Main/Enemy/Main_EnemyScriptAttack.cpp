@@ -6,11 +6,16 @@
 
 #include "KIV/KIV_Math.h"
 #include "Main/Main_EnemySet.h"
+#include "Effect/Effect3D.h"
 #include "Main/Enemy/Main_EnemyShot.h"
+#include "Main/Enemy/Main_EnemyShotEffect.h"
+#include "SaveData.h"
 #include "Main/Main.h"
+#include "Player/PlayerShot.h"
 #include "Main/Main_Stage.h"
 #include "Sound.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <iterator>
@@ -18,6 +23,8 @@
 namespace {
 
 const ScriptArgRecord& A = ScriptArgs;
+
+constexpr s32 kSoundLockOn = 11; // "Shot2"
 
 // A shadow disc's rim points; more would only slow the draw down.
 constexpr s32 kShadowSegmentsMax = 64;
@@ -165,6 +172,111 @@ EnemyCmdResult ShotMtxRand00(EnemyRecord* e, ScriptThread* t, s32)
     return ECMD_NEXT;
 }
 
+// A gatling round of the player's kind from offset f2..f4 in the enemy
+// frame without its scale; it strikes other enemies as the player's do.
+EnemyCmdResult ShotGatling(EnemyRecord* e, ScriptThread* t, s32)
+{
+    if (!e->worldMatrix) {
+        return EnemyScript_Refuse(t, "shot_gatling", "frame of type", e->type);
+    }
+    D3DXMATRIX frame;
+    EnemyScript_Normalise(&frame, e->worldMatrix);
+    const D3DXVECTOR3 offset(A.f[2], A.f[3], A.f[4]);
+    PlayerShotParams params{};
+    params.flags = PSHOT_GATLING;
+    params.meshSlot = 1;
+    KIV_Vec3Transform(&params.position, &frame, &offset);
+    params.angles = e->rotation;
+    params.speed = Random(A.f[0], A.f[1]);
+    params.damage = A.i[0];
+    params.phaseStep = 0.0f;
+    PlayerShot_Create(2, &params);
+    return ECMD_NEXT;
+}
+
+bool Lockable(const EnemyRecord& other, const EnemyRecord* shooter)
+{
+    return other.type != 0 && !(other.flags & (ENEMY_NOLOCK | ENEMY_NOLOCK2)) && &other != shooter;
+}
+
+// The target of shot_lockon, or null: -2 a random lockable enemy among the
+// first slots as many as last frame's counted enemies (64 draws at most),
+// -1 the first lockable enemy, 0 to 63 that slot whatever its flags.
+EnemyRecord* LockOnTarget(EnemyRecord* e, s32 choice)
+{
+    EnemyRecord* target = nullptr;
+    if (choice == -2) {
+        const s32 n = static_cast<s32>(std::min<u32>(CountedEnemiesPrev, ENEMY_POOL_SIZE));
+        for (s32 draw = 0; draw < 64 && n > 0 && !target; ++draw) {
+            EnemyRecord& other = EnemyPool[KIV_RandInt(1, 0, n)];
+            if (Lockable(other, e)) {
+                target = &other;
+            }
+        }
+    } else if (choice == -1) {
+        for (EnemyRecord& other : EnemyPool) {
+            if (Lockable(other, e)) {
+                target = &other;
+                break;
+            }
+        }
+    } else if (choice >= 0 && EnemyPool[choice].type != 0) {
+        target = &EnemyPool[choice];
+    }
+    return target == e ? nullptr : target;
+}
+
+// i1 lock-on lasers of the player's kind at another enemy, each on a curve
+// drawn at random in the shooter's frame.
+EnemyCmdResult ShotLockOn(EnemyRecord* e, ScriptThread* t, s32)
+{
+    const s32 choice = A.i[0];
+    const s32 count = A.i[1];
+    if (choice < -2 || choice >= ENEMY_POOL_SIZE) {
+        return EnemyScript_Refuse(t, "shot_lockon", "target", choice);
+    }
+    if (count > static_cast<s32>(PLAYER_SHOT_POOL_SIZE)) {
+        return EnemyScript_Refuse(t, "shot_lockon", "count", count);
+    }
+    if (!e->worldMatrix) {
+        return EnemyScript_Refuse(t, "shot_lockon", "frame of type", e->type);
+    }
+    EnemyRecord* target = LockOnTarget(e, choice);
+    if (!target || count <= 0) {
+        return ECMD_NEXT;
+    }
+    const D3DXMATRIX& frame = *e->worldMatrix;
+    for (s32 n = 0; n < count; ++n) {
+        PlayerShotHomingParams params{};
+        params.flags = A.i[2] != 0 ? 0x6C08 : 0x6408;
+        params.meshSlot = 1;
+        params.target = target;
+        params.targetPoint = target->lockMatrix ? &target->lockPoint : &target->position;
+        params.p0 = D3DXVECTOR3(frame._41, frame._42, frame._43);
+        params.p3 = *params.targetPoint;
+        D3DXVECTOR3 v;
+        v.z = Random(-8.0f, -1.0f);
+        v.y = Random(-5.0f, 5.0f);
+        v.x = Random(-8.0f, 8.0f);
+        KIV_Vec3Transform(&params.p1, &frame, &v);
+        if (params.p3.x < params.p0.x) {
+            v = D3DXVECTOR3(v.x * 0.2f, v.y * 0.2f, v.z - 6.0f);
+        } else {
+            v = D3DXVECTOR3(v.x * 1.5f, v.y * 1.5f, v.z + 6.0f);
+        }
+        KIV_Vec3Transform(&params.p2, &frame, &v);
+        params.speed = Random(A.f[0], A.f[1]);
+        params.damage = 20;
+        params.homingTrailLength = 48;
+        PlayerShot_Create(4, &params);
+        // The sound layer refuses a repeat within two frames: one is heard.
+        _OXSNDCH_T* channel = OXSND_Play(1, kSoundLockOn, false, false);
+        const D3DXVECTOR3 at = e->position;
+        Sound_PlayAt(channel, &at, true, false);
+    }
+    return ECMD_NEXT;
+}
+
 // Each shot ends at its next update, or starts its fade-out.
 EnemyCmdResult ShotEndAll2(EnemyRecord*, ScriptThread*, s32)
 {
@@ -206,6 +318,21 @@ EnemyCmdResult EftShadowSetPrim(EnemyRecord* e, ScriptThread* t, s32)
     }
     const D3DXVECTOR3 offset(A.f[0], A.f[1], A.f[2]);
     Enemy_AddShadow(e, A.i[0], &offset, A.f[3], static_cast<u32>(segments));
+    return ECMD_NEXT;
+}
+
+// A puff of smoke at offset f0..f2 in the enemy frame (with its scale), not
+// at the lowest graphics quality.
+EnemyCmdResult EftSmoke(EnemyRecord* e, ScriptThread*, s32)
+{
+    if (GameConfig.quality == 0 || !e->worldMatrix) {
+        return ECMD_NEXT;
+    }
+    const D3DXVECTOR3 offset(A.f[0], A.f[1], A.f[2]);
+    D3DXVECTOR3 point;
+    KIV_Vec3Transform(&point, e->worldMatrix, &offset);
+    const D3DXVECTOR3 angles(-999.9f, -999.9f, -999.9f);
+    Effect3D_SpawnAtAngles(1, 36, 11, EnemyShot_FixedPoint(point), &angles);
     return ECMD_NEXT;
 }
 
@@ -260,6 +387,8 @@ const EnemyCmdEntry kShot[] = {
     {"shot_mtx", ShotMtx},
     {"shot_mtxrotcircle", ShotMtxRotCircle},
     {"shot_mtxrand00", ShotMtxRand00},
+    {"shot_gatling", ShotGatling},
+    {"shot_lockon", ShotLockOn},
     {"shot_endall", ShotEndAll},
     {"shot_endall2", ShotEndAll2},
 };
@@ -267,6 +396,7 @@ const EnemyCmdEntry kShot[] = {
 const EnemyCmdEntry kEffect[] = {
     {"eft_shadowreset", EftShadowReset},
     {"eft_shadowsetprim", EftShadowSetPrim},
+    {"eft_smoke", EftSmoke},
     {"eft_end", EftEnd},
 };
 

@@ -4,6 +4,7 @@
 #include "Main/Enemy/Main_EnemyScriptCmd.h"
 
 #include "KIV/KIV_Math.h"
+#include "Main/Enemy/Main_EnemyDamage.h"
 
 #include <algorithm>
 #include <iterator>
@@ -11,6 +12,11 @@
 namespace {
 
 const ScriptArgRecord& A = ScriptArgs;
+
+bool Skinned(const EnemyRecord* e)
+{
+    return e->typeRecord && (e->typeRecord->flags & ENEMYTYPE_SKINNED);
+}
 
 // ---- flag -----------------------------------------------------------------
 
@@ -108,9 +114,8 @@ EnemyCmdResult FloorBoneSet(EnemyRecord* e, ScriptThread*, s32)
 // that model shows the change.
 EnemyCmdResult MaterialDisplay(EnemyRecord* e, u8 on)
 {
-    const bool skinned = e->typeRecord && (e->typeRecord->flags & ENEMYTYPE_SKINNED);
     const tagKIVMESH* mesh = &e->mesh;
-    if (skinned) {
+    if (Skinned(e)) {
         mesh = e->object.meshCount > 0 && e->object.meshes ? e->object.meshes[0] : nullptr;
     }
     const s32 material = A.i[0];
@@ -128,6 +133,56 @@ EnemyCmdResult MaterialDispOn(EnemyRecord* e, ScriptThread*, s32)
 EnemyCmdResult MaterialDispOff(EnemyRecord* e, ScriptThread*, s32)
 {
     return MaterialDisplay(e, 0);
+}
+
+EnemyCmdResult MotSet(EnemyRecord* e, ScriptThread*, s32)
+{
+    if (Skinned(e)) {
+        KIV_Set3DObjectMotion(&e->object, A.i[0]);
+    }
+    return ECMD_NEXT;
+}
+
+bool ModelNumber(ScriptThread* t, const char* command, s32 model, const void* loaded)
+{
+    if (model < 0 || model >= ENEMY_MODEL_COUNT || !loaded) {
+        EnemyScript_Refuse(t, command, "model", model);
+        return false;
+    }
+    return true;
+}
+
+// The stage's mesh model i0 placed at the enemy; the type still decides
+// whether the mesh or the skinned object is drawn.
+EnemyCmdResult ObjCopyMesh(EnemyRecord* e, ScriptThread* t, s32)
+{
+    const s32 model = A.i[0];
+    if (!ModelNumber(t, "obj_copymesh", model, model >= 0 && model < ENEMY_MODEL_COUNT ? EnemyXModelTable[model] : nullptr)) {
+        return ECMD_YIELD;
+    }
+    e->mesh = *EnemyXModelTable[model];
+    e->mesh.pos = e->position;
+    e->mesh.angle = e->rotation;
+    e->mesh.scale = e->scale;
+    KIV_UpdateMeshMtx(&e->mesh);
+    e->worldMatrix = &e->mesh.world;
+    return ECMD_NEXT;
+}
+
+EnemyCmdResult ObjCopyKmf(EnemyRecord* e, ScriptThread* t, s32)
+{
+    const s32 model = A.i[0];
+    if (!ModelNumber(t, "obj_copykmf", model,
+                     model >= 0 && model < ENEMY_MODEL_COUNT ? EnemyKMFModelTable[model] : nullptr)) {
+        return ECMD_YIELD;
+    }
+    e->object = *EnemyKMFModelTable[model];
+    KIV_Set3DObjectPos(&e->object, e->position.x, e->position.y, e->position.z);
+    KIV_Set3DObjectAngle(&e->object, e->rotation.x, e->rotation.y, e->rotation.z);
+    KIV_Set3DObjectScale(&e->object, e->scale.x, e->scale.y, e->scale.z);
+    e->worldMatrix = &e->object.mtx;
+    KIV_Update3DObject(&e->object);
+    return ECMD_NEXT;
 }
 
 // ---- children -------------------------------------------------------------
@@ -195,6 +250,17 @@ EnemyCmdResult EnemyReqChild(EnemyRecord* e, ScriptThread* t, s32)
     return ECMD_NEXT;
 }
 
+// Found by their parent pointer, listed or not; destroyed without score.
+EnemyCmdResult ChildKillAll(EnemyRecord* e, ScriptThread*, s32)
+{
+    for (EnemyRecord& other : EnemyPool) {
+        if (other.type != 0 && other.parent == e) {
+            Enemy_Damage(ENEMY_DAMAGE_NOSCORE, &other, 9999999, nullptr);
+        }
+    }
+    return ECMD_NEXT;
+}
+
 EnemyCmdResult ParentBoneSet(EnemyRecord* e, ScriptThread* t, s32)
 {
     if (!e->parent) {
@@ -258,7 +324,7 @@ EnemyCmdResult HitDisable(EnemyRecord* e, ScriptThread*, s32)
 // for other enemies.
 EnemyCmdResult HitSetLockPos(EnemyRecord* e, ScriptThread* t, s32)
 {
-    if (!e->typeRecord || !(e->typeRecord->flags & ENEMYTYPE_SKINNED)) {
+    if (!Skinned(e)) {
         return ECMD_NEXT;
     }
     const D3DXMATRIX* frame = EnemyScript_Frame(e, A.i[0], "hit_setlockpos");
@@ -330,12 +396,16 @@ const EnemyCmdEntry kState[] = {
     {"def_winder", DamageScale<2>},
     {"def_lockon", DamageScale<3>},
     {"floorbone_set", FloorBoneSet},
+    {"mot_set", MotSet},
+    {"obj_copymesh", ObjCopyMesh},
+    {"obj_copykmf", ObjCopyKmf},
     {"material_dispon", MaterialDispOn},
     {"material_dispoff", MaterialDispOff},
     {"enemy_req", EnemyReq},
     {"enemy_req2", EnemyReq2},
     {"enemy_reqchild", EnemyReqChild},
     {"childid_bra", ChildIdBra},
+    {"child_killall", ChildKillAll},
     {"parent_boneset", ParentBoneSet},
     {"hit_set", HitSet},
     {"hit_destroy", HitDestroy},

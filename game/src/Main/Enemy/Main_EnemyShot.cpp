@@ -1,10 +1,19 @@
 #include "Main/Enemy/Main_EnemyShot.h"
 
+#include "Core/OrbPath.h"
+#include "IO/OrbFileManager.h"
+#include "Effect/Effect3D.h"
+#include "Main/Enemy/Main_EnemyShotEffect.h"
+#include "Player/PlayerShot.h"
+#include "SaveData.h"
+
 #include "Debug/OrbLogger.h"
 #include "KIV/KIV_Camera.h"
 #include "KIV/KIV_Math.h"
 #include "Sound.h"
 #include "Utility/OrbMtxRef.h"
+
+#include <string>
 
 ShotRecord EnemyShotPool[ENEMY_SHOT_POOL_SIZE];
 tagKIVMESH* ShotMeshTable[SHOT_MESH_COUNT];
@@ -34,20 +43,7 @@ const ShotHitShapeDef ShotHitShapeTable[SHOT_HIT_SHAPE_DEFS] = {
 namespace {
 
 constexpr s32 kSoundPanned = 12; // "Shot3" follows the shot's pan
-
-// world = Scaling(scale) x the rotation of the angles with the position in
-// row 3, as the layer builds a mesh's matrix.
-void BuildMeshMatrix(tagKIVMESH* mesh)
-{
-    KIV_MtxRotationZXY(&mesh->world, mesh->pos.x, mesh->pos.y, mesh->pos.z, mesh->angle.x, mesh->angle.y,
-                       mesh->angle.z);
-    const f32 scale[3] = {mesh->scale.x, mesh->scale.y, mesh->scale.z};
-    for (s32 row = 0; row < 3; ++row) {
-        for (s32 column = 0; column < 3; ++column) {
-            mesh->world.m[row][column] *= scale[row];
-        }
-    }
-}
+constexpr s32 kSoundBurst = 4; // "Bomb1"
 
 const D3DXMATRIX* FrameOf(ShotRecord* shot, s32 frame)
 {
@@ -165,12 +161,13 @@ ShotRecord* EnemyShot_Spawn(s32 kind, EnemyRecord* owner, const ShotParamRecord*
     shot->mesh.pos = shot->position;
     shot->mesh.angle = shot->rotation;
     shot->mesh.scale = D3DXVECTOR3(1, 1, 1);
-    BuildMeshMatrix(&shot->mesh);
+    KIV_UpdateMeshMtx(&shot->mesh);
     shot->flightMatrix = shot->mesh.world;
     shot->mesh.scale = shot->scale;
-    BuildMeshMatrix(&shot->mesh);
+    KIV_UpdateMeshMtx(&shot->mesh);
 
     StartSounds(shot, type);
+    EnemyShot_SpawnEffects(shot);
     return shot;
 }
 
@@ -181,9 +178,7 @@ void EnemyShot_Kill(ShotRecord* shot)
     for (HitShape& hit : shot->hits) {
         hit.flags &= ~HITSHAPE_DEFINED;
     }
-    for (void*& effect : shot->effects) {
-        effect = nullptr;
-    }
+    EnemyShot_StopEffects(shot);
     shot->kind = 0;
     shot->flags = SHOT_RELEASED;
 }
@@ -198,6 +193,28 @@ void EnemyShot_ResetPool()
     }
 }
 
+void EnemyShot_LoadMeshes()
+{
+    for (s32 n = 0; n < SHOT_MESH_COUNT; ++n) {
+        const std::string name = FormatString("ESHOT%02d.X", n);
+        if (!Orb::IO::FileManager::IsExist(Orb::Path(FormatString("DATA/IMAGE/3DMESH/%s", name.c_str())))) {
+            return;
+        }
+        ShotMeshTable[n] = KIV_LoadMesh("DATA/IMAGE/3DMESH/", name.c_str());
+    }
+}
+
+void EnemyShot_ReleaseMeshes()
+{
+    for (tagKIVMESH*& mesh : ShotMeshTable) {
+        KIV_ReleaseMesh(mesh);
+        mesh = nullptr;
+    }
+    for (ShotRecord& shot : EnemyShotPool) {
+        shot = ShotRecord{};
+    }
+}
+
 s32 EnemyShot_IsOnScreen(const ShotRecord* shot, bool margin)
 {
     POINT p;
@@ -205,6 +222,28 @@ s32 EnemyShot_IsOnScreen(const ShotRecord* shot, bool margin)
     const u32 x = static_cast<u32>(p.x) + (margin ? 32u : 0u);
     const u32 y = static_cast<u32>(p.y) + (margin ? 32u : 0u);
     return (x <= (margin ? 704u : 640u) && y <= (margin ? 544u : 480u)) ? 1 : 0;
+}
+
+void EnemyShot_DestroyByPlayer(ShotRecord* shot, const PlayerShotRecord* playerShot)
+{
+    const bool charge = playerShot && (playerShot->flags & PSHOT_CHARGE);
+    if (shot->kind == 2 || (!(shot->param->flags & SHOTF_DESTRUCTIBLE) && !charge)) {
+        return;
+    }
+    EnemyShot_Kill(shot);
+    // The debris is given the record's own position, which the kill keeps.
+    const D3DXVECTOR3 anyAngle(-999.9f, -999.9f, -999.9f);
+    if (shot->param->flags & SHOTF_BURST) {
+        _OXSNDCH_T* channel = OXSND_Play(1, kSoundBurst, false, false);
+        const D3DXVECTOR3 at = shot->position;
+        Sound_PlayAt(channel, &at, true, false);
+        Effect3D_SpawnAtAngles(2, 2, 2, &shot->position, &anyAngle);
+        if (GameConfig.quality == 2) {
+            Effect3D_SpawnAtAngles(2, 28, 11, &shot->position, &anyAngle);
+        }
+    } else if (charge && GameConfig.quality == 2) {
+        Effect3D_SpawnAtAngles(4, 46, 6, &shot->position, &anyAngle);
+    }
 }
 
 void EnemyShot_GetFrameMatrix(const D3DXMATRIX** out, ShotRecord* shot, s32 frame)

@@ -11,6 +11,7 @@
 #include "port/d3dxmath.h"
 
 struct EnemyRecord;
+struct PlayerShotRecord;
 
 constexpr s32 ENEMY_SHOT_POOL_SIZE = 128;
 constexpr s32 SHOT_TYPE_COUNT = 48; // rows per stage
@@ -141,9 +142,18 @@ ShotRecord* EnemyShot_Spawn(s32 kind, EnemyRecord* owner, const ShotParamRecord*
 void EnemyShot_Kill(ShotRecord* shot);
 // Forgets the meshes (without releasing them) and clears every record.
 void EnemyShot_ResetPool();
+// Loads "DATA/IMAGE/3DMESH/ESHOT00.X" upwards, up to the first file that
+// does not exist; the table is expected to be empty.
+void EnemyShot_LoadMeshes();
+// Releases every loaded shot mesh and clears every record.
+void EnemyShot_ReleaseMeshes();
 // 1 when the shot's position projects onto camera 0's 640 x 480 screen
 // (with the margin: 32 pixels around it), else 0.
 s32 EnemyShot_IsOnScreen(const ShotRecord* shot, bool margin);
+// A player shot (or nothing) struck the shot: beams are never destroyed,
+// other shots when their type is destructible or the player shot is a
+// charge shot; bursting types go with a sound and debris.
+void EnemyShot_DestroyByPlayer(ShotRecord* shot, const PlayerShotRecord* playerShot);
 // Frame 0 the scaled mesh matrix, 1 the flight matrix; any other value logs
 // a warning and leaves `out` alone.
 void EnemyShot_GetFrameMatrix(const D3DXMATRIX** out, ShotRecord* shot, s32 frame);
@@ -153,3 +163,11 @@ void EnemyShot_ReleaseSound(ShotRecord* shot);
 // Moves every live shot one frame and frees the slots killed before.
 void EnemyShot_UpdateAll();
 void EnemyShot_Update(ShotRecord* shot);
+
+// Shots drawn in the last EnemyShot_DrawAll (the debug overlay shows it).
+extern u16 ShotDrawCounter;
+// Draws every live shot in pool order: projectiles as their meshes, beams
+// with EnemyShot_DrawBeam; leaves fog, depth test and lighting on and
+// culling counter-clockwise.
+void EnemyShot_DrawAll();
+void EnemyShot_DrawBeam(const ShotRecord* shot);

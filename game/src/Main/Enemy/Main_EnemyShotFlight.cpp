@@ -4,6 +4,7 @@
 // optional fade-out, the drawn placement and the hit on the player.
 #include "Main/Enemy/Main_Enemy.h"
 #include "Main/Enemy/Main_EnemyShot.h"
+#include "Main/Enemy/Main_EnemyShotEffect.h"
 
 #include "KIV/KIV_Camera.h"
 #include "KIV/KIV_Math.h"
@@ -144,6 +145,7 @@ void CutAtFloor(ShotRecord* shot, const D3DXVECTOR3& origin, const D3DXVECTOR3& 
         if (HitShape_CapsuleBoxContact(&contact, &capsule, &box)) {
             shot->length = KIV_Vec3Distance(&contact.point, &origin) + 0.1f;
             shot->position = origin + axis * shot->length;
+            EnemyShot_BeamFloorEffects(shot, &axis);
             return;
         }
     }
@@ -211,6 +213,7 @@ void FloorImpact(const ShotRecord* shot)
     _OXSNDCH_T* channel = OXSND_Play(1, kSoundImpact, false, false);
     OXSND_SetVolume(channel, 0.9f, 0);
     Sound_PlayAt(channel, &at, true, false);
+    EnemyShot_ImpactEffects(&at);
 }
 
 // False when the shot was killed.
@@ -238,6 +241,7 @@ bool EndIfDue(ShotRecord* shot)
     shot->life = shot->age + kFadeFrames;
     DisableHits(shot);
     EnemyShot_ReleaseSound(shot);
+    EnemyShot_FadeEffects(shot);
     return true;
 }
 
@@ -330,6 +334,7 @@ void EnemyShot_Update(ShotRecord* shot)
         return;
     }
     PlaceMesh(shot);
+    EnemyShot_FrameEffects(shot);
     if (HitsPlayer(shot) && !(type->flags & SHOTF_PIERCE)) {
         EnemyShot_Kill(shot);
         return;
