@@ -4,6 +4,7 @@
 #include "KIV/KIV_Vector.h"
 #include "Main/Enemy/Main_EnemyScript.h"
 #include "Main/Main_EnemySet.h"
+#include "Player/Player.h"
 
 #include <cstring>
 
@@ -29,6 +30,8 @@ void EnemyTest::SetUp()
     KIV_MtxIdentity(&KIV_ViewMtx[0]);
     KIV_MtxIdentity(&KIV_InvViewMtx[0]);
     KIV_MtxIdentity(&KIV_ProjMtx);
+    PlayerState = {};
+    PlayerState.damageFactor = 1.0f;
     // Every test enemy's script waits: its threads stay as the spawn set them.
     const char script[] = "wait 100000;\n";
     for (ScriptText& text : EnemyScriptSlots) {
