@@ -8,6 +8,7 @@
 #include "KIV/KIV_Vector.h"
 #include "Main/Enemy/Main_EnemyAction.h"
 #include "Main/Enemy/Main_EnemyActionKit.h"
+#include "Main/Main_Camera.h"
 #include "Main/Main_Script.h"
 #include "Main/Main_Stage.h"
 #include "Player/Player.h"
@@ -1250,6 +1251,7 @@ void R85(EnemyRecord* e)
     if (Quality() == 2) {
         Mesh(1, 49, 18, &e->position);
     }
+    GameCamera_Shake(&ChrCamera, 0.3f, 0.1f, 0, 4, 50);
 }
 
 void R86(EnemyRecord* e)
