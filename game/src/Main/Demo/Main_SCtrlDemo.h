@@ -61,6 +61,7 @@ struct DemoStateRecord {
     f32 windowAlpha;
     u16 requestId; // 0xFFFF: none
     u16 requestSlot; // 0xFFFF: no script
+    f32 hudFade; // 0..255: the HUD's alphas are scaled by 1 - hudFade / 255
     CharaImage image[2];
     char name[32];
     char message[128];
