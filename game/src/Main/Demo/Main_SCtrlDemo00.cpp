@@ -1,0 +1,190 @@
+// The hooks around the per-demo handlers, the boss-mode and banner helpers,
+// the game-over demo and the handler tables.
+#include "Debug/OrbLogger.h"
+#include "Effect/Effect2D.h"
+#include "Effect/Effect3D.h"
+#include "KIV/KIV_Random.h"
+#include "KIV/KIV_ScreenFade.h"
+#include "Main/Demo/Main_DemoWindow.h"
+#include "Main/Demo/Main_SCtrlDemo.h"
+#include "Main/Demo/Main_SCtrlDemoHandlers.h"
+#include "Main/Main.h"
+#include "Main/Main_Camera.h"
+#include "Main/Main_Stage.h"
+#include "Player/Player.h"
+#include "Player/Player_Trail.h"
+#include "SoundDS/OrbDSound.h"
+#include "SoundDS/OrbDSoundStream.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+constexpr u32 kPlayerDemoFlags = PLAYER_FLAG_NOPAD | PLAYER_FLAG_DEMO_NOHIT | PLAYER_FLAG_NOAUTOBANK |
+                                 PLAYER_FLAG_FACEMOVE | PLAYER_FLAG_NODISP | PLAYER_FLAG_BIT_AIM;
+constexpr s32 kSeBomb3 = 6;
+constexpr s32 kSeWarning = 31;
+
+u8 Low(s32 value)
+{
+    return static_cast<u8>(value);
+}
+
+} // namespace
+
+void DemoStart()
+{
+    Orb::Logger::Log("DemoStart %d", DemoState.id);
+}
+
+void DemoEnd()
+{
+    DemoStateRecord& s = DemoState;
+    Orb::Logger::Log("DemoEnd %d", s.id);
+    if (s.flags & DF_LINKNEXT) {
+        s.flags &= ~(DF_LINKNEXT | DF_SKIPMUSIC);
+        return;
+    }
+    PlayerRecord& p = PlayerState;
+    p.flags &= ~kPlayerDemoFlags;
+    p.moveMode = PLAYER_MOVE_NONE;
+    p.moveVector = D3DXVECTOR3(0, 0, 0);
+    p.rotMode = PLAYER_ROT_NONE;
+    p.rotVector = D3DXVECTOR3(0, 0, 0);
+    p.twistMode = PLAYER_TWIST_NONE;
+    p.twistValue = 0.0f;
+    p.twist = 0.0f;
+    p.gauge = 0;
+    p.burstTimer = 0;
+    p.weaponMode = 0;
+    Player_SetTrailWidth(4, -0.3f);
+    if (!(s.flags & DF_KEEPCHRCAM)) {
+        GameCamera_ClearMoves(&ChrCamera);
+    }
+    if (!(s.flags & DF_KEEPSTGCAM)) {
+        GameCamera_ClearMoves(&StgCamera);
+    }
+    s.flags &= ~(DF_RUN | DF_NOSKIP | DF_NOWINDOW | DF_SKIPMUSIC | DF_GAMERUNS);
+    std::memset(s.message, 0, sizeof(s.message));
+    std::memset(s.name, 0, sizeof(s.name));
+    Demo_HideCharaImage(0);
+    Demo_HideCharaImage(1);
+    if (!(GameModeFlags & GAMEMODE_REMASTER)) {
+        s.flags &= ~DF_RESULT;
+    }
+}
+
+void Demo_BossModeStart(s32 points)
+{
+    Orb::Logger::Log("Demo_BossModeStart stage %d", StageNo);
+    StageScores[StageNo < STAGE_SCORE_SLOTS ? StageNo : 0].bossTime = points;
+    GameModeFlags |= GAMEMODE_BONUS_COUNTDOWN;
+}
+
+void Demo_BossModeEnd(s32 destroyed)
+{
+    Orb::Logger::Log("Demo_BossModeEnd stage %d", StageNo);
+    if (destroyed == 1 && (GameModeFlags & GAMEMODE_BONUS_COUNTDOWN)) {
+        const s32 bonus = StageScores[StageNo < STAGE_SCORE_SLOTS ? StageNo : 0].bossTime * 3;
+        Effect2D_Spawn(28, -64.0f, 64.0f, 0);
+        char digits[16];
+        std::snprintf(digits, sizeof(digits), "%8d", bonus);
+        f32 x = -24.0f;
+        for (s32 n = 7; n >= 1; --n, x -= 14.0f) {
+            const char c = digits[n];
+            if (c >= '0' && c <= '9') {
+                const s32 d = c - '0';
+                Effect2D_SpawnRotated(29, x, 68.0f, 0.0f, Low(d % 5), d > 4 ? 1 : 0, 0);
+            }
+        }
+    }
+    GameModeFlags &= ~GAMEMODE_BONUS_COUNTDOWN;
+}
+
+void Demo_SceneTitle(s32 scene)
+{
+    const s32 next = scene + 1;
+    Effect2D_SpawnRotated(6, 32.0f, 372.0f, 0.0f, 0, 0, 0);
+    Effect2D_SpawnRotated(3, 40.0f, 260.0f, 0.0f, 0, 0, 0);
+    Effect2D_SpawnRotated(3, 60.0f, 460.0f, 0.0f, 1, 0, 10);
+    Effect2D_SpawnRotated(3, 80.0f, 260.0f, 0.0f, 2, 0, 20);
+    Effect2D_SpawnRotated(3, 100.0f, 460.0f, 0.0f, 3, 0, 30);
+    Effect2D_SpawnRotated(3, 120.0f, 260.0f, 0.0f, 4, 0, 40);
+    Effect2D_SpawnRotated(4, 150.0f, 460.0f, 0.0f, Low(next % 5), next >= 5 ? 1 : 0, 50);
+    Effect2D_SpawnRotated(5, 172.0f, 360.0f, 0.0f, 0, Low(scene), 80);
+    Effect2D_SpawnRotated(5, 428.0f, 360.0f, 0.0f, 0, Low(scene), 80);
+}
+
+void Demo_Warning()
+{
+    Effect2D_Spawn(9, 0.0f, 0.0f, 0);
+    Effect2D_Spawn(24, -320.0f, 240.0f, 0);
+    Effect2D_Spawn(26, 800.0f, 240.0f, 0);
+    for (s32 i = 0; i < 7; ++i) {
+        Effect2D_SpawnRotated(7, 108.0f + 60.0f * i, 240.0f, 0.0f, Low(i % 5), i >= 5 ? 1 : 0, 3 * i);
+    }
+    OXSND_Play(1, kSeWarning, false, false);
+}
+
+void Demo_GameOver(DemoStateRecord* state)
+{
+    switch (state->frame) {
+    case 0:
+        Orb::Logger::Log("Demo_GameOver");
+        state->flags |= DF_NOINTERRUPT | DF_NOWINDOW | DF_NOSKIP;
+        StageState.darknessTarget = 0.6f;
+        break;
+    case 120: {
+        Player_EndTrails();
+        Player_EndRibbonTrails();
+        PlayerState.flags |= PLAYER_FLAG_NODISP;
+        OXSND_Play(1, kSeBomb3, false, false);
+        const D3DXVECTOR3 at = PlayerState.position;
+        const D3DXVECTOR3 random(-999.9f, -999.9f, -999.9f);
+        Effect3D_SpawnAtAngles(4, 3, 2, &at, &random);
+        Effect3D_SpawnAtAngles(8, 13, 2, &at, &random);
+        for (s32 i = 0; i < 8; ++i) {
+            Effect2D_SpawnRotated(20, -224.0f + 64.0f * i, 0.0f, 0.0f, Low(i), 0, 20 * i);
+        }
+        break;
+    }
+    case 320:
+        OXSND_StopStreamAll(0, 210);
+        ScreenFade_Start(0, 0, 0, 0, 0.0f, 255.0f, 180, 0);
+        break;
+    case 560:
+        GameModeFlags |= GAMEMODE_END;
+        break;
+    default:
+        break;
+    }
+}
+
+void Demo_NoHandler(DemoStateRecord*) {}
+
+DemoHandler DemoUpdateTable[DEMO_ID_COUNT] = {
+    Demo_GameOver,  Demo_NoHandler, Demo_NoHandler, Demo_NoHandler, Demo_NoHandler, Demo_NoHandler,
+    Demo_NoHandler, Demo_NoHandler, Demo_NoHandler, Demo_NoHandler, Demo_NoHandler, Demo_NoHandler,
+    Demo_NoHandler, Demo_NoHandler, Demo_NoHandler, Demo_NoHandler, Demo_NoHandler, Demo_NoHandler,
+    Demo_NoHandler, Demo_NoHandler, Demo_NoHandler, Demo_NoHandler, Demo_NoHandler, Demo_NoHandler,
+    Demo_NoHandler, Demo_NoHandler, Demo_NoHandler, Demo_NoHandler, Demo_NoHandler, Demo_NoHandler,
+    Demo_NoHandler, Demo_NoHandler, Demo_NoHandler, Demo_NoHandler, Demo_NoHandler, Demo_NoHandler,
+    Demo_NoHandler, Demo_NoHandler, Demo_NoHandler, Demo_NoHandler, Demo_NoHandler, Demo_NoHandler,
+    Demo_NoHandler, Demo_NoHandler, Demo_NoHandler, Demo_NoHandler, Demo_NoHandler, Demo_NoHandler,
+    Demo_NoHandler, Demo_NoHandler, Demo_NoHandler, Demo_NoHandler, Demo_NoHandler, Demo_NoHandler,
+    Demo_NoHandler, Demo_NoHandler, Demo_NoHandler,
+};
+
+DemoHandler DemoEndTable[DEMO_ID_COUNT] = {
+    Demo_NoHandler, Demo_NoHandler, Demo_NoHandler, Demo_NoHandler, Demo_NoHandler, Demo_NoHandler,
+    Demo_NoHandler, Demo_NoHandler, Demo_NoHandler, Demo_NoHandler, Demo_NoHandler, Demo_NoHandler,
+    Demo_NoHandler, Demo_NoHandler, Demo_NoHandler, Demo_NoHandler, Demo_NoHandler, Demo_NoHandler,
+    Demo_NoHandler, Demo_NoHandler, Demo_NoHandler, Demo_NoHandler, Demo_NoHandler, Demo_NoHandler,
+    Demo_NoHandler, Demo_NoHandler, Demo_NoHandler, Demo_NoHandler, Demo_NoHandler, Demo_NoHandler,
+    Demo_NoHandler, Demo_NoHandler, Demo_NoHandler, Demo_NoHandler, Demo_NoHandler, Demo_NoHandler,
+    Demo_NoHandler, Demo_NoHandler, Demo_NoHandler, Demo_NoHandler, Demo_NoHandler, Demo_NoHandler,
+    Demo_NoHandler, Demo_NoHandler, Demo_NoHandler, Demo_NoHandler, Demo_NoHandler, Demo_NoHandler,
+    Demo_NoHandler, Demo_NoHandler, Demo_NoHandler, Demo_NoHandler, Demo_NoHandler, Demo_NoHandler,
+    Demo_NoHandler, Demo_NoHandler, Demo_NoHandler,
+};
