@@ -9,10 +9,13 @@
 #include "Main/Demo/Main_SCtrlDemo.h"
 #include "Main/Demo/Main_SCtrlDemoHandlers.h"
 #include "Main/Main.h"
+#include "Main/Enemy/Main_Enemy.h"
 #include "Main/Main_Camera.h"
+#include "Main/Main_EnemySet.h"
 #include "Main/Main_Stage.h"
 #include "Player/Player.h"
 #include "Player/Player_Trail.h"
+#include "SaveData.h"
 #include "SoundDS/OrbDSound.h"
 #include "SoundDS/OrbDSoundStream.h"
 
@@ -25,6 +28,10 @@ constexpr u32 kPlayerDemoFlags = PLAYER_FLAG_NOPAD | PLAYER_FLAG_DEMO_NOHIT | PL
                                  PLAYER_FLAG_FACEMOVE | PLAYER_FLAG_NODISP | PLAYER_FLAG_BIT_AIM;
 constexpr s32 kSeBomb3 = 6;
 constexpr s32 kSeWarning = 31;
+constexpr u32 kEnemySetRunning = 0x1;
+constexpr s32 kCloudMesh = 13;
+// An Effect3D angle that asks for a random one.
+constexpr f32 kRandomAngle = -999.9f;
 
 u8 Low(s32 value)
 {
@@ -163,28 +170,124 @@ void Demo_GameOver(DemoStateRecord* state)
 
 void Demo_NoHandler(DemoStateRecord*) {}
 
+// ---- shapes the stage units share ---------------------------------------------
+
+bool DemoShape_BossRush()
+{
+    return (GameModeFlags & GAMEMODE_BOSSRUSH) != 0;
+}
+
+bool DemoShape_English()
+{
+    return GameConfig.language == 1;
+}
+
+void DemoShape_StageStart(bool withWave)
+{
+    Enemy_ReleaseAll();
+    Enemy_ResetPool();
+    Enemy_LoadStageModels(StageNo);
+    if (withWave) {
+        EnemySetController.flags &= ~kEnemySetRunning;
+    }
+}
+
+void DemoShape_WaveOn()
+{
+    EnemySetController.flags |= kEnemySetRunning;
+}
+
+void DemoShape_StageChange(s32 stage, s32 firstDemo)
+{
+    if (GameModeFlags & GAMEMODE_SCENE) {
+        GameModeFlags |= GAMEMODE_END;
+        return;
+    }
+    StageNo = static_cast<u8>(stage);
+    StageFrame = 1;
+    if (GameConfig.furthestStage < static_cast<u32>(stage)) {
+        GameConfig.furthestStage = static_cast<u32>(stage);
+    }
+    Demo_ReleaseFaces();
+    Demo_LoadFaces(stage);
+    Demo_Request(DF_REQNOW, static_cast<u16>(firstDemo), 0);
+}
+
+void DemoShape_BossEnd(DemoStateRecord* state, bool paid)
+{
+    if (state->frame != 0) {
+        return;
+    }
+    if (paid) {
+        state->flags |= DF_STAGERESULT | DF_SKIPMUSIC;
+    }
+    Demo_BossModeEnd(1);
+}
+
+void DemoShape_Home(bool twist)
+{
+    PlayerState.position = D3DXVECTOR3(-5.0f, 0.0f, 0.0f);
+    PlayerState.rotation = D3DXVECTOR3(0.0f, DEMO_PI / 2.0f, 0.0f);
+    if (twist) {
+        PlayerState.twist = 0.0f;
+    }
+}
+
+void DemoShape_Snap(GameCamera* camera, bool manual, const D3DXVECTOR3& eye, const D3DXVECTOR3& target, f32 roll)
+{
+    if (manual) {
+        camera->flags |= GAMECAMERA_MANUAL;
+    }
+    GameCamera_MoveEye(camera, &eye, 1, 0);
+    GameCamera_MoveTarget(camera, &target, 1, 0);
+    GameCamera_MoveRoll(camera, roll, 1, 0);
+}
+
+void DemoShape_Music(s32 track, bool always, bool afterFade)
+{
+    if (!always && DemoShape_BossRush()) {
+        return;
+    }
+    if (afterFade) {
+        OXSND_StopStreamAll(1, 60);
+    }
+    OXSND_PlayStream(0, track, true);
+}
+
+void DemoShape_Cloud(u16 id, f32 x, f32 y0, f32 y1, f32 z0, f32 z1)
+{
+    if (GameConfig.quality == 0) {
+        return;
+    }
+    const f32 y = KIV_RandFloat(0, y0, y1);
+    const f32 z = KIV_RandFloat(0, z0, z1);
+    const D3DXVECTOR3 at(x, y, z);
+    const D3DXVECTOR3 angles(0.0f, 0.0f, kRandomAngle);
+    Effect3D_SpawnAtAngles(1, id, kCloudMesh, &at, &angles);
+}
+
 DemoHandler DemoUpdateTable[DEMO_ID_COUNT] = {
-    Demo_GameOver,  Demo_NoHandler, Demo_NoHandler, Demo_NoHandler, Demo_NoHandler, Demo_NoHandler,
-    Demo_NoHandler, Demo_NoHandler, Demo_NoHandler, Demo_NoHandler, Demo_NoHandler, Demo_NoHandler,
-    Demo_NoHandler, Demo_NoHandler, Demo_NoHandler, Demo_NoHandler, Demo_NoHandler, Demo_NoHandler,
-    Demo_NoHandler, Demo_NoHandler, Demo_NoHandler, Demo_NoHandler, Demo_NoHandler, Demo_NoHandler,
-    Demo_NoHandler, Demo_NoHandler, Demo_NoHandler, Demo_NoHandler, Demo_NoHandler, Demo_NoHandler,
-    Demo_NoHandler, Demo_NoHandler, Demo_NoHandler, Demo_NoHandler, Demo_NoHandler, Demo_NoHandler,
-    Demo_NoHandler, Demo_NoHandler, Demo_NoHandler, Demo_NoHandler, Demo_NoHandler, Demo_NoHandler,
-    Demo_NoHandler, Demo_NoHandler, Demo_NoHandler, Demo_NoHandler, Demo_NoHandler, Demo_NoHandler,
-    Demo_NoHandler, Demo_NoHandler, Demo_NoHandler, Demo_NoHandler, Demo_NoHandler, Demo_NoHandler,
-    Demo_NoHandler, Demo_NoHandler, Demo_NoHandler,
+    // clang-format off
+    Demo_GameOver,
+    DemoUpdate_1,  DemoUpdate_2,  DemoUpdate_3,  Demo_NoHandler, Demo_NoHandler, Demo_NoHandler, Demo_NoHandler, Demo_NoHandler,
+    DemoUpdate_9,  DemoUpdate_10, Demo_NoHandler, Demo_NoHandler, DemoUpdate_13, Demo_NoHandler, Demo_NoHandler, Demo_NoHandler,
+    DemoUpdate_17, DemoUpdate_18, DemoUpdate_19, DemoUpdate_20, Demo_NoHandler, Demo_NoHandler, Demo_NoHandler, Demo_NoHandler,
+    DemoUpdate_25, DemoUpdate_26, DemoUpdate_27, DemoUpdate_28, DemoUpdate_29, DemoUpdate_30, Demo_NoHandler, Demo_NoHandler,
+    DemoUpdate_33, DemoUpdate_34, DemoUpdate_35, DemoUpdate_36, Demo_NoHandler, Demo_NoHandler, Demo_NoHandler, Demo_NoHandler,
+    DemoUpdate_41, DemoUpdate_42, DemoUpdate_43, DemoUpdate_44, DemoUpdate_45, Demo_NoHandler, Demo_NoHandler, Demo_NoHandler,
+    DemoUpdate_49, DemoUpdate_50, DemoUpdate_51, DemoUpdate_52, Demo_NoHandler, Demo_NoHandler, Demo_NoHandler, Demo_NoHandler,
+    // clang-format on
 };
 
 DemoHandler DemoEndTable[DEMO_ID_COUNT] = {
-    Demo_NoHandler, Demo_NoHandler, Demo_NoHandler, Demo_NoHandler, Demo_NoHandler, Demo_NoHandler,
-    Demo_NoHandler, Demo_NoHandler, Demo_NoHandler, Demo_NoHandler, Demo_NoHandler, Demo_NoHandler,
-    Demo_NoHandler, Demo_NoHandler, Demo_NoHandler, Demo_NoHandler, Demo_NoHandler, Demo_NoHandler,
-    Demo_NoHandler, Demo_NoHandler, Demo_NoHandler, Demo_NoHandler, Demo_NoHandler, Demo_NoHandler,
-    Demo_NoHandler, Demo_NoHandler, Demo_NoHandler, Demo_NoHandler, Demo_NoHandler, Demo_NoHandler,
-    Demo_NoHandler, Demo_NoHandler, Demo_NoHandler, Demo_NoHandler, Demo_NoHandler, Demo_NoHandler,
-    Demo_NoHandler, Demo_NoHandler, Demo_NoHandler, Demo_NoHandler, Demo_NoHandler, Demo_NoHandler,
-    Demo_NoHandler, Demo_NoHandler, Demo_NoHandler, Demo_NoHandler, Demo_NoHandler, Demo_NoHandler,
-    Demo_NoHandler, Demo_NoHandler, Demo_NoHandler, Demo_NoHandler, Demo_NoHandler, Demo_NoHandler,
-    Demo_NoHandler, Demo_NoHandler, Demo_NoHandler,
+    // clang-format off
+    Demo_NoHandler,
+    DemoEnd_1,  DemoEnd_2,  DemoEnd_3,  Demo_NoHandler, Demo_NoHandler, Demo_NoHandler, Demo_NoHandler, Demo_NoHandler,
+    DemoEnd_9,  DemoEnd_10, DemoEnd_11, DemoEnd_12, DemoEnd_13, Demo_NoHandler, Demo_NoHandler, Demo_NoHandler,
+    DemoEnd_17, DemoEnd_18, DemoEnd_19, DemoEnd_20, Demo_NoHandler, Demo_NoHandler, Demo_NoHandler, Demo_NoHandler,
+    DemoEnd_25, DemoEnd_26, DemoEnd_27, DemoEnd_28, DemoEnd_29, DemoEnd_30, Demo_NoHandler, Demo_NoHandler,
+    DemoEnd_33, DemoEnd_34, DemoEnd_35, DemoEnd_36, Demo_NoHandler, Demo_NoHandler, Demo_NoHandler, Demo_NoHandler,
+    DemoEnd_41, DemoEnd_42, DemoEnd_43, DemoEnd_44, DemoEnd_45, Demo_NoHandler, Demo_NoHandler, Demo_NoHandler,
+    DemoEnd_49, DemoEnd_50, DemoEnd_51, DemoEnd_Stg6_03, Demo_NoHandler, Demo_NoHandler, Demo_NoHandler, Demo_NoHandler,
+    // clang-format on
 };
