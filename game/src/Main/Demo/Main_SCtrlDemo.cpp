@@ -1,5 +1,6 @@
 #include "Main/Demo/Main_SCtrlDemo.h"
 
+#include "Debug/OrbLogger.h"
 #include "KIV/KIV_Math.h"
 #include "KIV/KIV_Screen.h"
 #include "KIV/KIV_ScreenFade.h"
@@ -161,7 +162,12 @@ void Demo_Start(s32 id, s32 slot)
     }
     EnemySetController.flags &= ~kEnemySetRunning;
 
-    if (slot >= 0 && slot < DEMO_SCRIPT_SLOTS) {
+    if (id < 0 || id >= DEMO_ID_COUNT) {
+        Orb::Logger::Warning("Demo_Start: demo %d has no handlers; only its script runs", id);
+    }
+    if (slot >= DEMO_SCRIPT_SLOTS) {
+        Orb::Logger::Warning("Demo_Start: script slot %d does not exist; demo %d runs without a script", slot, id);
+    } else if (slot >= 0) {
         s.thread[0].text = &DemoScriptSlots[slot];
         s.thread[0].slot = slot;
         DemoScript_Exec(&s, &s.thread[0], 0);
