@@ -1,7 +1,10 @@
 // The name entry, statistics, result and high-score steps driven through
 // the title with one-frame button presses.
+#include "LoopbackServer.h"
 #include "Main/Main_Score.h"
 #include "SaveData.h"
+#include "Debug/OrbLogger.h"
+#include "GlobalText.h"
 #include "System.h"
 #include "TitleFixture.h"
 #include "Title/Title_Ranking.h"
@@ -189,6 +192,46 @@ TEST_F(FrontScreensTest, HighScoreViewsAndFilters)
     EXPECT_EQ(Title.cursor, 10);
     Press(kCancel);
     EXPECT_EQ(Title.step, TITLE_STEP_MENU);
+}
+
+TEST_F(FrontScreensTest, RegistrationOpensTheOnlineViewOfTheFilter)
+{
+    LoopbackServer server;
+    ASSERT_TRUE(server.IsRunning());
+    setenv("LUMIVEX_RANKING_HOST", ("127.0.0.1:" + std::to_string(server.Port())).c_str(), 1);
+    server.Serve("/lumivex/ranking/upload.php", "ok");
+    std::string document = "[";
+    for (int row = 0; row < 13; ++row) {
+        document += FormatString("%s{\"Name\":\"R%d\",\"Score\":\"%d\",\"CreateDate\":\"2011-3-9 1:2:3\","
+                                      "\"ID\":\"%x\"}",
+                                      row ? "," : "", row, 100 - row, row == 12 ? 0xbeefu : 1u);
+    }
+    server.Serve("/lumivex/ranking/data/rankingOverDrive.json", document + "]");
+    ToMainMenu();
+    GameConfig.installId = 0xbeef;
+    GameConfig.unlockFlags = CONFIG_UNLOCK_OVERDRIVE;
+    std::memset(&GameRanking, 0, sizeof(GameRanking));
+    GameRanking.tables[0].groups[0][0].flags = RANKING_ENTRY_USED | RANKING_ENTRY_FIGHTER1;
+    GameRanking.tables[0].groups[0][0].time.wYear = 2011;
+    std::memset(&LastUploadTime, 0, sizeof(LastUploadTime));
+    Jump(TITLE_STEP_RANKING);
+    Press(kUp, 3);
+    Press(kRight, 2); // filter 1, overdrive
+    ASSERT_EQ(Title.startIndex, 1);
+    Press(kDown);
+    ASSERT_EQ(Title.cursor, 12);
+    Frame({kAccept});
+    EXPECT_EQ(Title.startStage, RANKING_VIEW_ONLINE);
+    EXPECT_EQ(Text(187), GetGText(86, 0));
+    EXPECT_EQ(Text(47), "Vexwing (Overdrive)");
+    // The own row is on page 1, shown there as its third row.
+    EXPECT_EQ(Title.startFlags, 1u);
+    EXPECT_EQ(Title.stepWords[0], 1);
+    EXPECT_EQ(Text(32), "11th       90 pts");
+    EXPECT_EQ(OnlineOwnRow, 12);
+    EXPECT_TRUE(MenuItemTable[34].flags & MENUITEM_PULSE);
+    EXPECT_FALSE(MenuItemTable[32].flags & MENUITEM_PULSE);
+    unsetenv("LUMIVEX_RANKING_HOST");
 }
 
 TEST(RankingDateTest, DateLinesFollowTheLocale)
