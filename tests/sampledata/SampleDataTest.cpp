@@ -27,7 +27,6 @@
 
 #include <chrono>
 #include <csignal>
-#include <cstring>
 #include <string>
 #include <thread>
 
@@ -174,11 +173,12 @@ TEST_F(SampleDataTest, WaveAndCutSceneScriptsEndInAYieldingCommand)
                 if (word[0] == '\0' || next <= offset) {
                     break;
                 }
-                // A label line reads as a word ending in ':' and starts a path.
-                if (word[std::strlen(word) - 1] != ':') {
+                // A label line stops at its ':'; it starts a path, it does not end one.
+                const bool label = next < text.size && text.bytes[next] == ':';
+                if (!label) {
                     last = word;
                 }
-                offset = next;
+                offset = label ? next + 1 : next;
             }
             EXPECT_TRUE(last == "end" || last == "stop" || last == "wait") << c.kind << "/" << n << ": " << last;
         }
