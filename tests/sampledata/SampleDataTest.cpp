@@ -97,7 +97,6 @@ TEST_F(SampleDataTest, EveryLoaderFindsItsFiles)
 
     StartGame();
     Player_Initialize();
-    PlayerShot_Initialize();
     Frames(application, 60);
     EXPECT_EQ(StageNo, 0);
     EXPECT_EQ(StageFrame, 60u);
