@@ -421,8 +421,11 @@ int main(int argc, char** argv)
         return 2;
     }
     const fs::path output = argv[2];
+    // Only what this tool writes is cleared, so files dropped from the set
+    // do not linger in the packs.
     std::error_code error;
-    fs::remove_all(output, error);
+    fs::remove_all(output / "pack", error);
+    fs::remove_all(output / "BGM", error);
     Pictures(output / "pack");
     Models(output / "pack", argv[1]);
     Sounds(output / "pack", output / "BGM");
