@@ -96,7 +96,6 @@ TEST_F(SampleDataTest, EveryLoaderFindsItsFiles)
     EXPECT_EQ(OXSND_State.loadedCount, SOUND_SE_COUNT) << "every sound effect";
 
     StartGame();
-    Player_Initialize();
     Frames(application, 60);
     EXPECT_EQ(StageNo, 0);
     EXPECT_EQ(StageFrame, 60u);
@@ -132,7 +131,6 @@ TEST_F(SampleDataTest, StageZeroEnemiesFlyTheirScriptsAndLeave)
     Orb::Application application(ProductName);
     ASSERT_TRUE(application.Initialize(GetModuleHandleA(nullptr), "", SW_SHOW)) << Log();
     StartGame();
-    Player_Initialize();
     Enemy_LoadStageModels(0);
     EXPECT_GT(EnemyScriptSlots[11].size, 0);
     EnemySetController.typeTable = EnemyTypeTables[0];
