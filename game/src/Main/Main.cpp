@@ -1,5 +1,7 @@
 #include "Main/Main.h"
 
+#include "Main/Demo/Main_DemoWindow.h"
+
 #include "Effect/Effect2D.h"
 #include "Effect/Effect3D.h"
 #include "Effect/PrgEffect.h"
@@ -310,6 +312,7 @@ void Main_Render()
     Effect2D_DrawAll(1);
     if (!(DebugViewFlags & DEBUGVIEW_HIDE_INTERFACE)) {
         HUD_Draw();
+        Demo_Draw();
     }
     Effect2D_DrawAll(2);
     Effect2D_DrawAll(3);
@@ -351,6 +354,7 @@ void Main_Release()
     Player_Release();
     Enemy_ReleaseAll();
     HUD_Release();
+    Demo_ReleaseFaces();
     Main_ReleasePause();
     if (AnaglyphOn()) {
         Main_ReleaseAnaglyphTargets();
@@ -362,6 +366,15 @@ void Main_Release()
     if (DemoBannerImage) {
         KIV_Release2DObject(DemoBannerImage);
         DemoBannerImage = nullptr;
+    }
+    // The best run keeps its replay; one reached with a continue drops the
+    // stored replay of an earlier run instead.
+    if (!(GameModeFlags & GAMEMODE_REPLAY) && Ranking_IsNewBest()) {
+        if (!(GameModeFlags & GAMEMODE_CONTINUE_USED)) {
+            REPLAY_Save(true);
+        } else {
+            REPLAY_DeleteUserReplay();
+        }
     }
     GameModeFlags &= ~GAMEMODE_REPLAY;
     OXSND_StopAll(0, 0);

@@ -32,6 +32,7 @@ void RecordFrame(u32 index)
 void GameStep_Initialize()
 {
     EnemySetController = {};
+    Demo_Reset();
 }
 
 void GameStep_Update()
@@ -45,9 +46,11 @@ void GameStep_Update()
         const s32 left = stage.bossTime - BONUS_COUNTDOWN_STEP;
         stage.bossTime = left > 0 ? left : 0;
     }
+    Demo_StartPending();
     if (StageNo < STAGE_COUNT && StageTimelineTable[StageNo]) {
         StageTimelineTable[StageNo]();
     }
+    Demo_Update();
     if (!(DemoState.flags & DF_RUN) || (DemoState.flags & DF_GAMERUNS)) {
         ++StageFrame;
         ++ReplayFrameIndex;

@@ -1,14 +1,17 @@
 #include "Main/Main_Replay.h"
 
+#include "Debug/OrbDebugHelp.h"
 #include "Debug/OrbLogger.h"
 #include "KIV/KIV_Random.h"
 #include "Main/Main.h"
 #include "SaveData.h"
+#include "port/file.h"
 #include "port/os.h"
 
 #include <zlib.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <string>
 
@@ -126,4 +129,19 @@ bool REPLAY_Save(bool toUserFolder)
     }
     Orb::Logger::Log("リプレイ保存 : %s", path.c_str());
     return LockedFile_Write(path.c_str(), ReplayFileBuffer, static_cast<u32>(sizeof(ReplayHeader)) + header.dataSize);
+}
+
+bool REPLAY_DeleteUserReplay()
+{
+    std::string folder;
+    if (!SaveData_GetUserFolder(&folder)) {
+        Orb::Logger::Warning("ユーザーフォルダ取得失敗");
+        return false;
+    }
+    const std::string path = folder + FormatString("%x.rep", GameConfig.installId);
+    if (DeleteFileA(path.c_str()) || GetLastError() == ENOENT) {
+        return true;
+    }
+    Orb::DebugHelp::PrintLastError();
+    return false;
 }

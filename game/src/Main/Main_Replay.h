@@ -53,3 +53,7 @@ void REPLAY_Initialize(u32 replayId, s32 replayIndex);
 // Stores the recording; false during a playback and when nothing was
 // written.
 bool REPLAY_Save(bool toUserFolder);
+// Deletes this installation's replay ("%x.rep" in the user folder): a best
+// run reached with a continue must not keep an older run's replay as its
+// own. True when no such file is left.
+bool REPLAY_DeleteUserReplay();
