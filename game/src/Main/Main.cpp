@@ -17,6 +17,8 @@
 #include "Main/Main_GameStep.h"
 #include "Main/Main_Input.h"
 #include "Main/Main_Replay.h"
+#include "Main/Main_Stage.h"
+#include "Main/Main_Camera.h"
 #include "Player/PlayerShotDraw.h"
 #include "SaveData.h"
 #include "SoundDS/OrbDSound.h"
@@ -139,6 +141,10 @@ void ReleaseSceneWorkTextureImage()
 // the 3D effects.
 void DrawWorld()
 {
+    GameCamera_SetCurrent(&StgCamera, 0);
+    Stage_DrawBackground();
+    GameCamera_SetCurrent(&ChrCamera, 0);
+    Stage_ApplyEnemyLight();
     Enemy_DrawAll();
     PlayerShot_DrawAll();
     Effect3D_Draw(0);
@@ -188,6 +194,7 @@ int Main_Initialize(u32 flags, u32 stageOrReplay, u32 fighterType, s32 replayInd
     PrgEffect_Initialize();
     GameStep_Initialize();
     Enemy_ResetPool();
+    Stage_Initialize();
     REPLAY_Initialize(replayId, replayIndex);
 
     if (flags & GAMEMODE_DEMO) {
@@ -203,6 +210,7 @@ void Main_Update()
         return;
     }
     if ((GameModeFlags & GAMEMODE_PAUSE) || (DebugViewFlags & DEBUGVIEW_FREEZE)) {
+        Stage_FrameEndHook();
         return;
     }
     ScreenFade_Update();
@@ -211,6 +219,7 @@ void Main_Update()
     Effect2D_UpdateAll();
     Effect3D_UpdateAll();
     PrgEffect_UpdateAll();
+    Stage_Update();
 
     if ((GameModeFlags & GAMEMODE_DEMO) && FrameCounter < DEMO_SKIP_FRAME && Input_ActionPushed(kActionAccept, true)) {
         FrameCounter = DEMO_SKIP_FRAME;
@@ -221,6 +230,7 @@ void Main_Update()
         OXSND_StopStreamAll(0, 120);
     }
     ++FrameCounter;
+    Stage_FrameEndHook();
 }
 
 void Main_Render()
@@ -230,8 +240,7 @@ void Main_Render()
     IDirect3DDevice9* device = OXDX_GetDevice();
     device->SetRenderState(D3DRS_ZENABLE, TRUE);
     device->SetRenderState(D3DRS_ZWRITEENABLE, TRUE);
-    // The stage's clear colour; black until a stage sets one.
-    device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
+    device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, StageState.clearColor, 1.0f, 0);
     const bool anaglyph = AnaglyphOn();
     if (anaglyph) {
         for (u32 eye = 0; eye < 2; ++eye) {
@@ -242,6 +251,8 @@ void Main_Render()
     } else {
         DrawWorld();
     }
+    GameCamera_SetCurrent(&StgCamera, 0);
+    Stage_DrawFlare();
     PrgEffect_DrawScreenKinds(0);
 
     device->EndScene();
@@ -261,6 +272,7 @@ void Main_Render()
         Main_AnaglyphCompose();
         Main_AnaglyphEndTargets();
     } else {
+        GameCamera_SetCurrent(&ChrCamera, 0);
         Effect3D_Draw(2);
     }
 
@@ -303,6 +315,7 @@ void Main_Release()
     Effect3D_Release();
     PrgEffect_Release();
     Enemy_ReleaseAll();
+    Stage_Release();
     if (AnaglyphOn()) {
         Main_ReleaseAnaglyphTargets();
     }
@@ -336,6 +349,7 @@ void Main_OnDeviceLost()
 
 void Main_OnDeviceRestored()
 {
+    Stage_SetLighting(&StageState, StageNo);
     if (SceneWorkTexture && !SceneWorkTexture->texture) {
         IDirect3DDevice9* device = OXDX_GetDevice();
         const D3DPRESENT_PARAMETERS* parameters = OXDX_GetPresentParameters();
