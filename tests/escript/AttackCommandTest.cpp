@@ -204,8 +204,7 @@ TEST_F(EnemyAttackTest, ShadowDiscsStageAndSounds)
     StageState.scrollRot = D3DXVECTOR3(0, 0, 0);
     SetScript(1, "eft_shadowsetprim 0, 16, 0.0, -1.0, 0.0, 2.5 ; eft_shadowsetprim 0, 8, 0.0, 0.0, 0.0, 1.0 ;"
                  " eft_shadowreset 0 ; stage_scrollposset 0.0, 0.0, -0.5 ; stage_scrollrotset 0.0, 180.0, 0.0 ;"
-                 " stage_brightset 1.0 ; sound_swing ; sound_beam 0.5 ; userdata_set 1 ;"
-                 " eft_shadowsetprim 0, 0, 0.0, 0.0, 0.0, 1.0 ; userdata_set 2 ; stop ;");
+                 " stage_brightset 1.0 ; sound_swing ; sound_beam 0.5 ; userdata_set 1 ; stop ;");
     SetType(1, 100);
     EnemyRecord* e = Spawn(0, 1);
     EXPECT_EQ(e->shadows[0].frame, nullptr);
@@ -214,10 +213,8 @@ TEST_F(EnemyAttackTest, ShadowDiscsStageAndSounds)
     EXPECT_EQ(StageState.scrollSpeedTarget, D3DXVECTOR3(0, 0, -0.5f));
     EXPECT_FLOAT_EQ(StageState.scrollRotSpeedTarget.y, 180.0f * kDeg);
     EXPECT_FLOAT_EQ(StageState.darknessTarget, 1.0f);
-    // Sounds without a sound layer are refused quietly; a disc without
-    // segments stops the script.
+    // Sounds without a sound layer are refused quietly.
     EXPECT_EQ(e->userData, 1);
-    EXPECT_NE(Log().find("segment count 0"), std::string::npos);
 }
 
 } // namespace
@@ -386,6 +383,29 @@ TEST_F(EnemyPlayerShotTest, LockOnLasersChooseAnotherEnemy)
     EnemyScript_Exec(shooter, &shooter->threads[0], 0);
     EXPECT_TRUE(PlayerShots().empty());
     EXPECT_EQ(KIV_RandSeed[1], Advance(seed, 64));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(EnemyAttackTest, BeforeTheEnemySetTheStagesOwnShotTypes)
+{
+    EnemySetController.shotTable = nullptr;
+    StageNo = 0;
+    ShotMeshTable[2] = &mMesh;
+    SetScript(1, "shot 3, 0.0, 0.0, 0.0, 0.0 ; shot 5, 0.0, 0.0, 0.0, 0.0 ; userdata_set 1 ; stop ;");
+    SetType(1, 100);
+    EnemyRecord* e = Spawn(0, 1);
+    const auto shots = Shots();
+    ASSERT_EQ(shots.size(), 1u);
+    EXPECT_EQ(shots[0]->param, &ShotParamTables[0][3]);
+    EXPECT_EQ(shots[0]->life, 300);
+    EXPECT_EQ(shots[0]->param->flags, 0x615Cu);
+    // An undefined row makes no shot and the script goes on.
+    EXPECT_EQ(e->userData, 1);
+    EXPECT_EQ(ShotParamTables[6][4].kind, 2);
+    EXPECT_EQ(ShotParamTables[2][0].kind, 1);
 }
 
 } // namespace

@@ -352,10 +352,13 @@ TEST_F(EnemyShotTest, ShotsThatHitThePlayerEndUnlessTheyPierce)
     ShotRequest request{};
     request.position = D3DXVECTOR3(-0.2f, 0, 0);
     ShotRecord* piercing = EnemyShot_Spawn(1, nullptr, &pierce, &request);
+    PlayerState.shields = 2;
     EnemyShot_UpdateAll();
     EXPECT_FALSE(Live(shot));
     EXPECT_TRUE(Live(far));
     EXPECT_TRUE(Live(piercing));
+    // The first hit counts; the second finds the fighter invincible.
+    EXPECT_EQ(PlayerState.shields, 1);
 }
 
 class EnemyBeamTest : public EnemyShotTest {

@@ -1,6 +1,8 @@
 #include "GraphicsSupport.h"
 
 #include "Graphics/OrbGraphics.h"
+#include "KIV/KIV_Math.h"
+#include "KIV/KIV_Mesh.h"
 #include "Player/Player.h"
 #include "System.h"
 
@@ -49,6 +51,31 @@ TEST_F(PlayerDrawTest, InvincibleFighterBlinksOnOddFrames)
         device->GetLightEnable(0, &on);
         EXPECT_EQ(on == FALSE, c.drawn);
     }
+}
+
+// The winder marker fades out below alpha 10; drawn, it leaves culling
+// and the depth test as the game expects them.
+TEST_F(PlayerDrawTest, BitMarkerDrawsOnlyWhileVisible)
+{
+    IDirect3DDevice9* device = OXDX_GetDevice();
+    BitState& bit = PlayerState.bit[0];
+    KIV_Vec3Set(&bit.mesh.scale, 1.0f, 1.0f, 1.0f);
+    KIV_UpdateMeshMtx(&bit.mesh);
+
+    device->SetRenderState(D3DRS_ZENABLE, FALSE);
+    bit.markerFade = 0.035f; // alpha 8
+    Player_DrawBitMarker(&bit);
+    DWORD value = 0;
+    device->GetRenderState(D3DRS_ZENABLE, &value);
+    EXPECT_EQ(value, static_cast<DWORD>(FALSE));
+
+    bit.markerFade = 1.0f;
+    device->SetRenderState(D3DRS_CULLMODE, D3DCULL_CW);
+    Player_DrawBitMarker(&bit);
+    device->GetRenderState(D3DRS_ZENABLE, &value);
+    EXPECT_EQ(value, static_cast<DWORD>(TRUE));
+    device->GetRenderState(D3DRS_CULLMODE, &value);
+    EXPECT_EQ(value, static_cast<DWORD>(D3DCULL_CCW));
 }
 
 } // namespace

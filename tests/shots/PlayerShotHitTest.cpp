@@ -140,6 +140,30 @@ TEST_F(PlayerShotHitTest, EnemyShotsStopOnlyShotsThatCannotPassOn)
     }
 }
 
+TEST_F(PlayerShotHitTest, EnemyShotsBreakWhenDestructibleOrHitByACharge)
+{
+    struct Case {
+        s32 type;
+        u32 flags;
+        u32 paramFlags;
+        bool broken;
+    };
+    const Case cases[] = {
+        {1, 0, SHOTF_PLAYERHIT | SHOTF_DESTRUCTIBLE, true},
+        {1, 0, SHOTF_PLAYERHIT, false},
+        {13, 0, SHOTF_PLAYERHIT, false},
+        {13, PSHOT_CHARGE, SHOTF_PLAYERHIT, true},
+        {13, PSHOT_CHARGE, 0, true},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        mParam.flags = c.paramFlags;
+        ShotRecord* enemyShot = PlaceEnemyShot(0, D3DXVECTOR3(0, 0, 0.3f), 1);
+        PlayerShot_Update(Fire(c.type, D3DXVECTOR3(0, 0, 0), 0.0f, c.flags));
+        EXPECT_EQ(enemyShot->kind == 0, c.broken) << "type " << c.type << " flags " << c.flags;
+    }
+}
+
 TEST_F(PlayerShotHitTest, WinderChargeCountsEnemyShotsItTouches)
 {
     mParam.flags = 0;

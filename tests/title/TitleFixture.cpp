@@ -16,10 +16,6 @@ void TitleTest::SetUp()
     SaveData_Load();
     std::memset(KIV_ButtonState, 0, sizeof(KIV_ButtonState));
     GameModeFlags = 0;
-    // The title's row of the process table, as the shell dispatches it (a
-    // device reset reaches the title through it).
-    ProcessTable[PROCESS_TITLE] = {Title_Update, Title_Render, Title_Release, Title_OnDeviceLost,
-                                   Title_OnDeviceRestored};
     ProcessMode = PROCESS_TITLE;
 }
 

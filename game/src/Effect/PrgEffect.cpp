@@ -332,6 +332,27 @@ void PrgEffect_RefractUV(const D3DXVECTOR3* point, f32 centreU, f32 centreV, f32
     *v = centreV + (*v - centreV) * scale;
 }
 
+f32 PrgEffect_Sin(f32 degrees)
+{
+    return KIV_SinTable[KIV_SinIndex(degrees)];
+}
+
+f32 PrgEffect_Cos(f32 degrees)
+{
+    return KIV_SinTable[(KIV_SinIndex(degrees) + KIV_SIN_TABLE_SIZE / 4) & (KIV_SIN_TABLE_SIZE - 1)];
+}
+
+u32 PrgEffect_LerpColour(u32 from, u32 to, f32 t)
+{
+    u32 out = 0;
+    for (int shift = 0; shift < 32; shift += 8) {
+        const int a = static_cast<int>((from >> shift) & 0xFF);
+        const int b = static_cast<int>((to >> shift) & 0xFF);
+        out |= static_cast<u32>(KIV_LerpInt(a, b, t) & 0xFF) << shift;
+    }
+    return out;
+}
+
 u32 PrgEffect_ScaleAlpha(u32 colour, f32 factor)
 {
     f32 alpha = std::round(static_cast<f32>(colour >> 24) * factor);

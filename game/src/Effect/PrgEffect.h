@@ -86,6 +86,11 @@ void PrgEffect_EndDraw(bool screenCopy);
 void PrgEffect_ScreenUV(const D3DXVECTOR3* point, f32* u, f32* v);
 // Screen-copy coordinates of a point, scaled about the centre's by `scale`.
 void PrgEffect_RefractUV(const D3DXVECTOR3* point, f32 centreU, f32 centreV, f32 scale, f32* u, f32* v);
+// Sine and cosine of an angle in degrees, from the KIV sine table.
+f32 PrgEffect_Sin(f32 degrees);
+f32 PrgEffect_Cos(f32 degrees);
+// Each channel (alpha too) from `from` toward `to` by t, truncated.
+u32 PrgEffect_LerpColour(u32 from, u32 to, f32 t);
 // The colour with its alpha multiplied by the factor, rounded.
 u32 PrgEffect_ScaleAlpha(u32 colour, f32 factor);
 // Camera 0's viewing direction (row 2 of its inverse view).

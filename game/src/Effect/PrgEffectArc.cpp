@@ -41,8 +41,7 @@ void StartArc(PrgArcRecord* record, PrgArc* arc)
     KIV_Vec3TransformNormal(&arc->heading, &basis, &local);
     KIV_Vec3Normalize(&arc->heading, &arc->heading);
     const f32 around = KIV_RandFloat(0, 0.0f, 360.0f);
-    D3DXVECTOR3 rim(p.radius * KIV_SinTable[KIV_SinIndex(around)], 0.0f,
-                    p.radius * KIV_SinTable[(KIV_SinIndex(around) + 4096) & (KIV_SIN_TABLE_SIZE - 1)]);
+    D3DXVECTOR3 rim(p.radius * PrgEffect_Sin(around), 0.0f, p.radius * PrgEffect_Cos(around));
     KIV_Vec3TransformNormal(&rim, &basis, &rim);
     D3DXVECTOR3 start;
     KIV_Vec3Add(&start, &record->emitterPosition, &rim);
@@ -149,17 +148,6 @@ void UpdateEmitter(PrgArcRecord* record)
     }
 }
 
-u32 LerpColour(u32 from, u32 to, f32 t)
-{
-    u32 out = 0;
-    for (int shift = 0; shift < 32; shift += 8) {
-        const int a = static_cast<int>((from >> shift) & 0xFF);
-        const int b = static_cast<int>((to >> shift) & 0xFF);
-        out |= static_cast<u32>(KIV_LerpInt(a, b, t) & 0xFF) << shift;
-    }
-    return out;
-}
-
 } // namespace
 
 void PrgEffect_Reset5(PrgArcRecord* record)
@@ -225,7 +213,7 @@ void PrgEffect_Draw5(void* handle)
             const f32 t = static_cast<f32>(i) / static_cast<f32>(PRGARC_POINTS);
             D3DXVECTOR3 side = PrgEffect_Side(segment);
             KIV_Vec3Scale(&side, &side, KIV_Lerp(arc.headWidth, arc.tailWidth, t));
-            const u32 colour = PrgEffect_ScaleAlpha(LerpColour(p.headColour, p.tailColour, t), arc.life.intensity);
+            const u32 colour = PrgEffect_ScaleAlpha(PrgEffect_LerpColour(p.headColour, p.tailColour, t), arc.life.intensity);
             const f32 v = p.vRepeat * t + arc.scroll;
             D3DXVECTOR3 a;
             D3DXVECTOR3 b;

@@ -11,16 +11,6 @@ PrgRingRecord PrgEffectPool1[PRGRING_POOL];
 
 namespace {
 
-f32 SinDegrees(f32 degrees)
-{
-    return KIV_SinTable[KIV_SinIndex(degrees)];
-}
-
-f32 CosDegrees(f32 degrees)
-{
-    return KIV_SinTable[(KIV_SinIndex(degrees) + 4096) & (KIV_SIN_TABLE_SIZE - 1)];
-}
-
 void SwapRows(D3DXMATRIX* m, int a, int b)
 {
     for (int c = 0; c < 4; ++c) {
@@ -92,8 +82,8 @@ void UpdateBand(PrgBandRecord* record)
     }
     for (int i = 0; i < record->segments; ++i) {
         const f32 angle = static_cast<f32>(i) * 360.0f / static_cast<f32>(record->segments);
-        const f32 s = SinDegrees(angle);
-        const f32 c = CosDegrees(angle);
+        const f32 s = PrgEffect_Sin(angle);
+        const f32 c = PrgEffect_Cos(angle);
         D3DXVECTOR3 inner;
         D3DXVECTOR3 outer;
         if (facing) {
@@ -140,7 +130,7 @@ void UpdateRing(PrgRingRecord* record)
     const D3DXMATRIX& basis = KIV_InvViewMtx[0];
     for (int i = 0; i < PRGRING_RIM; ++i) {
         const f32 angle = 22.5f * static_cast<f32>(i);
-        D3DXVECTOR3 rim(radius * SinDegrees(angle) * record->aspectX, radius * CosDegrees(angle), 0.0f);
+        D3DXVECTOR3 rim(radius * PrgEffect_Sin(angle) * record->aspectX, radius * PrgEffect_Cos(angle), 0.0f);
         KIV_Vec3TransformNormal(&rim, &basis, &rim);
         KIV_Vec3Add(&record->rim[i], &record->centre, &rim);
     }
@@ -271,7 +261,7 @@ void PrgEffect_Draw0(void* handle)
     for (int i = 0; i <= segments; ++i) {
         const int point = i % segments;
         const f32 angle = wave * static_cast<f32>(point) / static_cast<f32>(segments);
-        const f32 factor = record->life.intensity * std::fabs(CosDegrees(angle));
+        const f32 factor = record->life.intensity * std::fabs(PrgEffect_Cos(angle));
         const D3DXVECTOR3& outer = record->outer[point];
         const D3DXVECTOR3& inner = record->inner[point];
         KIVLVERTEX& o = vertices[i * 2];

@@ -165,12 +165,7 @@ void PrgEffect_Draw6(void* handle)
         const f32 t = static_cast<f32>(i) / static_cast<f32>(PRGCABLE_POINTS);
         D3DXVECTOR3 side = PrgEffect_Side(direction);
         KIV_Vec3Scale(&side, &side, record->width0 + (record->width1 - record->width0) * t);
-        u32 colour = 0;
-        for (int shift = 0; shift < 32; shift += 8) {
-            const int from = static_cast<int>((record->colourA >> shift) & 0xFF);
-            const int to = static_cast<int>((record->colourB >> shift) & 0xFF);
-            colour |= static_cast<u32>(KIV_LerpInt(from, to, t) & 0xFF) << shift;
-        }
+        u32 colour = PrgEffect_LerpColour(record->colourA, record->colourB, t);
         colour = PrgEffect_ScaleAlpha(colour, record->life.intensity);
         if (record->flags & PRGCABLE_GLINT) {
             // The glint lights where the curve turns across the screen's

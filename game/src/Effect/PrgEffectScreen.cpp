@@ -15,27 +15,6 @@ PrgWobbleRecord PrgEffectPool9[PRGWOBBLE_POOL];
 
 namespace {
 
-f32 SinDegrees(f32 degrees)
-{
-    return KIV_SinTable[KIV_SinIndex(degrees)];
-}
-
-f32 CosDegrees(f32 degrees)
-{
-    return KIV_SinTable[(KIV_SinIndex(degrees) + 4096) & (KIV_SIN_TABLE_SIZE - 1)];
-}
-
-u32 LerpColour(u32 from, u32 to, f32 t)
-{
-    u32 out = 0;
-    for (int shift = 0; shift < 32; shift += 8) {
-        const int a = static_cast<int>((from >> shift) & 0xFF);
-        const int b = static_cast<int>((to >> shift) & 0xFF);
-        out |= static_cast<u32>(KIV_LerpInt(a, b, t) & 0xFF) << shift;
-    }
-    return out;
-}
-
 void UpdateLens(PrgLensRecord* record)
 {
     if (!PrgEffect_LifeDelay(record->flags, &record->life)) {
@@ -60,15 +39,15 @@ void LensRing(const PrgLensRecord& record, const D3DXVECTOR3& centre, int ring, 
     KIV_GetMtxRow(&up, 1, &KIV_InvViewMtx[0]);
     const f32 part = static_cast<f32>(ring) / static_cast<f32>(record.rings);
     const f32 radius = record.radius * part;
-    const u32 colour = part <= 0.5f ? LerpColour(record.centreColour, record.midColour, part * 2.0f)
-                                    : LerpColour(record.midColour, record.rimColour, (part - 0.5f) * 2.0f);
+    const u32 colour = part <= 0.5f ? PrgEffect_LerpColour(record.centreColour, record.midColour, part * 2.0f)
+                                    : PrgEffect_LerpColour(record.midColour, record.rimColour, (part - 0.5f) * 2.0f);
     const u32 shown = PrgEffect_ScaleAlpha(colour, record.life.intensity);
     // Each ring wobbles a little behind the one inside it.
-    const f32 wobble = SinDegrees(record.phase + static_cast<f32>(ring) * record.ringStep / static_cast<f32>(record.rings));
+    const f32 wobble = PrgEffect_Sin(record.phase + static_cast<f32>(ring) * record.ringStep / static_cast<f32>(record.rings));
     for (int i = 0; i <= record.segments; ++i) {
         const f32 angle = static_cast<f32>(i) * 360.0f / static_cast<f32>(record.segments);
-        const f32 c = CosDegrees(angle);
-        const f32 s = SinDegrees(angle);
+        const f32 c = PrgEffect_Cos(angle);
+        const f32 s = PrgEffect_Sin(angle);
         const D3DXVECTOR3 p(centre.x + (right.x * c + up.x * s) * radius, centre.y + (right.y * c + up.y * s) * radius,
                             centre.z + (right.z * c + up.z * s) * radius);
         KIVLVERTEX& vertex = out[i];

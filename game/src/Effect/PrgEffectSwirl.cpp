@@ -10,16 +10,6 @@ PrgEmitter4 PrgEmitters4[PRGEMITTER4_POOL];
 
 namespace {
 
-f32 SinDegrees(f32 degrees)
-{
-    return KIV_SinTable[KIV_SinIndex(degrees)];
-}
-
-f32 CosDegrees(f32 degrees)
-{
-    return KIV_SinTable[(KIV_SinIndex(degrees) + 4096) & (KIV_SIN_TABLE_SIZE - 1)];
-}
-
 // The rotation part of the frame turned by the swirl's three angles
 // (multiplied on the right), its translation kept.
 void TurnByAngles(PrgSwirlRecord* record)
@@ -78,8 +68,8 @@ void UpdateSwirl(PrgSwirlRecord* record)
             radius += (record->radius1 - record->radius0) * static_cast<f32>(record->life.lifeCounter) /
                       static_cast<f32>(record->life.total);
         }
-        const D3DXVECTOR3 orbit(record->offset.x + radius * SinDegrees(record->angle), record->offset.y,
-                                record->offset.z + radius * CosDegrees(record->angle));
+        const D3DXVECTOR3 orbit(record->offset.x + radius * PrgEffect_Sin(record->angle), record->offset.y,
+                                record->offset.z + radius * PrgEffect_Cos(record->angle));
         KIV_Vec3Transform(&record->orbit[0], &record->frame, &orbit);
         KIV_Vec3Transform(&record->centres[0], &record->frame, &record->offset);
         record->angle += record->spin / static_cast<f32>(steps);

@@ -228,8 +228,8 @@ void DrawCap(const PrgTrailRecord& record, tagKIV2DOBJ* texture, const D3DXVECTO
     const u32 rim = PrgEffect_ScaleAlpha(record.edgeColour, record.life.intensity);
     for (int i = 0; i <= 8; ++i) {
         const f32 angle = static_cast<f32>(i) * 45.0f;
-        const f32 s = KIV_SinTable[KIV_SinIndex(angle)] * record.headWidth;
-        const f32 c = KIV_SinTable[(KIV_SinIndex(angle) + 4096) & (KIV_SIN_TABLE_SIZE - 1)] * record.headWidth;
+        const f32 s = PrgEffect_Sin(angle) * record.headWidth;
+        const f32 c = PrgEffect_Cos(angle) * record.headWidth;
         const D3DXVECTOR3 p(head.x + right.x * s + up.x * c, head.y + right.y * s + up.y * c,
                             head.z + right.z * s + up.z * c);
         fan[i + 1] = Vertex(p, rim);
@@ -371,7 +371,7 @@ void PrgEffect_Draw3(void* handle)
         if (record->flags & PRGTRAIL_DIAMOND) {
             width *= Diamond(i, n);
         } else if ((record->flags & PRGTRAIL_BEADED) && i > 0) {
-            width *= KIV_SinTable[KIV_SinIndex(45.0f * static_cast<f32>(i % 3 + 1))];
+            width *= PrgEffect_Sin(45.0f * static_cast<f32>(i % 3 + 1));
         }
         D3DXVECTOR3 direction;
         if (i < n) {

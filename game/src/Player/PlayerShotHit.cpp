@@ -81,8 +81,7 @@ bool TestEnemyShots(PlayerShotRecord* shot, const D3DXVECTOR3* motion)
         if (enemyShot.kind == kShotFree || !MeetsEnemyShot(shot, &enemyShot)) {
             continue;
         }
-        // A destroyed enemy shot has nothing left to touch.
-        for (s32 k = 0; k < SHOT_HITS && enemyShot.kind != kShotFree; ++k) {
+        for (s32 k = 0; k < SHOT_HITS; ++k) {
             const HitShape* shape = &enemyShot.hits[k];
             HitContact contact{};
             if (!TouchEnemyShotShape(&contact, shot, &enemyShot, shape)) {
@@ -103,6 +102,8 @@ bool TestEnemyShots(PlayerShotRecord* shot, const D3DXVECTOR3* motion)
             if (shot->type == 6 && (shot->flags & PSHOT_CHARGE) && !enemyBeam) {
                 CountWinderChargeKill();
             }
+            // The enemy shot decides whether it breaks.
+            EnemyShot_DestroyByPlayer(&enemyShot, shot);
             PlayerShot_HitEffect(shot, &contact.point, motion, nullptr);
             if (!(shot->flags & (PSHOT_BEAM | PSHOT_PIERCING | PSHOT_HOMING))) {
                 PlayerShot_End(shot);

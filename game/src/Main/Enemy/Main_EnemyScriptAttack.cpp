@@ -7,10 +7,13 @@
 #include "KIV/KIV_Math.h"
 #include "Main/Main_EnemySet.h"
 #include "Effect/Effect3D.h"
+#include "Main/Enemy/Main_EnemyAction.h"
+#include "Main/Enemy/Main_EnemyExplosion.h"
 #include "Main/Enemy/Main_EnemyShot.h"
 #include "Main/Enemy/Main_EnemyShotEffect.h"
 #include "SaveData.h"
 #include "Main/Main.h"
+#include "Main/Main_Camera.h"
 #include "Player/PlayerShot.h"
 #include "Main/Main_Stage.h"
 #include "Sound.h"
@@ -25,9 +28,6 @@ namespace {
 const ScriptArgRecord& A = ScriptArgs;
 
 constexpr s32 kSoundLockOn = 11; // "Shot2"
-
-// A shadow disc's rim points; more would only slow the draw down.
-constexpr s32 kShadowSegmentsMax = 64;
 
 f32 Random(f32 low, f32 high)
 {
@@ -44,15 +44,20 @@ void AddAim(D3DXVECTOR3* rotation, f32 degrees)
     }
 }
 
-// The stage's shot type i0, or null with the thread stopped.
+// The stage's shot type i0, or null with the thread stopped. Before the
+// stage's enemy set has started, the running stage's own table.
 const ShotParamRecord* ShotType(ScriptThread* t, const char* command)
 {
     const s32 row = A.i[0];
-    if (!EnemySetController.shotTable || row < 0 || row >= SHOT_TYPE_COUNT) {
+    if (row < 0 || row >= SHOT_TYPE_COUNT) {
         EnemyScript_Refuse(t, command, "shot type", row);
         return nullptr;
     }
-    return &EnemySetController.shotTable[row];
+    const ShotParamRecord* table = EnemySetController.shotTable;
+    if (!table) {
+        table = ShotParamTables[StageNo < SHOT_STAGES ? StageNo : 0];
+    }
+    return &table[row];
 }
 
 void Fire(EnemyRecord* e, const ShotParamRecord* type, const ShotRequest& request)
@@ -303,6 +308,55 @@ EnemyCmdResult ShotEndAll(EnemyRecord* e, ScriptThread* t, s32 index)
 
 // ---- eft ------------------------------------------------------------------
 
+template <s32 Kind>
+EnemyCmdResult EftBomb(EnemyRecord* e, ScriptThread*, s32)
+{
+    Enemy_Explosion(e, Kind, 0);
+    return ECMD_NEXT;
+}
+
+// i0 frames of glow before a large explosion.
+EnemyCmdResult EftBombReadyL(EnemyRecord* e, ScriptThread*, s32)
+{
+    Enemy_Explosion(e, 3, A.i[0]);
+    return ECMD_NEXT;
+}
+
+// Variant i0: 0 or 1.
+EnemyCmdResult EftBombBoss(EnemyRecord* e, ScriptThread*, s32)
+{
+    Enemy_Explosion(e, 4 + A.i[0], 0);
+    return ECMD_NEXT;
+}
+
+// The pattern reads its further arguments from the same command.
+EnemyCmdResult EftReq(EnemyRecord* e, ScriptThread*, s32)
+{
+    Enemy_Action(e, A.i[0]);
+    return ECMD_NEXT;
+}
+
+// Both game cameras and the pad: amplitudes f0, f1, delay i0, hold i1,
+// fade i2.
+EnemyCmdResult EftShake(EnemyRecord*, ScriptThread*, s32)
+{
+    GameCamera_Shake(&ChrCamera, A.f[0], A.f[1], A.i[0], A.i[1], A.i[2]);
+    GameCamera_Shake(&StgCamera, A.f[0], A.f[1], A.i[0], A.i[1], A.i[2]);
+    return ECMD_NEXT;
+}
+
+EnemyCmdResult EftLaserCharge(EnemyRecord* e, ScriptThread*, s32)
+{
+    Enemy_Action(e, ENEMY_ACTION_LASERCHARGE);
+    return ECMD_NEXT;
+}
+
+EnemyCmdResult EftBlur(EnemyRecord* e, ScriptThread*, s32)
+{
+    Enemy_Action(e, ENEMY_ACTION_BLUR);
+    return ECMD_NEXT;
+}
+
 EnemyCmdResult EftShadowReset(EnemyRecord* e, ScriptThread*, s32)
 {
     Enemy_ClearShadows(e, A.i[0]);
@@ -310,14 +364,10 @@ EnemyCmdResult EftShadowReset(EnemyRecord* e, ScriptThread*, s32)
 }
 
 // Bone i0, i1 rim segments, offset f0..f2, radius f3.
-EnemyCmdResult EftShadowSetPrim(EnemyRecord* e, ScriptThread* t, s32)
+EnemyCmdResult EftShadowSetPrim(EnemyRecord* e, ScriptThread*, s32)
 {
-    const s32 segments = A.i[1];
-    if (segments < 1 || segments > kShadowSegmentsMax) {
-        return EnemyScript_Refuse(t, "eft_shadowsetprim", "segment count", segments);
-    }
     const D3DXVECTOR3 offset(A.f[0], A.f[1], A.f[2]);
-    Enemy_AddShadow(e, A.i[0], &offset, A.f[3], static_cast<u32>(segments));
+    Enemy_AddShadow(e, A.i[0], &offset, A.f[3], static_cast<u32>(A.i[1]));
     return ECMD_NEXT;
 }
 
@@ -394,9 +444,18 @@ const EnemyCmdEntry kShot[] = {
 };
 
 const EnemyCmdEntry kEffect[] = {
+    {"eft_bomb_s", EftBomb<0>},
+    {"eft_bomb_m", EftBomb<1>},
+    {"eft_bomb_l", EftBomb<2>},
+    {"eft_bombready_l", EftBombReadyL},
+    {"eft_bomb_boss", EftBombBoss},
     {"eft_shadowreset", EftShadowReset},
     {"eft_shadowsetprim", EftShadowSetPrim},
     {"eft_smoke", EftSmoke},
+    {"eft_shake", EftShake},
+    {"eft_lasercharge", EftLaserCharge},
+    {"eft_blur", EftBlur},
+    {"eft_req", EftReq},
     {"eft_end", EftEnd},
 };
 

@@ -88,6 +88,9 @@ struct ShotHitShapeDef {
 };
 
 extern const ShotHitShapeDef ShotHitShapeTable[SHOT_HIT_SHAPE_DEFS];
+// Each stage's first shot type (48 rows per stage).
+constexpr s32 SHOT_STAGES = 7;
+extern const ShotParamRecord* const ShotParamTables[SHOT_STAGES];
 // The stage's shot meshes "DATA/IMAGE/3DMESH/ESHOT%02d.X"; null where none.
 extern tagKIVMESH* ShotMeshTable[SHOT_MESH_COUNT];
 

@@ -335,9 +335,12 @@ void EnemyShot_Update(ShotRecord* shot)
     }
     PlaceMesh(shot);
     EnemyShot_FrameEffects(shot);
-    if (HitsPlayer(shot) && !(type->flags & SHOTF_PIERCE)) {
-        EnemyShot_Kill(shot);
-        return;
+    if (HitsPlayer(shot)) {
+        Player_Hit(&PlayerState);
+        if (!(type->flags & SHOTF_PIERCE)) {
+            EnemyShot_Kill(shot);
+            return;
+        }
     }
     shot->age += 1;
 }
