@@ -1,6 +1,7 @@
 // The stage background: each stage's mesh set, missing data, the lighting
 // presets, the scroll and its wrap, the dimming overlay, the sun's flare
 // strength, linking from stage to stage and the release.
+#include "ImageFiles.h"
 #include "KIV/KIV_Camera.h"
 #include "Main/Main.h"
 #include "Main/Main_Camera.h"
@@ -211,6 +212,41 @@ TEST_F(StageTest, TheFlareIsFullAtTheScreenCentreAndGoneAtItsEdge)
     }
     EXPECT_FLOAT_EQ(StageState.sunMesh->world._41, 15.0f);
     EXPECT_FLOAT_EQ(StageState.sunMesh->world._43, 30.0f);
+}
+
+TEST_F(StageTest, TheFlareShowsOnlyWithinNinetyDegreesOfTheViewByThePlainHeadingDifference)
+{
+    AddFile("DATA/IMAGE/STAGE/CMN/FLARE.PNG", imagefiles::MakePng(256, 256, imagefiles::Argbs(256 * 256, 0xFFFFFFFF)));
+    StartStage(0);
+    ASSERT_NE(StageState.flareImage, nullptr);
+    StageState.drawFlags = STAGE_FLARE2D;
+    StageState.sunScreen[0] = 320;
+    StageState.sunScreen[1] = 240;
+    StageState.flareAlpha = 255;
+    const D3DXVECTOR3 eye(0, 0, 0), up(0, 1, 0);
+    StgCamera.finalEye = eye;
+    struct Case {
+        const char* name;
+        D3DXVECTOR3 sun;
+        D3DXVECTOR3 target;
+        bool drawn;
+    };
+    const Case cases[] = {
+        {"facing the sun", {15, 15, 30}, {15, 15, 30}, true},
+        {"73 degrees off", {15, 15, 30}, {30, 15, -5}, true},
+        {"98 degrees off", {15, 15, 30}, {-30, 15, 10}, false},
+        // 11 degrees apart, but the headings lie either side of 180.
+        {"across the back", {-1, 0, -10}, {1, 0, -10}, false},
+    };
+    for (const Case& c : cases) {
+        StageState.sunPos = c.sun;
+        KIV_SetView(1, &eye, &c.target, &up, nullptr);
+        Orb_SetViewInvMtx(1);
+        Begin(0xFF000000);
+        Stage_DrawFlare();
+        const auto pixels = End();
+        EXPECT_EQ(((At(pixels, mWidth / 2, mHeight / 2) >> 16) & 0xFF) != 0, c.drawn) << c.name;
+    }
 }
 
 TEST_F(StageTest, LinkingKeepsWhatTheEndSceneShowsAndLoadsTheNextStage)

@@ -525,13 +525,16 @@ void Stage_PlaceScrollCopy(StageStateRecord* state, s32 i)
 void Stage_Update()
 {
     StageStateRecord& s = StageState;
-    if ((s.drawFlags & (STAGE_FLARE2D | STAGE_FLARE3D)) && s.sunMesh) {
-        D3DXMATRIX m;
-        Orb_GetViewInvMtx(&m, 1);
-        m._41 = s.sunPos.x;
-        m._42 = s.sunPos.y;
-        m._43 = s.sunPos.z;
-        s.sunMesh->world = m;
+    if (s.drawFlags & (STAGE_FLARE2D | STAGE_FLARE3D)) {
+        if (s.sunMesh) {
+            // Facing the stage camera.
+            D3DXMATRIX m;
+            Orb_GetViewInvMtx(&m, 1);
+            m._41 = s.sunPos.x;
+            m._42 = s.sunPos.y;
+            m._43 = s.sunPos.z;
+            s.sunMesh->world = m;
+        }
         UpdateSunScreen();
     }
     if ((s.drawFlags & STAGE_BGMODEL) && s.bgModel) {
