@@ -73,7 +73,8 @@ TEST_F(TimelineTest, TheOpeningSetsTheViewAndFadesInFromWhiteAfterStageZero)
         bool fade;
     };
     for (const Case& c : {Case{0, 0, false}, Case{1, 1, true}, Case{3, 0, true}, Case{6, 2, true}}) {
-        ScreenFade = {};
+        ScreenFade.alpha = 0.0f;
+        ScreenFade.target = 0.0f;
         ViewMode = 7;
         Run(c.stage, 0);
         EXPECT_EQ(ViewMode, c.view) << int(c.stage);

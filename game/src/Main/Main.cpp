@@ -240,8 +240,10 @@ void Main_Render()
     IDirect3DDevice9* device = OXDX_GetDevice();
     device->SetRenderState(D3DRS_ZENABLE, TRUE);
     device->SetRenderState(D3DRS_ZWRITEENABLE, TRUE);
-    device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, StageState.clearColor, 1.0f, 0);
     const bool anaglyph = AnaglyphOn();
+    // The last two stages' colours would tint both eyes.
+    const u32 clearColor = (anaglyph && StageNo >= 5) ? 0u : StageState.clearColor;
+    device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, clearColor, 1.0f, 0);
     if (anaglyph) {
         for (u32 eye = 0; eye < 2; ++eye) {
             Main_AnaglyphBeginEye(eye);
