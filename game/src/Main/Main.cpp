@@ -15,7 +15,9 @@
 #include "Main/Enemy/Main_EnemyDraw.h"
 #include "Main/Enemy/Main_EnemyUpdate.h"
 #include "Main/Main_GameStep.h"
+#include "Main/Main_Hud.h"
 #include "Main/Main_Input.h"
+#include "Main/Main_Pause.h"
 #include "Main/Main_Replay.h"
 #include "Main/Main_Stage.h"
 #include "Main/Main_Camera.h"
@@ -58,8 +60,7 @@ namespace {
 constexpr f32 kFieldOfView = 0.7853982f;
 constexpr u32 kActionAccept = 0;
 constexpr u32 kActionCancel = 1;
-// The debug overlay switch that hides the background.
-constexpr u32 kDebugHideBackground = 0x80;
+constexpr u32 kActionPause = 6;
 
 void ClearPlayBlock()
 {
@@ -145,7 +146,7 @@ void ReleaseSceneWorkTextureImage()
 // the fighter, the enemies, the player shots and the 3D effects.
 void DrawWorld()
 {
-    if (!(DebugViewFlags & kDebugHideBackground)) {
+    if (!(DebugViewFlags & DEBUGVIEW_HIDE_BACKGROUND)) {
         GameCamera_SetCurrent(&StgCamera, 0);
         Stage_DrawBackground();
     }
@@ -186,6 +187,10 @@ int Main_Initialize(u32 flags, u32 stageOrReplay, u32 fighterType, s32 replayInd
         replayId = stageOrReplay;
         StageNo = 0;
     }
+    Score_InitRecord(&RunScore);
+    for (ScoreRecord& stage : StageScores) {
+        Score_InitRecord(&stage);
+    }
 
     const D3DPRESENT_PARAMETERS* parameters = OXDX_GetPresentParameters();
     SceneWorkTexture = KIV_Create2DObject(parameters->BackBufferWidth, parameters->BackBufferHeight, 1);
@@ -205,6 +210,8 @@ int Main_Initialize(u32 flags, u32 stageOrReplay, u32 fighterType, s32 replayInd
     Player_Initialize();
     Enemy_ResetPool();
     Stage_Initialize();
+    HUD_Load();
+    Main_ClearPauseRequests();
     REPLAY_Initialize(replayId, replayIndex);
 
     if (flags & GAMEMODE_DEMO) {
@@ -217,6 +224,7 @@ void Main_Update()
 {
     if (GameModeFlags & GAMEMODE_CONTINUE) {
         ScreenFade_Update();
+        Continue_Update();
         return;
     }
     if (!(GameModeFlags & GAMEMODE_PAUSE)) {
@@ -224,6 +232,7 @@ void Main_Update()
         GameCamera_Update(&ChrCamera, 0);
     }
     if ((GameModeFlags & GAMEMODE_PAUSE) || (DebugViewFlags & DEBUGVIEW_FREEZE)) {
+        Main_UpdatePause();
         Stage_FrameEndHook();
         return;
     }
@@ -235,6 +244,10 @@ void Main_Update()
     Effect3D_UpdateAll();
     PrgEffect_UpdateAll();
     Stage_Update();
+    HUD_Update();
+    if (Input_ActionPushed(kActionPause, false)) {
+        Main_Pause();
+    }
 
     if ((GameModeFlags & GAMEMODE_DEMO) && FrameCounter < DEMO_SKIP_FRAME && Input_ActionPushed(kActionAccept, true)) {
         FrameCounter = DEMO_SKIP_FRAME;
@@ -244,6 +257,7 @@ void Main_Update()
         GameModeFlags |= GAMEMODE_END;
         OXSND_StopStreamAll(0, 120);
     }
+    Score_CountPlayTime();
     ++FrameCounter;
     Stage_FrameEndHook();
 }
@@ -271,7 +285,7 @@ void Main_Render()
     } else {
         DrawWorld();
     }
-    if (!(DebugViewFlags & kDebugHideBackground)) {
+    if (!(DebugViewFlags & DEBUGVIEW_HIDE_BACKGROUND)) {
         GameCamera_SetCurrent(&StgCamera, 0);
         Stage_DrawFlare();
     }
@@ -308,12 +322,17 @@ void Main_Render()
     ScreenFade_Draw(false);
     Effect2D_DrawAll(0);
     Effect2D_DrawAll(1);
+    if (!(DebugViewFlags & DEBUGVIEW_HIDE_INTERFACE)) {
+        HUD_Draw();
+    }
     Effect2D_DrawAll(2);
     Effect2D_DrawAll(3);
     if (GameModeFlags & GAMEMODE_DEMO) {
         DrawDemonstration();
     }
     ScreenFade_Draw(true);
+    Credits_Draw();
+    Pause_Draw();
 
     bool demoOver = false;
     if (GameModeFlags & GAMEMODE_DEMO) {
@@ -346,6 +365,8 @@ void Main_Release()
     Player_Release();
     Enemy_ReleaseAll();
     Stage_Release();
+    HUD_Release();
+    Main_ReleasePause();
     if (AnaglyphOn()) {
         Main_ReleaseAnaglyphTargets();
     }
