@@ -21,6 +21,8 @@
 #include "Main/Main_Input.h"
 #include "Main/Main_Pause.h"
 #include "Main/Main_Replay.h"
+#include "Main/Main_Stage.h"
+#include "Main/Main_Camera.h"
 #include "Main/Enemy/Main_EnemyShot.h"
 #include "Player/Player.h"
 #include "Player/PlayerShotDraw.h"
@@ -148,9 +150,12 @@ void DrawWorld()
 {
     if (!(DebugViewFlags & DEBUGVIEW_HIDE_BACKGROUND)) {
         GameCamera_SetCurrent(&StgCamera, 0);
+        Stage_DrawBackground();
     }
     GameCamera_SetCurrent(&ChrCamera, 0);
+    Stage_ApplyPlayerLight();
     Player_Draw();
+    Stage_ApplyEnemyLight();
     Enemy_DrawAll();
     PlayerShot_DrawAll();
     Effect3D_Draw(0);
@@ -206,6 +211,7 @@ int Main_Initialize(u32 flags, u32 stageOrReplay, u32 fighterType, s32 replayInd
     GameStep_Initialize();
     Player_Initialize();
     Enemy_ResetPool();
+    Stage_Initialize();
     HUD_Load();
     Main_ClearPauseRequests();
     REPLAY_Initialize(replayId, replayIndex);
@@ -229,6 +235,7 @@ void Main_Update()
     }
     if ((GameModeFlags & GAMEMODE_PAUSE) || (DebugViewFlags & DEBUGVIEW_FREEZE)) {
         Main_UpdatePause();
+        Stage_FrameEndHook();
         return;
     }
     ScreenFade_Update();
@@ -238,6 +245,7 @@ void Main_Update()
     Effect2D_UpdateAll();
     Effect3D_UpdateAll();
     PrgEffect_UpdateAll();
+    Stage_Update();
     HUD_Update();
     if (Input_ActionPushed(kActionPause, false)) {
         Main_Pause();
@@ -253,6 +261,7 @@ void Main_Update()
     }
     Score_CountPlayTime();
     ++FrameCounter;
+    Stage_FrameEndHook();
 }
 
 void Main_Render()
@@ -262,9 +271,10 @@ void Main_Render()
     IDirect3DDevice9* device = OXDX_GetDevice();
     device->SetRenderState(D3DRS_ZENABLE, TRUE);
     device->SetRenderState(D3DRS_ZWRITEENABLE, TRUE);
-    // The stage's clear colour; black until a stage sets one.
-    device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
     const bool anaglyph = AnaglyphOn();
+    // The last two stages' colours would tint both eyes.
+    const u32 clearColor = (anaglyph && StageNo >= 5) ? 0u : StageState.clearColor;
+    device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, clearColor, 1.0f, 0);
     if (anaglyph) {
         Main_AnaglyphBegin();
         for (u32 eye = 0; eye < 2; ++eye) {
@@ -276,6 +286,10 @@ void Main_Render()
         Main_AnaglyphEndTargets();
     } else {
         DrawWorld();
+    }
+    if (!(DebugViewFlags & DEBUGVIEW_HIDE_BACKGROUND)) {
+        GameCamera_SetCurrent(&StgCamera, 0);
+        Stage_DrawFlare();
     }
     PrgEffect_DrawScreenKinds(0);
 
@@ -353,6 +367,7 @@ void Main_Release()
     PrgEffect_Release();
     Player_Release();
     Enemy_ReleaseAll();
+    Stage_Release();
     HUD_Release();
     Demo_ReleaseFaces();
     Main_ReleasePause();
@@ -398,6 +413,7 @@ void Main_OnDeviceLost()
 
 void Main_OnDeviceRestored()
 {
+    Stage_SetLighting(&StageState, StageNo);
     if (SceneWorkTexture && !SceneWorkTexture->texture) {
         IDirect3DDevice9* device = OXDX_GetDevice();
         const D3DPRESENT_PARAMETERS* parameters = OXDX_GetPresentParameters();

@@ -5,10 +5,12 @@
 #include "Main/Main.h"
 #include "Main/Main_EnemySet.h"
 #include "Main/Main_Replay.h"
+#include "Main/Main_StageTimeline.h"
 #include "SaveData.h"
 
-// The stages' timelines fill their entries when they are in.
-StageTimeline StageTimelineTable[STAGE_COUNT] = {};
+StageTimeline StageTimelineTable[STAGE_COUNT] = {StageTimeline_Stage0, StageTimeline_Stage1, StageTimeline_Stage2,
+                                                 StageTimeline_Stage3, StageTimeline_Stage4, StageTimeline_Stage5,
+                                                 StageTimeline_Stage6};
 
 namespace {
 

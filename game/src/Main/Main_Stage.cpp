@@ -1,3 +1,735 @@
 #include "Main/Main_Stage.h"
 
+#include "Debug/OrbLogger.h"
+#include "Effect/Effect3D.h"
+#include "Graphics/OrbGraphics.h"
+#include "KIV/KIV_Camera.h"
+#include "KIV/KIV_Direct3D.h"
+#include "KIV/KIV_Math.h"
+#include "KIV/KIV_Primitive.h"
+#include "KIV/KIV_Screen.h"
+#include "Main/Main.h"
+#include "Main/Main_Camera.h"
+#include "SaveData.h"
+#include "SoundDS/OrbDSoundStream.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
 StageStateRecord StageState;
+tagKIVMESH* StageMeshSlots[STAGE_MESH_SLOTS];
+tagKIVMESH* (&StageModels)[STAGE_MESH_SLOTS] = StageMeshSlots;
+SkyStateRecord SkyState;
+SeaStateRecord SeaState;
+AmbientColour PlayerAmbientColour;
+AmbientColour EnemyAmbientColour;
+
+namespace {
+
+constexpr f32 kPi = 3.14159265f;
+constexpr f32 kDegToRad = kPi / 180.0f;
+// The sky sphere turns by 0.01 degrees a frame.
+constexpr f32 kBackgroundTurn = 0.00017453292f;
+constexpr f32 kSkyLength = 2880.0f;
+constexpr u32 kNoMusicKeep = 1;
+constexpr s32 kLinkMusicFade = 180;
+
+struct LightingPreset {
+    f32 fogStart, fogEnd;
+    int fogR, fogG, fogB;
+    // 0: the given direction; 1: minus the sun; 2: the sun.
+    int directionFrom;
+    D3DXVECTOR3 direction;
+    f32 r, g, b;
+};
+
+const LightingPreset kLighting[STAGE_LIGHTING_PRESETS] = {
+    {25.0f, 70.0f, 179, 190, 217, 1, {}, 1.0f, 1.0f, 1.0f},
+    {25.0f, 70.0f, 179, 190, 217, 1, {}, 1.0f, 1.0f, 1.0f},
+    {30.0f, 120.0f, 179, 190, 217, 1, {}, 1.0f, 1.0f, 1.0f},
+    {-10.0f, 800.0f, 179, 190, 217, 1, {}, 1.0f, 1.0f, 1.0f},
+    {30.0f, 360.0f, 0, 0, 0, 0, {1.0f, 0.5f, 1.0f}, 1.0f, 1.0f, 1.0f},
+    {60.0f, 420.0f, 96, 255, 144, 2, {}, 0.5f, 1.0f, 0.5f},
+    {25.0f, 70.0f, 179, 190, 217, 0, {5.0f, -15.0f, -15.0f}, 1.0f, 0.7f, 0.3f},
+    {25.0f, 70.0f, 179, 190, 217, 0, {15.0f, 15.0f, 30.0f}, 1.0f, 1.0f, 1.0f},
+};
+
+// One flare sprite: its place on the line from the sun through the mirror
+// point, size, source rectangle and colour.
+struct FlareSprite {
+    f32 t;
+    f32 size;
+    s32 srcX, srcY;
+    u32 rgb;
+};
+
+const FlareSprite kFlare[6] = {
+    {0.2f, 32.0f, 0, 0, 0xC0C0C0},  {0.62f, 64.0f, 0, 0, 0xFFC000}, {0.65f, 64.0f, 0, 0, 0x8000FF},
+    {0.9f, 32.0f, 0, 0, 0x00C000},  {0.95f, 80.0f, 0, 0, 0x0040FF}, {1.0f, 384.0f, 128, 128, 0x808080},
+};
+
+// Where the sparkles are spawned; the effect records may keep the address.
+D3DXVECTOR3 SparklePoint[2];
+
+IDirect3DDevice9* Device()
+{
+    return OXDX_GetDevice();
+}
+
+f32 SinDeg(f32 degrees)
+{
+    return KIV_SinTable[KIV_SinIndex(degrees)];
+}
+
+void StageFolder(char (&out)[32], int stage)
+{
+    std::snprintf(out, sizeof(out), "DATA/IMAGE/STAGE/%02d\\", stage);
+}
+
+tagKIVMESH* LoadStageMesh(int stage, const char* file)
+{
+    char folder[32];
+    StageFolder(folder, stage);
+    tagKIVMESH* mesh = KIV_LoadMesh(folder, file);
+    if (!mesh) {
+        Orb::Logger::Warning("Stage: %s%s not loaded, the stage goes on without it", folder, file);
+    }
+    return mesh;
+}
+
+// A scroll copy shares the buffers of its mesh: once that mesh is gone the
+// copy must not be drawn, so it is cleared with it.
+void ForgetMesh(tagKIVMESH* mesh)
+{
+    StageStateRecord& s = StageState;
+    for (tagKIVMESH& copy : s.scrollCopy) {
+        if (copy.mesh && copy.mesh == mesh->mesh) {
+            std::memset(&copy, 0, sizeof(copy));
+        }
+    }
+    if (s.bgModel == mesh) {
+        s.bgModel = nullptr;
+    }
+    if (s.sunMesh == mesh) {
+        s.sunMesh = nullptr;
+    }
+}
+
+void ReleaseSlot(int slot)
+{
+    tagKIVMESH* mesh = StageMeshSlots[slot];
+    if (!mesh) {
+        return;
+    }
+    ForgetMesh(mesh);
+    KIV_ReleaseMesh(mesh);
+    StageMeshSlots[slot] = nullptr;
+}
+
+void CopyScrollMeshes(int slot)
+{
+    for (tagKIVMESH& copy : StageState.scrollCopy) {
+        if (StageMeshSlots[slot]) {
+            copy = *StageMeshSlots[slot];
+        } else {
+            std::memset(&copy, 0, sizeof(copy));
+        }
+    }
+}
+
+void SetupSkyAndSea()
+{
+    if (SkyState.mesh) {
+        KIV_ReleaseMesh(SkyState.mesh);
+    }
+    if (SeaState.image) {
+        KIV_Release2DObject(SeaState.image);
+    }
+    std::memset(&SkyState, 0, sizeof(SkyState));
+    std::memset(&SeaState, 0, sizeof(SeaState));
+    SkyState.mesh = LoadStageMesh(6, "SKY.X");
+    KIV_SetMeshScale(SkyState.mesh, 8.0f, 8.0f, 8.0f);
+    SkyState.length = kSkyLength;
+    SkyState.posA = D3DXVECTOR3(0.0f, 150.0f, 0.0f);
+    SkyState.posB = D3DXVECTOR3(0.0f, 140.0f, -1440.0f);
+    SeaState.image = KIV_Load2DObject("DATA/IMAGE/STAGE/06/TEXTURE/SEA", 0);
+    if (!SeaState.image) {
+        Orb::Logger::Warning("Stage: the sea image is missing, the sea is drawn untextured");
+    }
+}
+
+// The sun's screen point and the flare's strength: full at the screen's
+// centre, gone 320 pixels from it.
+void UpdateSunScreen()
+{
+    StageStateRecord& s = StageState;
+    POINT screen{};
+    KIV_WorldToScreen(1, &screen, &s.sunPos);
+    s.sunScreen[0] = screen.x;
+    s.sunScreen[1] = screen.y;
+    const f32 dx = static_cast<f32>(screen.x - 320);
+    const f32 dy = static_cast<f32>(screen.y - 240);
+    const f32 d = std::sqrt(dx * dx + dy * dy) / 320.0f;
+    f32 v = d * d * 255.0f;
+    if (v > 255.0f) {
+        v = 255.0f;
+    }
+    s.flareAlpha = static_cast<s16>(255 - static_cast<int>(v));
+}
+
+void DrawMeshAt(const tagKIVMESH& source, f32 dx, f32 dz, s32 mode)
+{
+    tagKIVMESH copy = source;
+    copy.pos.x += dx;
+    copy.pos.z += dz;
+    KIV_UpdateMeshMtx(&copy);
+    KIV_RenderMesh(&copy, mode, -1.0f);
+}
+
+void DrawScroll()
+{
+    StageStateRecord& s = StageState;
+    Device()->SetRenderState(D3DRS_CULLMODE, D3DCULL_CCW);
+    KIV_SetAmbient(s.scrollColor[3], s.scrollColor[0], s.scrollColor[1], s.scrollColor[2]);
+    const s32 mode = s.scrollDrawMode;
+    if (!(s.scrollFlags & (STAGE_TILE_X | STAGE_TILE_Z))) {
+        KIV_RenderMesh(&s.scrollCopy[0], mode, -1.0f);
+        KIV_RenderMesh(&s.scrollCopy[1], mode, -1.0f);
+        return;
+    }
+    const tagKIVMESH& a = s.scrollCopy[0];
+    KIV_RenderMesh(&s.scrollCopy[0], mode, -1.0f);
+    // The extra tiles go to the side the scroll position lies on.
+    const f32 dx = s.scrollPos.x > 0.0f ? -s.scrollSize.x : s.scrollSize.x;
+    const f32 dz = s.scrollPos.z > 0.0f ? -s.scrollSize.z : s.scrollSize.z;
+    if (s.scrollFlags & STAGE_TILE_X) {
+        DrawMeshAt(a, dx, 0.0f, mode);
+    }
+    if (s.scrollFlags & STAGE_TILE_Z) {
+        DrawMeshAt(a, 0.0f, dz, mode);
+    }
+    if ((s.scrollFlags & STAGE_TILE_X) && (s.scrollFlags & STAGE_TILE_Z)) {
+        DrawMeshAt(a, dx, dz, mode);
+    }
+}
+
+void SeaVertex(KIVLVERTEX* v, int q, int c, int layer)
+{
+    const SeaStateRecord& sea = SeaState;
+    const D3DXVECTOR3& p = sea.pos[q][c];
+    const f32 fq = static_cast<f32>(q);
+    const f32 fc = static_cast<f32>(c);
+    v->x = p.x;
+    v->y = p.y;
+    v->z = p.z;
+    v->color = sea.color[q][c];
+    if (layer == 0) {
+        v->u = 26.0f / 31.0f * fc + 0.2f * SinDeg(45.0f * fq) + 0.2f * SinDeg(sea.phase[0]);
+        v->v = 0.8125f * fq + sea.phase[2] + 0.375f * SinDeg(45.0f * fc);
+    } else {
+        v->u = 30.0f / 31.0f * fc + 8.0f + 0.2f * SinDeg(45.0f * fq) + 0.2f * SinDeg(sea.phase[1]);
+        v->v = 0.9375f * fq + sea.phase[3] + 0.375f * SinDeg(45.0f * fc);
+    }
+}
+
+void DrawSunGlitter()
+{
+    const StageStateRecord& s = StageState;
+    const D3DXVECTOR3 e = StgCamera.eye;
+    const D3DXVECTOR3 p = e + (s.sunPos - e) * 3.0f;
+    const f32 theta = KIV_PointAngle(&e, &p, 1) + kPi / 2.0f;
+    const D3DXVECTOR3 w(250.0f * std::sin(theta), 0.0f, 250.0f * std::cos(theta));
+    KIVLVERTEX left[32];
+    KIVLVERTEX right[32];
+    for (int i = 0; i < 16; ++i) {
+        D3DXVECTOR3 q = p + (e - p) * (static_cast<f32>(i) / 12.8f);
+        q.y = -100.0f;
+        const u32 white = KIV_MakeARGB(255, 255, 255, 255 - 8 * i);
+        const u32 clear = KIV_MakeARGB(255, 255, 255, 0);
+        left[2 * i] = {q.x, q.y, q.z, white, 0.0f, 0.0f};
+        left[2 * i + 1] = {q.x - w.x, q.y - w.y, q.z - w.z, clear, 0.0f, 0.0f};
+        right[2 * i] = left[2 * i];
+        right[2 * i + 1] = {q.x + w.x, q.y + w.y, q.z + w.z, clear, 0.0f, 0.0f};
+    }
+    Device()->SetRenderState(D3DRS_ZENABLE, FALSE);
+    KIV_RenderPolygon(0, left, 30, nullptr, 1, D3DPT_TRIANGLESTRIP);
+    KIV_RenderPolygon(0, right, 30, nullptr, 1, D3DPT_TRIANGLESTRIP);
+    Device()->SetRenderState(D3DRS_ZENABLE, TRUE);
+}
+
+} // namespace
+
+void Stage_SetLighting(StageStateRecord* state, s32 n)
+{
+    const bool preset = n >= 0 && n < STAGE_LIGHTING_PRESETS;
+    for (f32& c : state->bgColor) {
+        c = 1.0f;
+    }
+    if (preset) {
+        f32 level = 0.3f;
+        if (n == 0) {
+            level = 0.1f;
+        } else if (GameConfig.quality != 2 && n >= 2 && n <= 4) {
+            level = 1.0f;
+        }
+        state->scrollColor[0] = state->scrollColor[1] = state->scrollColor[2] = level;
+        state->scrollColor[3] = 0.5f;
+    } else {
+        // A script may name any preset; the device keeps what it has.
+        Orb::Logger::Warning("Stage_SetLighting: no preset %d", n);
+    }
+    state->scrollDrawMode = 0;
+    if (preset) {
+        const LightingPreset& p = kLighting[n];
+        KIV_SetAmbient(0.5f, 0.3f, 0.3f, 0.3f);
+        KIV_SetFog(D3DFOG_LINEAR, p.fogStart, p.fogEnd, KIV_MakeARGB(p.fogR, p.fogG, p.fogB, 255));
+        D3DXVECTOR3 direction = p.direction;
+        if (p.directionFrom == 1) {
+            direction = -state->sunPos;
+        } else if (p.directionFrom == 2) {
+            direction = state->sunPos;
+        }
+        KIV_SetDirLight(1, &direction, p.r, p.g, p.b, 0.15f, 0.25f);
+    }
+    PlayerAmbientColour = {0.6f, 0.6f, 0.6f};
+    EnemyAmbientColour = {0.3f, 0.3f, 0.3f};
+}
+
+void Stage_SetPlayerLight(f32 r, f32 g, f32 b)
+{
+    PlayerAmbientColour = {r, g, b};
+}
+
+void Stage_SetEnemyLight(f32 r, f32 g, f32 b)
+{
+    EnemyAmbientColour = {r, g, b};
+}
+
+void Stage_ApplyPlayerLight()
+{
+    KIV_SetAmbient(0.0f, PlayerAmbientColour.r, PlayerAmbientColour.g, PlayerAmbientColour.b);
+}
+
+void Stage_ApplyEnemyLight()
+{
+    KIV_SetAmbient(0.0f, EnemyAmbientColour.r, EnemyAmbientColour.g, EnemyAmbientColour.b);
+}
+
+void Stage_Initialize()
+{
+    Orb::Logger::Log("Stage_Initialize stage %d", StageNo);
+    std::memset(&SkyState, 0, sizeof(SkyState));
+    std::memset(&SeaState, 0, sizeof(SeaState));
+    std::memset(&StageState, 0, sizeof(StageState));
+    std::memset(StageMeshSlots, 0, sizeof(StageMeshSlots));
+    StageStateRecord& s = StageState;
+    s.shadowColor = KIV_MakeARGB(0, 0, 0, 128);
+    s.shadowRimColor = 0;
+    s.shadowFloor = -5.0f;
+
+    StageMeshSlots[STAGE_SUN_SLOT] = KIV_LoadMesh("DATA/IMAGE/STAGE/CMN\\", "SUN.X");
+    s.flareImage = KIV_Load2DObject("DATA/IMAGE/STAGE/CMN/FLARE", 0);
+    if (!s.flareImage) {
+        Orb::Logger::Warning("Stage: the flare image is missing, no lens flare is drawn");
+    }
+    s.sunMesh = StageMeshSlots[STAGE_SUN_SLOT];
+    s.sunPos = D3DXVECTOR3(15.0f, 15.0f, 30.0f);
+
+    int scrollSlot = 0;
+    switch (StageNo) {
+    case 0:
+        StageMeshSlots[0] = LoadStageMesh(0, "SPHERE.X");
+        StageMeshSlots[6] = LoadStageMesh(0, "CLOUD.X");
+        s.drawFlags = 0x0F;
+        s.bgModel = StageMeshSlots[0];
+        scrollSlot = 6;
+        s.scrollSize = D3DXVECTOR3(240.0f, 0.0f, 240.0f);
+        break;
+    case 1:
+        StageMeshSlots[0] = LoadStageMesh(0, "SPHERE.X");
+        StageMeshSlots[1] = LoadStageMesh(0, "CLOUD.X");
+        StageMeshSlots[2] = LoadStageMesh(1, "SPHERE.X");
+        StageMeshSlots[6] = LoadStageMesh(1, "SEA.X");
+        s.drawFlags = 0x0F;
+        s.bgModel = StageMeshSlots[0];
+        scrollSlot = 1;
+        s.scrollSize = D3DXVECTOR3(240.0f, 0.0f, 240.0f);
+        break;
+    case 2:
+        s.sunPos = D3DXVECTOR3(30.0f, 20.0f, 60.0f);
+        StageMeshSlots[0] = LoadStageMesh(1, "SPHERE.X");
+        StageMeshSlots[1] = LoadStageMesh(1, "SEA.X");
+        StageMeshSlots[6] = LoadStageMesh(2, "CITY.X");
+        s.drawFlags = 0x1F;
+        s.bgModel = StageMeshSlots[0];
+        scrollSlot = 1;
+        s.scrollSize = D3DXVECTOR3(240.0f, 0.0f, 240.0f);
+        break;
+    case 3:
+        StageMeshSlots[0] = LoadStageMesh(3, "SPHERE.X");
+        StageMeshSlots[1] = LoadStageMesh(3, "VALLEY.X");
+        StageMeshSlots[6] = LoadStageMesh(3, "TUNNEL.X");
+        s.drawFlags = 0x13;
+        s.bgModel = StageMeshSlots[0];
+        scrollSlot = 1;
+        s.scrollSize = D3DXVECTOR3(960.0f, 0.0f, 960.0f);
+        break;
+    case 4:
+        StageMeshSlots[0] = LoadStageMesh(4, "FACTORY.X");
+        s.drawFlags = 0x12;
+        scrollSlot = 0;
+        s.scrollSize = D3DXVECTOR3(960.0f, 0.0f, 960.0f);
+        break;
+    case 5:
+        StageMeshSlots[0] = LoadStageMesh(5, "TUNNEL.X");
+        StageMeshSlots[1] = LoadStageMesh(5, "HALL.X");
+        s.drawFlags = 0x12;
+        scrollSlot = 0;
+        s.scrollSize = D3DXVECTOR3(960.0f, 0.0f, 960.0f);
+        s.scrollRotSpeedTarget = D3DXVECTOR3(0.1f * kDegToRad, 0.0f, 0.0f);
+        s.sunPos = D3DXVECTOR3(0.0f, 0.0f, 50.0f);
+        break;
+    case 6:
+        StageMeshSlots[0] = LoadStageMesh(6, "SPHERE.X");
+        StageMeshSlots[1] = LoadStageMesh(6, "SPHERE2.X");
+        s.drawFlags = 0x0D;
+        s.bgModel = StageMeshSlots[0];
+        scrollSlot = 0;
+        s.scrollSize = D3DXVECTOR3(960.0f, 0.0f, 960.0f);
+        s.sunPos = D3DXVECTOR3(45.0f, -15.0f, 80.0f);
+        SetupSkyAndSea();
+        break;
+    default:
+        Orb::Logger::Warning("Stage_Initialize: no stage %d", StageNo);
+        break;
+    }
+    if (StageNo < 7) {
+        s.scrollSpeedTarget = D3DXVECTOR3(StageNo == 5 ? -0.6f : -0.3f, 0.0f, 0.0f);
+    }
+    Stage_SetLighting(&s, StageNo);
+    CopyScrollMeshes(scrollSlot);
+    s.scrollFlags |= STAGE_TILE_X;
+}
+
+void Stage_LinkLoad(s32 stage)
+{
+    Orb::Logger::Log("Stage_LinkLoad stage %d", stage);
+    OXSND_StopStreamAll(kNoMusicKeep, kLinkMusicFade);
+    StageStateRecord& s = StageState;
+    int tailSlot = -1;
+    switch (StageNo) {
+    case 1:
+        ReleaseSlot(1);
+        ReleaseSlot(2);
+        StageMeshSlots[1] = StageMeshSlots[6];
+        StageMeshSlots[2] = KIV_LoadMesh("data/Image/Stage/01/", "SPHERE.X");
+        StageMeshSlots[6] = KIV_LoadMesh("data/Image/Stage/01/", "SEA.X");
+        break;
+    case 2:
+        ReleaseSlot(0);
+        ReleaseSlot(1);
+        StageMeshSlots[0] = StageMeshSlots[2];
+        StageMeshSlots[1] = StageMeshSlots[6];
+        StageMeshSlots[2] = nullptr;
+        StageMeshSlots[6] = LoadStageMesh(2, "CITY.X");
+        s.drawFlags |= 0x1F;
+        s.bgModel = StageMeshSlots[0];
+        break;
+    case 3:
+        ReleaseSlot(0);
+        ReleaseSlot(1);
+        ReleaseSlot(6);
+        StageMeshSlots[0] = LoadStageMesh(3, "SPHERE.X");
+        StageMeshSlots[1] = LoadStageMesh(3, "VALLEY.X");
+        StageMeshSlots[6] = LoadStageMesh(3, "TUNNEL.X");
+        s.bgModel = StageMeshSlots[0];
+        tailSlot = 1;
+        break;
+    case 4:
+        ReleaseSlot(0);
+        ReleaseSlot(1);
+        ReleaseSlot(6);
+        StageMeshSlots[0] = LoadStageMesh(4, "FACTORY.X");
+        s.bgModel = nullptr;
+        tailSlot = 0;
+        break;
+    case 5:
+        ReleaseSlot(0);
+        // Slot 1 is loaded over: what it held goes first.
+        ReleaseSlot(1);
+        StageMeshSlots[0] = LoadStageMesh(5, "TUNNEL.X");
+        StageMeshSlots[1] = LoadStageMesh(5, "HALL.X");
+        s.bgModel = nullptr;
+        tailSlot = 0;
+        break;
+    case 6:
+        ReleaseSlot(0);
+        ReleaseSlot(1);
+        StageMeshSlots[0] = LoadStageMesh(6, "SPHERE.X");
+        StageMeshSlots[1] = LoadStageMesh(6, "SPHERE2.X");
+        s.drawFlags = (s.drawFlags & ~0x12u) | 0x0Du;
+        s.bgModel = StageMeshSlots[0];
+        s.scrollSize = D3DXVECTOR3(960.0f, 0.0f, 960.0f);
+        s.sunPos = D3DXVECTOR3(45.0f, -15.0f, 80.0f);
+        SetupSkyAndSea();
+        break;
+    default:
+        Orb::Logger::Warning("Stage_LinkLoad: nothing to link into stage %d", StageNo);
+        break;
+    }
+    if (tailSlot >= 0) {
+        s.drawFlags &= ~(STAGE_FLARE2D | STAGE_FLARE3D);
+        CopyScrollMeshes(tailSlot);
+        s.scrollSize = D3DXVECTOR3(960.0f, 0.0f, 960.0f);
+    }
+}
+
+void Stage_Release()
+{
+    for (int slot = 0; slot < STAGE_MESH_SLOTS; ++slot) {
+        ReleaseSlot(slot);
+    }
+    if (StageState.flareImage) {
+        KIV_Release2DObject(StageState.flareImage);
+        StageState.flareImage = nullptr;
+    }
+    if (SkyState.mesh) {
+        KIV_ReleaseMesh(SkyState.mesh);
+        SkyState.mesh = nullptr;
+    }
+    if (SeaState.image) {
+        KIV_Release2DObject(SeaState.image);
+        SeaState.image = nullptr;
+    }
+}
+
+void Stage_PlaceScrollCopy(StageStateRecord* state, s32 i)
+{
+    f32* pos[3] = {&state->scrollPos.x, &state->scrollPos.y, &state->scrollPos.z};
+    const f32 size[3] = {state->scrollSize.x, state->scrollSize.y, state->scrollSize.z};
+    for (int axis = 0; axis < 3; ++axis) {
+        if (*pos[axis] > size[axis]) {
+            *pos[axis] -= size[axis];
+        } else if (*pos[axis] < -size[axis]) {
+            *pos[axis] += size[axis];
+        }
+    }
+    tagKIVMESH& copy = state->scrollCopy[i];
+    const f32 k = static_cast<f32>(i);
+    copy.pos = state->scrollPos + state->scrollSize * k;
+    copy.angle = state->scrollRot;
+    KIV_UpdateMeshMtx(&copy);
+}
+
+void Stage_Update()
+{
+    StageStateRecord& s = StageState;
+    if (s.drawFlags & (STAGE_FLARE2D | STAGE_FLARE3D)) {
+        if (s.sunMesh) {
+            // Facing the stage camera.
+            D3DXMATRIX m;
+            Orb_GetViewInvMtx(&m, 1);
+            m._41 = s.sunPos.x;
+            m._42 = s.sunPos.y;
+            m._43 = s.sunPos.z;
+            s.sunMesh->world = m;
+        }
+        UpdateSunScreen();
+    }
+    if ((s.drawFlags & STAGE_BGMODEL) && s.bgModel) {
+        s.bgRot.y -= kBackgroundTurn;
+        KIV_SetMeshAngle(s.bgModel, s.bgRot.x, s.bgRot.y, s.bgRot.z);
+    }
+    if (s.drawFlags & STAGE_SCROLL) {
+        for (s32 i = 0; i < 2; ++i) {
+            KIV_Vec3Approach(&s.scrollSpeed, &s.scrollSpeed, &s.scrollSpeedTarget, 0.01f);
+            KIV_Vec3Approach(&s.scrollRotSpeed, &s.scrollRotSpeed, &s.scrollRotSpeedTarget, 0.01f);
+            s.scrollPos += s.scrollSpeed;
+            Stage_PlaceScrollCopy(&s, i);
+            s.scrollRot += s.scrollRotSpeed;
+        }
+    }
+    if (s.drawFlags & STAGE_CLOUDS) {
+        Stage_UpdateSea(&SkyState, &SeaState, 20.0f, -0.3f, -0.17f);
+    }
+    if (std::fabs(s.darkness - s.darknessTarget) > 0.01f) {
+        s.darkness = KIV_Approach(s.darkness, s.darknessTarget, 0.1f);
+    }
+}
+
+void Stage_UpdateSea(SkyStateRecord* sky, SeaStateRecord* sea, f32 amplitude, f32 driftA, f32 driftB)
+{
+    StageStateRecord& s = StageState;
+    s.sunPos = D3DXVECTOR3(-500.0f, 0.0f, 1000.0f);
+    if (s.sunMesh) {
+        D3DXMATRIX m;
+        Orb_GetViewInvMtx(&m, 0);
+        for (int row = 0; row < 3; ++row) {
+            for (int column = 0; column < 3; ++column) {
+                m.m[row][column] *= 10.0f;
+            }
+        }
+        m._41 = s.sunPos.x;
+        m._42 = s.sunPos.y;
+        m._43 = s.sunPos.z;
+        s.sunMesh->world = m;
+    }
+    UpdateSunScreen();
+
+    sky->posA.x = amplitude * SinDeg(sky->phaseA);
+    sky->posB.x = amplitude * SinDeg(sky->phaseB) + 0.25f * sky->length;
+    Value_StepFloat(&sky->posA.z, -sky->length, sky->length, driftA, 1);
+    Value_StepFloat(&sky->posB.z, -sky->length, sky->length, driftB, 1);
+    Value_StepFloat(&sky->phaseA, 0.0f, 360.0f, -0.5f, 1);
+    Value_StepFloat(&sky->phaseB, 0.0f, 360.0f, 0.2f, 1);
+
+    for (int r = 0; r < STAGE_SEA_GRID; ++r) {
+        const f32 fr = static_cast<f32>(r);
+        for (int c = 0; c < STAGE_SEA_GRID; ++c) {
+            const f32 fc = static_cast<f32>(c);
+            D3DXVECTOR3& p = sea->pos[r][c];
+            p.x = 5200.0f / 31.0f * fc + 20.0f * SinDeg(45.0f * fr) - 2600.0f;
+            p.z = 80.0f * SinDeg(2880.0f / 31.0f * fc) + 162.5f * fr - 650.0f;
+            p.y = 10.0f * SinDeg(sea->phase[4] + 90.0f * (fr + 1.0f)) - 100.0f;
+            const f32 t = p.y + 110.0f;
+            const int rg = static_cast<int>(3.2f * t + 191.0f);
+            const int b = static_cast<int>(9.6f * t + 63.0f);
+            sea->color[r][c] = KIV_MakeARGB(rg, rg, b, 255);
+        }
+    }
+
+    const f32 steps[5] = {0.85f, 0.75f, 0.007f, 0.0054f, 1.5f};
+    const f32 bounds[5] = {360.0f, 360.0f, 1.0f, 1.0f, 360.0f};
+    for (int i = 0; i < 5; ++i) {
+        sea->phase[i] += steps[i];
+        if (sea->phase[i] > bounds[i]) {
+            sea->phase[i] -= bounds[i];
+        }
+    }
+
+    const D3DXVECTOR3 eye = StgCamera.eye;
+    const f32 theta = KIV_PointAngle(&eye, &s.sunPos, 1) + kPi / 2.0f;
+    for (D3DXVECTOR3& p : SparklePoint) {
+        const f32 r = KIV_RandFloat(0, -200.0f, 200.0f);
+        const f32 u = KIV_RandFloat(0, 0.4f, 1.5f);
+        p = eye + (s.sunPos - eye) * u + D3DXVECTOR3(r * std::sin(theta), 0.0f, r * std::cos(theta));
+        p.y = -60.0f;
+        Effect3D_SpawnAt(1, 119, 16, &p);
+        Effect3D_SpawnAt(1, 120, 16, &p);
+    }
+}
+
+void Stage_DrawBackground()
+{
+    StageStateRecord& s = StageState;
+    IDirect3DDevice9* device = Device();
+    device->LightEnable(1, FALSE);
+    if (s.drawFlags & STAGE_CLOUDS) {
+        Stage_DrawSea();
+    } else {
+        if ((s.drawFlags & STAGE_BGMODEL) && s.bgModel) {
+            KIV_SetAmbient(s.bgColor[3], s.bgColor[0], s.bgColor[1], s.bgColor[2]);
+            device->SetRenderState(D3DRS_FOGENABLE, FALSE);
+            KIV_RenderMesh(s.bgModel, 0, -1.0f);
+            device->SetRenderState(D3DRS_FOGENABLE, TRUE);
+        }
+        if (GameConfig.quality == 2 && (s.drawFlags & STAGE_SCROLL_LIT)) {
+            device->LightEnable(1, TRUE);
+        }
+        if (s.drawFlags & STAGE_SCROLL) {
+            DrawScroll();
+        }
+    }
+    if (s.darkness > 0.02f) {
+        device->SetRenderState(D3DRS_ZWRITEENABLE, FALSE);
+        KIV_RenderQuad2D(0.0f, 0.0f, 640.0f, 480.0f, 16, KIV_MakeARGB(0, 0, 0, static_cast<int>(s.darkness * 255.0f)));
+        device->SetRenderState(D3DRS_ZWRITEENABLE, TRUE);
+    }
+    device->LightEnable(1, TRUE);
+    Stage_ApplyEnemyLight();
+}
+
+void Stage_DrawSea()
+{
+    IDirect3DDevice9* device = Device();
+    const SkyStateRecord& sky = SkyState;
+    const SeaStateRecord& sea = SeaState;
+    device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    device->SetRenderState(D3DRS_FOGENABLE, TRUE);
+    if (sky.mesh) {
+        const D3DXVECTOR3* layers[2] = {&sky.posA, &sky.posB};
+        const f32 light[2] = {0.1f, 0.8f};
+        const int modes[2] = {8, 4};
+        for (int layer = 0; layer < 2; ++layer) {
+            KIV_SetAmbient(1.0f, light[layer], light[layer], light[layer]);
+            for (int copy = 0; copy < 2; ++copy) {
+                const D3DXVECTOR3& at = *layers[layer];
+                KIV_SetMeshPos(sky.mesh, at.x, at.y, at.z + 2.0f * sky.length * static_cast<f32>(copy));
+                KIV_RenderMesh(sky.mesh, modes[layer], 1.0f);
+            }
+        }
+    }
+    KIVLVERTEX strip[STAGE_SEA_GRID * 2];
+    const s32 blend[2] = {16, 4};
+    for (int r = 0; r + 1 < STAGE_SEA_GRID; ++r) {
+        for (int layer = 0; layer < 2; ++layer) {
+            for (int c = 0; c < STAGE_SEA_GRID; ++c) {
+                SeaVertex(&strip[2 * c], r, c, layer);
+                SeaVertex(&strip[2 * c + 1], r + 1, c, layer);
+            }
+            KIV_RenderPolygon(0, strip, STAGE_SEA_GRID * 2 - 2, sea.image, blend[layer], D3DPT_TRIANGLESTRIP);
+        }
+    }
+    if (GameConfig.quality == 2) {
+        DrawSunGlitter();
+    }
+    device->SetRenderState(D3DRS_CULLMODE, D3DCULL_CCW);
+}
+
+void Stage_DrawFlare()
+{
+    StageStateRecord& s = StageState;
+    if (!(s.drawFlags & (STAGE_FLARE2D | STAGE_FLARE3D))) {
+        return;
+    }
+    D3DXMATRIX inv;
+    Orb_GetViewInvMtx(&inv, 1);
+    const D3DXVECTOR3 f(inv._31, inv._32, inv._33);
+    D3DXVECTOR3 d = s.sunPos - StgCamera.finalEye;
+    const f32 length = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+    if (length >= 0.001f) {
+        d /= length;
+    }
+    // The plain difference of the two headings, not wrapped at 180 degrees.
+    const f32 apart = std::fabs(std::atan2(f.x, f.z) - std::atan2(d.x, d.z)) * 57.295776f;
+    if (!(apart < 90.0f)) {
+        return;
+    }
+    IDirect3DDevice9* device = Device();
+    device->LightEnable(1, FALSE);
+    device->SetRenderState(D3DRS_FOGENABLE, FALSE);
+    if ((s.drawFlags & STAGE_FLARE3D) && s.sunMesh) {
+        KIV_RenderMesh(s.sunMesh, 1, 1.0f);
+    }
+    if ((s.drawFlags & STAGE_FLARE2D) && s.flareImage) {
+        const f32 sx = static_cast<f32>(s.sunScreen[0]);
+        const f32 sy = static_cast<f32>(s.sunScreen[1]);
+        const f32 mx = 640.0f - sx;
+        const f32 my = 480.0f - sy;
+        const u32 alpha = static_cast<u32>(s.flareAlpha < 0 ? 0 : s.flareAlpha) << 24;
+        for (const FlareSprite& sprite : kFlare) {
+            const f32 cx = sx + (mx - sx) * sprite.t;
+            const f32 cy = sy + (my - sy) * sprite.t;
+            const f32 half = sprite.size / 2.0f;
+            KIV_Render2DObject(cx - half, cy - half, sprite.size, sprite.size, s.flareImage, sprite.srcX, sprite.srcY,
+                               128, 128, 1, alpha | sprite.rgb);
+        }
+    }
+    device->SetRenderState(D3DRS_FOGENABLE, TRUE);
+    device->LightEnable(1, TRUE);
+}
+
+void Stage_FrameEndHook()
+{
+}
