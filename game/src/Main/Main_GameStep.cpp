@@ -48,6 +48,7 @@ void GameStep_Update()
     if (StageNo < STAGE_COUNT && StageTimelineTable[StageNo]) {
         StageTimelineTable[StageNo]();
     }
+    EnemySet_Update();
     if (!(DemoState.flags & DF_RUN) || (DemoState.flags & DF_GAMERUNS)) {
         ++StageFrame;
         ++ReplayFrameIndex;
