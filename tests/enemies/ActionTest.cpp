@@ -320,6 +320,8 @@ TEST_F(EnemyActionTest, LargeExplosionNearRingOnlyWhenTheCameraIsClose)
         }
         EXPECT_EQ(c.nearRing, near) << c.quality << "/" << c.distance;
         EXPECT_EQ(c.emitter, !LiveEmitters().empty()) << c.quality << "/" << c.distance;
+        EXPECT_EQ(0.1f, ChrCamera.shakeAmplitudeY);
+        EXPECT_EQ(50, ChrCamera.shakeFade);
     }
 }
 
@@ -329,6 +331,8 @@ TEST_F(EnemyActionTest, BossExplosionsKeepOnlyWhatTheyRegister)
     EXPECT_EQ(0, Registered(mEnemy));
     EXPECT_EQ(1u, Live(PrgEffectPool8).size());
     EXPECT_EQ(1, Meshes(39));
+    EXPECT_EQ(0.3f, ChrCamera.shakeAmplitudeY);
+    EXPECT_EQ(30, ChrCamera.shakeFade);
 
     PrgEffect_Initialize();
     GameConfig.flags = CONFIG_FLAG_BLUR_OFF;

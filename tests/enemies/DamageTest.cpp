@@ -2,6 +2,7 @@
 
 #include "KIV/KIV_Random.h"
 #include "Main/Enemy/Main_EnemyDamage.h"
+#include "Player/Player.h"
 #include "Player/PlayerShot.h"
 
 using namespace enemytest;
@@ -46,6 +47,18 @@ TEST_F(EnemyDamageTest, TheLastWeaponBitChoosesTheMultiplier)
         EXPECT_EQ(c.lifeLeft, enemy->life) << c.shotFlags;
         EXPECT_EQ(c.mark, enemy->flags & (ENEMY_WEAKMARK | ENEMY_RESISTMARK)) << c.shotFlags;
     }
+}
+
+TEST_F(EnemyDamageTest, ThePlayersDamageFactorScalesShotsOnly)
+{
+    PlayerState.damageFactor = 20.0f;
+    EnemyRecord* enemy = Spawn(TYPE_DYING);
+    enemy->damageScale[ENEMY_DEF_GATLING] = 0.5f;
+    PlayerShotRecord shot = MakeShot(PSHOT_GATLING);
+    Enemy_Damage(0, enemy, 3, &shot);
+    EXPECT_EQ(70, enemy->life);
+    Enemy_Damage(0, enemy, 3, nullptr);
+    EXPECT_EQ(67, enemy->life);
 }
 
 TEST_F(EnemyDamageTest, AHitThatTruncatesToZeroDoesNotFlash)

@@ -1,7 +1,10 @@
 #include "EnemyFixture.h"
 
+#include "KIV/KIV_Camera.h"
+#include "KIV/KIV_Vector.h"
 #include "Main/Enemy/Main_EnemyScript.h"
 #include "Main/Main_EnemySet.h"
+#include "Player/Player.h"
 
 #include <cstring>
 
@@ -23,6 +26,12 @@ void EnemyTest::SetUp()
     Enemy_ResetPool();
     std::memset(&EnemySetController, 0, sizeof(EnemySetController));
     EnemySetController.typeTable = TestTypes;
+    // Camera 0 maps world x -1..1 to screen 0..640 and y 1..-1 to 0..480.
+    KIV_MtxIdentity(&KIV_ViewMtx[0]);
+    KIV_MtxIdentity(&KIV_InvViewMtx[0]);
+    KIV_MtxIdentity(&KIV_ProjMtx);
+    PlayerState = {};
+    PlayerState.damageFactor = 1.0f;
     // Every test enemy's script waits: its threads stay as the spawn set them.
     const char script[] = "wait 100000;\n";
     for (ScriptText& text : EnemyScriptSlots) {

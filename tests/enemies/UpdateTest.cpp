@@ -39,7 +39,6 @@ protected:
         ViewMode = 0;
         StageState = {};
         StageState.shadowFloor = -5.0f;
-        PlayerState = {};
     }
 
     // Runs the pool's frame `frames` times.
@@ -392,9 +391,11 @@ TEST_F(EnemyUpdateTest, TouchingTheFighterCostsTenLifeOncePerFrame)
     EnemyRecord* enemy = Spawn(TYPE_DYING);
     HitShape_SetSphere(&enemy->hits[0], enemy->worldMatrix, nullptr, 0.5f);
     HitShape_SetSphere(&enemy->hits[1], enemy->worldMatrix, nullptr, 0.5f);
+    PlayerState.shields = 2;
     Frames(1);
     EXPECT_EQ(90, enemy->life);
     EXPECT_EQ(0.25f, enemy->hitFlash);
+    EXPECT_EQ(1, PlayerState.shields);
 
     for (u32 flag : {0x20u, 0x40u}) {
         PlayerState.flags = flag;

@@ -4,6 +4,7 @@
 #include "KIV/KIV_Math.h"
 #include "KivFixture.h"
 #include "Main/Enemy/Main_EnemyDraw.h"
+#include "Main/Main_Camera.h"
 #include "Main/Main_EnemySet.h"
 #include "Main/Main_Stage.h"
 #include "SaveData.h"
@@ -31,11 +32,10 @@ protected:
         StageState.shadowColor = 0xFFFF0000;
         StageState.shadowRimColor = 0xFFFF0000;
         // Straight down onto the floor.
-        const D3DXVECTOR3 eye(0.0f, 20.0f, 0.0f);
-        const D3DXVECTOR3 target(0.0f, 0.0f, 0.0f);
-        const D3DXVECTOR3 up(0.0f, 0.0f, 1.0f);
-        KIV_SetView(0, &eye, &target, &up, nullptr);
-        Orb_SetViewInvMtx(0);
+        ChrCamera = {};
+        ChrCamera.finalEye = D3DXVECTOR3(0.0f, 20.0f, 0.0f);
+        ChrCamera.up = D3DXVECTOR3(0.0f, 0.0f, 1.0f);
+        GameCamera_SetCurrent(&ChrCamera, 1);
     }
     void TearDown() override
     {

@@ -36,6 +36,8 @@ protected:
     {
         KIV_InitSinTable();
         std::memset(static_cast<void*>(&PlayerState), 0, sizeof(PlayerState));
+        // As Player_Initialize leaves it: enemy damage from shots unscaled.
+        PlayerState.damageFactor = 1.0f;
         std::memset(static_cast<void*>(EnemyPool), 0, sizeof(EnemyPool));
         std::memset(static_cast<void*>(EnemyShotPool), 0, sizeof(EnemyShotPool));
         ClearPool();

@@ -17,6 +17,8 @@
 #include "Main/Main_GameStep.h"
 #include "Main/Main_Input.h"
 #include "Main/Main_Replay.h"
+#include "Main/Enemy/Main_EnemyShot.h"
+#include "Player/Player.h"
 #include "Player/PlayerShotDraw.h"
 #include "SaveData.h"
 #include "SoundDS/OrbDSound.h"
@@ -54,6 +56,8 @@ namespace {
 constexpr f32 kFieldOfView = 0.7853982f;
 constexpr u32 kActionAccept = 0;
 constexpr u32 kActionCancel = 1;
+// The debug overlay switch that hides the background.
+constexpr u32 kDebugHideBackground = 0x80;
 
 void ClearPlayBlock()
 {
@@ -135,10 +139,15 @@ void ReleaseSceneWorkTextureImage()
     }
 }
 
-// The world pass under the character camera: enemies, player shots, then
-// the 3D effects.
+// The world pass: the stage camera's view, then under the character camera
+// the fighter, the enemies, the player shots and the 3D effects.
 void DrawWorld()
 {
+    if (!(DebugViewFlags & kDebugHideBackground)) {
+        GameCamera_SetCurrent(&StgCamera, 0);
+    }
+    GameCamera_SetCurrent(&ChrCamera, 0);
+    Player_Draw();
     Enemy_DrawAll();
     PlayerShot_DrawAll();
     Effect3D_Draw(0);
@@ -181,12 +190,14 @@ int Main_Initialize(u32 flags, u32 stageOrReplay, u32 fighterType, s32 replayInd
     KIV_SetProjection(kFieldOfView, 0.1f, 3000.0f);
 
     Main_ClearCounters();
+    GameCamera_Reset();
     Effect2D_LoadTextures();
     Effect2D_Initialize();
     Effect3D_LoadMeshes();
     Effect3D_Initialize();
     PrgEffect_Initialize();
     GameStep_Initialize();
+    Player_Initialize();
     Enemy_ResetPool();
     REPLAY_Initialize(replayId, replayIndex);
 
@@ -202,11 +213,16 @@ void Main_Update()
         ScreenFade_Update();
         return;
     }
+    if (!(GameModeFlags & GAMEMODE_PAUSE)) {
+        GameCamera_Update(&StgCamera, 1);
+        GameCamera_Update(&ChrCamera, 0);
+    }
     if ((GameModeFlags & GAMEMODE_PAUSE) || (DebugViewFlags & DEBUGVIEW_FREEZE)) {
         return;
     }
     ScreenFade_Update();
     GameStep_Update();
+    Player_Update();
     Enemy_UpdateAll();
     Effect2D_UpdateAll();
     Effect3D_UpdateAll();
@@ -234,9 +250,12 @@ void Main_Render()
     device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
     const bool anaglyph = AnaglyphOn();
     if (anaglyph) {
+        Main_AnaglyphBegin();
         for (u32 eye = 0; eye < 2; ++eye) {
             Main_AnaglyphBeginEye(eye);
+            Main_AnaglyphShiftCameras(eye == 1);
             DrawWorld();
+            Main_AnaglyphRestoreCameras();
         }
         Main_AnaglyphEndTargets();
     } else {
@@ -254,14 +273,22 @@ void Main_Render()
     if (anaglyph) {
         for (u32 eye = 0; eye < 2; ++eye) {
             Main_AnaglyphSetTarget(eye);
+            Main_AnaglyphShiftCameras(eye == 1);
+            GameCamera_SetCurrent(&ChrCamera, 1);
+            EnemyShot_DrawAll();
             Effect3D_Draw(2);
+            Main_AnaglyphRestoreCameras();
         }
         Main_AnaglyphTintEye(0);
         Main_AnaglyphTintEye(1);
         Main_AnaglyphCompose();
         Main_AnaglyphEndTargets();
+        GameCamera_SetCurrent(&ChrCamera, 0);
     } else {
+        GameCamera_SetCurrent(&ChrCamera, 0);
+        EnemyShot_DrawAll();
         Effect3D_Draw(2);
+        GameCamera_SetCurrent(&ChrCamera, 0);
     }
 
     ScreenFade_Draw(false);
@@ -302,6 +329,7 @@ void Main_Release()
     Effect2D_Release();
     Effect3D_Release();
     PrgEffect_Release();
+    Player_Release();
     Enemy_ReleaseAll();
     if (AnaglyphOn()) {
         Main_ReleaseAnaglyphTargets();
@@ -398,6 +426,38 @@ void Main_ReleaseAnaglyphTargets()
         }
     }
     AnaglyphTargets = {};
+}
+
+void Main_AnaglyphBegin()
+{
+    AnaglyphTargets.savedStgCamera = StgCamera;
+    AnaglyphTargets.savedChrCamera = ChrCamera;
+    const D3DXVECTOR3 offset(0.25f, 0.0f, 0.0f);
+    D3DXVec3TransformNormal(&AnaglyphTargets.chrOffset, &offset, &KIV_InvViewMtx[0]);
+    D3DXVec3TransformNormal(&AnaglyphTargets.stgOffset, &offset, &KIV_InvViewMtx[1]);
+}
+
+void Main_AnaglyphShiftCameras(bool add)
+{
+    const f32 sign = add ? 1.0f : -1.0f;
+    struct Shift {
+        GameCamera* camera;
+        const D3DXVECTOR3* offset;
+    };
+    const Shift shifts[2] = {{&StgCamera, &AnaglyphTargets.stgOffset}, {&ChrCamera, &AnaglyphTargets.chrOffset}};
+    for (const Shift& shift : shifts) {
+        const D3DXVECTOR3 by = *shift.offset * sign;
+        shift.camera->finalEye += by;
+        shift.camera->finalTarget += by;
+        shift.camera->eye += by;
+        shift.camera->target += by;
+    }
+}
+
+void Main_AnaglyphRestoreCameras()
+{
+    StgCamera = AnaglyphTargets.savedStgCamera;
+    ChrCamera = AnaglyphTargets.savedChrCamera;
 }
 
 void Main_AnaglyphSetTarget(u32 eye)

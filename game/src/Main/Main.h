@@ -4,6 +4,7 @@
 #pragma once
 
 #include "Core/OrbTypes.h"
+#include "Main/Main_Camera.h"
 #include "Main/Main_Score.h"
 
 #include "port/d3d9.h"
@@ -65,13 +66,18 @@ extern tagKIV2DOBJ* SceneWorkTexture;
 extern tagKIV2DOBJ* DemoBannerImage;
 
 // The red/cyan anaglyph mode's render targets: the kept back buffer and one
-// target per eye, each the back buffer's size and format.
+// target per eye, each the back buffer's size and format; the game cameras
+// as they were before the eyes moved them, and each camera's eye offset.
 struct AnaglyphTargetSet {
     IDirect3DSurface9* backBuffer;
     u32 width;
     u32 height;
     IDirect3DTexture9* eyeTexture[2];
     IDirect3DSurface9* eyeSurface[2];
+    GameCamera savedStgCamera;
+    GameCamera savedChrCamera;
+    D3DXVECTOR3 stgOffset;
+    D3DXVECTOR3 chrOffset;
 };
 extern AnaglyphTargetSet AnaglyphTargets;
 
@@ -89,6 +95,12 @@ void Main_ClearCounters();
 // The anaglyph drawing, also used by the title's render.
 void Main_CreateAnaglyphTargets();
 void Main_ReleaseAnaglyphTargets();
+// Keeps both game cameras and takes each one's eye offset.
+void Main_AnaglyphBegin();
+// Moves both cameras' eyes and targets by their offsets (add) or back
+// the other way (subtract).
+void Main_AnaglyphShiftCameras(bool add);
+void Main_AnaglyphRestoreCameras();
 // Eye 0 or 1 becomes the render target, cleared to opaque black.
 void Main_AnaglyphBeginEye(u32 eye);
 void Main_AnaglyphSetTarget(u32 eye);

@@ -6,6 +6,7 @@
 #include "KIV/KIV_Vector.h"
 #include "Main/Enemy/Main_Enemy.h"
 #include "Main/Main.h"
+#include "Player/Player.h"
 #include "Player/PlayerShot.h"
 #include "Player/PlayerShotHit.h"
 #include "Sound.h"
@@ -170,7 +171,7 @@ void Enemy_Damage(u32 kindFlags, EnemyRecord* enemy, s32 damage, PlayerShotRecor
         } else if (m >= 1.01f) {
             enemy->flags |= ENEMY_WEAKMARK;
         }
-        damage = static_cast<s32>(static_cast<f32>(damage) * m);
+        damage = static_cast<s32>(static_cast<f32>(damage) * m * PlayerState.damageFactor);
     }
     if ((enemy->flags & ENEMY_NODAMAGE) != 0) {
         damage = 0;

@@ -9,6 +9,7 @@
 #include "KIV/KIV_Primitive.h"
 #include "Main/Enemy/Main_Enemy.h"
 #include "Main/Main.h"
+#include "Main/Main_Camera.h"
 #include "Main/Main_Stage.h"
 #include "SaveData.h"
 #include "System.h"
@@ -211,6 +212,7 @@ void Enemy_DrawAll()
 {
     for (EnemyRecord& enemy : EnemyPool) {
         if (enemy.type != 0 && !Hidden(&enemy)) {
+            GameCamera_SetCurrent((enemy.flags & ENEMY_STGCAM) != 0 ? &StgCamera : &ChrCamera, 0);
             Draw(&enemy);
         }
     }

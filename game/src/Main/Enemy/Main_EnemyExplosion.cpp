@@ -1,7 +1,7 @@
 #include "Main/Enemy/Main_EnemyExplosion.h"
 
-#include "Main/Enemy/Main_EnemyActionKit.h"
 #include "KIV/KIV_Vector.h"
+#include "Main/Enemy/Main_EnemyActionKit.h"
 #include "Main/Main_Camera.h"
 
 #include <bit>
@@ -95,6 +95,7 @@ void Large(EnemyRecord* e)
     if (Quality() == 2) {
         Mesh(1, 49, 18, p);
     }
+    GameCamera_Shake(&ChrCamera, 0.3f, 0.1f, 0, 4, 50);
 }
 
 void ReadyLarge(EnemyRecord* e, s32 time)
@@ -176,6 +177,7 @@ void Boss(EnemyRecord* e)
     Mesh(1, 16, 16, p);
     MeshAng(1, 17, 2, p, RND);
     Mesh(1, 39, 18, p);
+    GameCamera_Shake(&ChrCamera, 0.3f, 0.3f, 0, 4, 30);
 }
 
 void LastBoss(EnemyRecord* e)

@@ -1,6 +1,7 @@
 // The enemy models each stage loads into the two model tables.
 #include "Main/Enemy/Main_Enemy.h"
 #include "Main/Enemy/Main_EnemyScript.h"
+#include "Main/Enemy/Main_EnemyShot.h"
 
 #include <string>
 
@@ -70,5 +71,6 @@ void Enemy_LoadStageModels(s32 stage)
     for (s32 i = 0; i < ENEMY_MODEL_COUNT && models.kmf[i] != nullptr; ++i) {
         EnemyKMFModelTable[i] = KIV_Load3DObject(models.kmf[i]);
     }
+    EnemyShot_LoadMeshes();
     EnemyScript_Load(stage);
 }

@@ -8,6 +8,7 @@
 #include "KIV/KIV_Vector.h"
 #include "Main/Enemy/Main_EnemyAction.h"
 #include "Main/Enemy/Main_EnemyActionKit.h"
+#include "Main/Main_Camera.h"
 #include "Main/Main_Script.h"
 #include "Main/Main_Stage.h"
 #include "Player/Player.h"
@@ -1250,6 +1251,7 @@ void R85(EnemyRecord* e)
     if (Quality() == 2) {
         Mesh(1, 49, 18, &e->position);
     }
+    GameCamera_Shake(&ChrCamera, 0.3f, 0.1f, 0, 4, 50);
 }
 
 void R86(EnemyRecord* e)
@@ -1266,9 +1268,7 @@ void R86(EnemyRecord* e)
 void R87(EnemyRecord*)
 {
     Sound(28, PlayerState.position);
-    POINT screen;
-    KIV_WorldToScreen(0, &screen, &PlayerState.position);
-    Effect2D_Spawn(34, static_cast<f32>(screen.x), static_cast<f32>(screen.y), 0);
+    Effect2D_Spawn(34, static_cast<f32>(PlayerState.screenX), static_cast<f32>(PlayerState.screenY), 0);
 }
 
 void R88(EnemyRecord* e)
@@ -1610,9 +1610,35 @@ void R108(EnemyRecord* e)
                   .c1 = 0xFFFFFFFF, .c2 = 0xFFFFFFFF, .w0 = waves.w0, .w1 = waves.w1, .f = 1.1f, .h = 10, .x = 2});
 }
 
-// Actions 92 and 93 draw on the fighter's own frame, which the fighter
-// record does not carry yet; they play nothing.
-void RNone(EnemyRecord*) {}
+// The fighter's own frame.
+const D3DXMATRIX* FighterFrame()
+{
+    return PlayerState.mesh != nullptr ? &PlayerState.mesh->world : nullptr;
+}
+
+void R92(EnemyRecord* e)
+{
+    if (const D3DXMATRIX* plm = FighterFrame()) {
+        SpawnRing(e, {.fl = 0x20, .m = plm, .p = {0.43f, 0.09f, -0.52f}, .r0 = 2, .r1 = 4, .c1 = 0xFFFFFFFF,
+                      .c2 = 0xFF2020FF, .f = 1.05f, .in = 30, .h = 1});
+    }
+}
+
+void R93(EnemyRecord* e)
+{
+    const D3DXMATRIX* plm = FighterFrame();
+    if (plm == nullptr) {
+        return;
+    }
+    const Waves waves = RandWaves(1, 2);
+    SpawnBand(e, {.fl = 0x421, .n = 24, .m = plm, .p = PlayerState.position, .r0i = 1, .r0o = 2, .r1i = 5, .r1o = 5,
+                  .c1 = 0x002020FF, .c2 = 0xFFC0C0FF, .w0 = waves.w0, .w1 = waves.w1, .f = 0.95f, .h = 6, .o = 24});
+    if (Quality() >= 1) {
+        SpawnBand(e, {.fl = 0x421, .n = 24, .m = plm, .p = PlayerState.position, .r0i = 2, .r0o = 3, .r1i = 5,
+                      .r1o = 5, .c1 = 0xFFC0C0FF, .c2 = 0x002020FF, .w0 = waves.w0, .w1 = waves.w1, .f = 0.95f,
+                      .h = 6, .o = 24});
+    }
+}
 
 const Recipe Recipes[110] = {
     RmStop, R0,   R1,   R2,   R3,   R4,   R5,   R6,    R7,    R8,    R9,    R10,   R11,   R12,   R13,   R14,
@@ -1620,7 +1646,7 @@ const Recipe Recipes[110] = {
     R31,    R32,  R33,  R34,  R35,  R36,  R37,  R38,   R39,   R40,   R41,   R42,   R43,   R44,   R45,   R46,
     R47,    R48,  R49,  R50,  R51,  R52,  R53,  R54,   R55,   R56,   R57,   R58,   R59,   R60,   R61,   R62,
     R63,    R64,  R65,  R66,  R67,  R68,  R69,  R70,   R71,   R72,   R73,   R74,   R75,   R76,   R77,   R78,
-    R79,    R80,  R81,  R82,  R83,  R84,  R85,  R86,   R87,   R88,   R89,   R90,   R91,   RNone, RNone, R94,
+    R79,    R80,  R81,  R82,  R83,  R84,  R85,  R86,   R87,   R88,   R89,   R90,   R91,   R92,   R93,   R94,
     R95,    R96,  R97,  R98,  R99,  R100, R101, R102,  R103,  R104,  R105,  R106,  R107,  R108,
 };
 

@@ -406,6 +406,7 @@ void TouchPlayer(EnemyRecord* enemy)
     }
     for (const HitShape& hit : enemy->hits) {
         if (HitShape_SphereSphere(&hit, &PlayerState.hitShape)) {
+            Player_Hit(&PlayerState);
             Enemy_Damage(0, enemy, 10, nullptr);
             return;
         }
