@@ -25,8 +25,6 @@ enum EnemySetCommand : s32 {
     ESC_ENEMY_SET,
     ESC_ENEMY_SETROT,
     ESC_ENEMY_SETDEPTH,
-    ESC_DEMO_START,
-    ESC_DEMO_ORDER,
     ESC_WAIT,
     ESC_WAIT_DESTROY,
     ESC_BRA,
@@ -38,10 +36,6 @@ enum EnemySetCommand : s32 {
     ESC_LOOP_SET,
     ESC_LOOP,
     ESC_LOOPAUTO,
-    ESC_BONUSTIME_START,
-    ESC_BONUSTIME_END,
-    ESC_BOSSMODE_START,
-    ESC_BOSSMODE_END,
     ESC_END,
     ESC_NONE = -1,
 };
@@ -51,8 +45,9 @@ struct CommandName {
     EnemySetCommand id;
 };
 
-// The cut-scene and score commands are not listed: their words are
-// reported as unknown and skipped.
+// demo_start, demo_order, bonustime_start, bonustime_end, bossmode_start
+// and bossmode_end wait for the cut-scene and score services; until then
+// their words are reported as unknown and skipped.
 const CommandName kEnemyCommands[] = {
     {"enemy_set", ESC_ENEMY_SET},
     {"enemy_setrot", ESC_ENEMY_SETROT},
@@ -88,9 +83,6 @@ EnemySetCommand Lookup(const char* word)
 {
     if (std::strncmp(word, "enem", 4) == 0) {
         return Find(kEnemyCommands, word);
-    }
-    if (std::strncmp(word, "demo", 4) == 0) {
-        return ESC_NONE;
     }
     return Find(kOtherCommands, word);
 }
