@@ -6,6 +6,7 @@
 #include "KIV/KIV_Input.h"
 #include "KIV/KIV_ScreenFade.h"
 #include "Main/DebugMenu.h"
+#include "Main/DebugView.h"
 #include "Main/Main.h"
 #include "Main/ModelTest.h"
 #include "SaveData.h"
@@ -70,6 +71,7 @@ int System_Render()
     if (ProcessMode < PROCESS_EXIT && ProcessTable[ProcessMode].render) {
         ProcessTable[ProcessMode].render();
     }
+    DebugView_Draw();
     System_CpuMeterEnd();
     return 1;
 }

@@ -2,6 +2,7 @@
 // loops, the files they load and the scripts they refuse.
 #include "Debug/OrbLogger.h"
 #include "IO/OrbFileManager.h"
+#include "Main/Demo/Main_SCtrlDemo.h"
 #include "Main/Enemy/Main_Enemy.h"
 #include "Main/Enemy/Main_EnemyScript.h"
 #include "Main/Main.h"
@@ -221,6 +222,28 @@ TEST_F(EnemySetTest, AStoppedControllerStandsStillAndTheGameStepTicksIt)
     GameModeFlags = GAMEMODE_FROZEN;
     GameStep_Update();
     EXPECT_EQ(EnemySetController.frame, 1);
+}
+
+TEST_F(EnemySetTest, BonusTimeBossModeAndCutSceneRequests)
+{
+    Demo_Reset();
+    Start("bonustime_start 7 ; bossmode_start 5000 ; demo_order 3, 1 ; wait 0 ;"
+          "bonustime_end ; demo_start 2, -1 ; enemy_set 1, 0.0, 0.0, 0.0 ; wait 0 ;"
+          "enemy_set 2, 0.0, 0.0, 0.0 ; end ;");
+    Tick();
+    EXPECT_NE(GameModeFlags & GAMEMODE_BONUS_TIME, 0u);
+    EXPECT_EQ(StageScores[0].bossTime, 5000);
+    EXPECT_NE(GameModeFlags & GAMEMODE_BONUS_COUNTDOWN, 0u);
+    EXPECT_NE(DemoState.flags & DF_REQCLEAR, 0u);
+    EXPECT_EQ(DemoState.requestId, 3);
+    EXPECT_EQ(DemoState.requestSlot, 1);
+    // The cut-scene stops the waves from the next tick; this run goes on.
+    EXPECT_EQ(Tick(), std::vector<s32>{1});
+    EXPECT_EQ(GameModeFlags & GAMEMODE_BONUS_TIME, 0u);
+    EXPECT_NE(DemoState.flags & DF_RUN, 0u);
+    EXPECT_EQ(EnemySetController.flags & ENEMYSET_RUNNING, 0u);
+    EXPECT_TRUE(Tick().empty());
+    EXPECT_TRUE(Tick().empty());
 }
 
 TEST_F(EnemySetTest, BadScriptsAreLoggedAndStopped)

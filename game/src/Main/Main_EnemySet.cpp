@@ -1,6 +1,7 @@
 #include "Main/Main_EnemySet.h"
 
 #include "Debug/OrbLogger.h"
+#include "Main/Demo/Main_SCtrlDemo.h"
 #include "Main/Enemy/Main_Enemy.h"
 #include "Main/Enemy/Main_EnemyShot.h"
 #include "Main/Main.h"
@@ -25,6 +26,8 @@ enum EnemySetCommand : s32 {
     ESC_ENEMY_SET,
     ESC_ENEMY_SETROT,
     ESC_ENEMY_SETDEPTH,
+    ESC_DEMO_START,
+    ESC_DEMO_ORDER,
     ESC_WAIT,
     ESC_WAIT_DESTROY,
     ESC_BRA,
@@ -36,6 +39,10 @@ enum EnemySetCommand : s32 {
     ESC_LOOP_SET,
     ESC_LOOP,
     ESC_LOOPAUTO,
+    ESC_BONUSTIME_START,
+    ESC_BONUSTIME_END,
+    ESC_BOSSMODE_START,
+    ESC_BOSSMODE_END,
     ESC_END,
     ESC_NONE = -1,
 };
@@ -45,13 +52,14 @@ struct CommandName {
     EnemySetCommand id;
 };
 
-// demo_start, demo_order, bonustime_start, bonustime_end, bossmode_start
-// and bossmode_end wait for the cut-scene and score services; until then
-// their words are reported as unknown and skipped.
 const CommandName kEnemyCommands[] = {
     {"enemy_set", ESC_ENEMY_SET},
     {"enemy_setrot", ESC_ENEMY_SETROT},
     {"enemy_setdepth", ESC_ENEMY_SETDEPTH},
+};
+const CommandName kDemoCommands[] = {
+    {"demo_start", ESC_DEMO_START},
+    {"demo_order", ESC_DEMO_ORDER},
 };
 const CommandName kOtherCommands[] = {
     {"wait", ESC_WAIT},
@@ -65,6 +73,10 @@ const CommandName kOtherCommands[] = {
     {"loop_set", ESC_LOOP_SET},
     {"loop", ESC_LOOP},
     {"loopauto", ESC_LOOPAUTO},
+    {"bonustime_start", ESC_BONUSTIME_START},
+    {"bonustime_end", ESC_BONUSTIME_END},
+    {"bossmode_start", ESC_BOSSMODE_START},
+    {"bossmode_end", ESC_BOSSMODE_END},
     {"end", ESC_END},
 };
 
@@ -83,6 +95,9 @@ EnemySetCommand Lookup(const char* word)
 {
     if (std::strncmp(word, "enem", 4) == 0) {
         return Find(kEnemyCommands, word);
+    }
+    if (std::strncmp(word, "demo", 4) == 0) {
+        return Find(kDemoCommands, word);
     }
     return Find(kOtherCommands, word);
 }
@@ -113,6 +128,13 @@ bool Run(EnemySetControllerRecord* c, ScriptThread* t, s32 index, EnemySetComman
         Spawn(position, D3DXVECTOR3(0.0f, kSpawnTurn, 0.0f));
         return false;
     }
+    case ESC_DEMO_START:
+        // The cut-scene stops the controller from the next tick; this run goes on.
+        Demo_Start(A.i[0], A.i[1]);
+        return false;
+    case ESC_DEMO_ORDER:
+        Demo_Request(DF_REQCLEAR, static_cast<u16>(A.i[0]), static_cast<u16>(A.i[1]));
+        return false;
     case ESC_WAIT:
         ScriptCmd_Wait(t);
         return true;
@@ -153,6 +175,18 @@ bool Run(EnemySetControllerRecord* c, ScriptThread* t, s32 index, EnemySetComman
         return false;
     case ESC_LOOPAUTO:
         ScriptCmd_LoopAuto(t);
+        return false;
+    case ESC_BONUSTIME_START:
+        Score_StartBonusTime(static_cast<u32>(A.i[0]));
+        return false;
+    case ESC_BONUSTIME_END:
+        Score_EndBonusTime();
+        return false;
+    case ESC_BOSSMODE_START:
+        Demo_BossModeStart(A.i[0]);
+        return false;
+    case ESC_BOSSMODE_END:
+        Demo_BossModeEnd(A.i[0]);
         return false;
     case ESC_END:
         ScriptCmd_Stop(t);

@@ -4,12 +4,12 @@
 #pragma once
 
 #include "Core/OrbTypes.h"
+#include "Main/Main.h"
 #include "port/d3dxmath.h"
 
 struct tagKIVMESH;
 struct tagKIV3DOBJ;
 
-constexpr u32 GAMEMODE_MODEL_TEST = 0x800;
 constexpr u32 MODELTEST_BONE_MAX = 99;
 
 // The rows of the model information, selected by the mouse.
