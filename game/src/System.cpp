@@ -5,8 +5,10 @@
 #include "KIV/KIV_Font.h"
 #include "KIV/KIV_Input.h"
 #include "KIV/KIV_ScreenFade.h"
+#include "Main/DebugMenu.h"
 #include "Main/DebugView.h"
 #include "Main/Main.h"
+#include "Main/ModelTest.h"
 #include "SaveData.h"
 #include "Title/Title_Step.h"
 #include "_Initialize.h"
@@ -44,13 +46,11 @@ void ExitUpdate()
 
 } // namespace
 
-// The model test and the debug menu take their rows when they are in; until
-// then those modes run nothing.
 ProcessEntry ProcessTable[PROCESS_COUNT] = {
     {Main_Update, Main_Render, Main_Release, Main_OnDeviceLost, Main_OnDeviceRestored},
-    {nullptr, nullptr, nullptr, nullptr, nullptr},
+    {ModelTest_Update, ModelTest_Render, ModelTest_Release, ModelTest_OnDeviceLost, ModelTest_OnDeviceRestored},
     {Title_Update, Title_Render, Title_Release, Title_OnDeviceLost, Title_OnDeviceRestored},
-    {nullptr, nullptr, nullptr, nullptr, nullptr},
+    {DebugMenu_Update, DebugMenu_Render, DebugMenu_Release, nullptr, nullptr},
     {ExitUpdate, nullptr, System_ExitProcess, nullptr, nullptr},
 };
 

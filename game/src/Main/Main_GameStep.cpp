@@ -53,6 +53,7 @@ void GameStep_Update()
         StageTimelineTable[StageNo]();
     }
     Demo_Update();
+    EnemySet_Update();
     if (!(DemoState.flags & DF_RUN) || (DemoState.flags & DF_GAMERUNS)) {
         ++StageFrame;
         ++ReplayFrameIndex;
