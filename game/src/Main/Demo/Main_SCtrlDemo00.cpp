@@ -184,10 +184,12 @@ bool DemoShape_English()
 
 void DemoShape_StageStart(bool withWave)
 {
+    Score_BeginStage(StageNo);
     Enemy_ReleaseAll();
     Enemy_ResetPool();
     Enemy_LoadStageModels(StageNo);
     if (withWave) {
+        EnemySet_Start(0);
         EnemySetController.flags &= ~kEnemySetRunning;
     }
 }
