@@ -64,25 +64,6 @@ constexpr u32 kActionAccept = 0;
 constexpr u32 kActionCancel = 1;
 constexpr u32 kActionPause = 6;
 
-void ClearPlayBlock()
-{
-    GameModeFlags = 0;
-    std::memset(&RunScore, 0, sizeof(RunScore));
-    std::memset(StageScores, 0, sizeof(StageScores));
-    ContinueCredits = 0;
-    StageNo = 0;
-    GameSceneNo = 0;
-    StageFrame = 0;
-    ReplayFrameIndex = 0;
-    ViewMode = 0;
-    GameMode = 0;
-    CountedEnemies = 0;
-    CountedEnemiesPrev = 0;
-    StoredReplayId = 0;
-    StoredReplayFighter = 0;
-    PlayBlockReserved = 0;
-}
-
 bool BlurOff()
 {
     return (GameConfig.flags & CONFIG_FLAG_BLUR_OFF) != 0;
@@ -175,9 +156,28 @@ void DrawDemonstration()
 
 } // namespace
 
+void Main_ClearPlayBlock()
+{
+    GameModeFlags = 0;
+    std::memset(&RunScore, 0, sizeof(RunScore));
+    std::memset(StageScores, 0, sizeof(StageScores));
+    ContinueCredits = 0;
+    StageNo = 0;
+    GameSceneNo = 0;
+    StageFrame = 0;
+    ReplayFrameIndex = 0;
+    ViewMode = 0;
+    GameMode = 0;
+    CountedEnemies = 0;
+    CountedEnemiesPrev = 0;
+    StoredReplayId = 0;
+    StoredReplayFighter = 0;
+    PlayBlockReserved = 0;
+}
+
 int Main_Initialize(u32 flags, u32 stageOrReplay, u32 fighterType, s32 replayIndex)
 {
-    ClearPlayBlock();
+    Main_ClearPlayBlock();
     FrameCounter = 0;
     GameModeFlags = flags;
     ContinueCredits = GameConfig.credits;

@@ -84,6 +84,9 @@ extern AnaglyphTargetSet AnaglyphTargets;
 
 // flags: GameModeFlags; stageOrReplay: the stage, or the replay id for a
 // stored replay's playback; replayIndex: the demonstration number, or -1.
+// Clears the run state of the play block (the title and the model test
+// start from it empty too).
+void Main_ClearPlayBlock();
 int Main_Initialize(u32 flags, u32 stageOrReplay, u32 fighterType, s32 replayIndex);
 void Main_Update();
 void Main_Render();

@@ -88,25 +88,6 @@ void ReleaseModel()
     ModelTestState.object = nullptr;
 }
 
-void ClearPlayBlock()
-{
-    GameModeFlags = 0;
-    std::memset(&RunScore, 0, sizeof(RunScore));
-    std::memset(StageScores, 0, sizeof(StageScores));
-    ContinueCredits = 0;
-    StageNo = 0;
-    GameSceneNo = 0;
-    StageFrame = 0;
-    ReplayFrameIndex = 0;
-    ViewMode = 0;
-    GameMode = 0;
-    CountedEnemies = 0;
-    CountedEnemiesPrev = 0;
-    StoredReplayId = 0;
-    StoredReplayFighter = 0;
-    PlayBlockReserved = 0;
-}
-
 void SelectRowByMouse()
 {
     const Orb::IO::Mouse* mouse = Orb::IO::Mouse::mpInstance;
@@ -263,7 +244,7 @@ void DrawInformation()
 
 void ModelTest_Initialize(u32 stage, u32 scene)
 {
-    ClearPlayBlock();
+    Main_ClearPlayBlock();
     FrameCounter = 0;
     StageNo = static_cast<u8>(stage);
     GameSceneNo = static_cast<u8>(scene);

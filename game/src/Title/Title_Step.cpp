@@ -116,26 +116,6 @@ s32 FirstStep()
     return TITLE_STEP_SPLASH;
 }
 
-// The run state every game start clears; the title starts from it empty.
-void ClearPlayBlock()
-{
-    GameModeFlags = 0;
-    std::memset(&RunScore, 0, sizeof(RunScore));
-    std::memset(StageScores, 0, sizeof(StageScores));
-    ContinueCredits = 0;
-    StageNo = 0;
-    GameSceneNo = 0;
-    StageFrame = 0;
-    ReplayFrameIndex = 0;
-    ViewMode = 0;
-    GameMode = 0;
-    CountedEnemies = 0;
-    CountedEnemiesPrev = 0;
-    StoredReplayId = 0;
-    StoredReplayFighter = 0;
-    PlayBlockReserved = 0;
-}
-
 void ChangeStep()
 {
     Title.flags &= ~(TITLE_STEP_REQUEST | TITLE_INPUT);
@@ -240,7 +220,7 @@ void Title_Initialize()
     PrgEffect_Initialize();
     TitleBG_SetupCamera();
 
-    ClearPlayBlock();
+    Main_ClearPlayBlock();
     FrameCounter = 0;
 
     const D3DPRESENT_PARAMETERS* present = OXDX_GetPresentParameters();
