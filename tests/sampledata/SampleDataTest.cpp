@@ -96,7 +96,6 @@ TEST_F(SampleDataTest, EveryLoaderFindsItsFiles)
     EXPECT_EQ(OXSND_State.loadedCount, SOUND_SE_COUNT) << "every sound effect";
 
     StartGame();
-    Player_Initialize();
     Frames(application, 60);
     EXPECT_EQ(StageNo, 0);
     EXPECT_EQ(StageFrame, 60u);
@@ -108,12 +107,11 @@ TEST_F(SampleDataTest, EveryLoaderFindsItsFiles)
     EXPECT_NE(PlayerState.texStandardB, nullptr);
     EXPECT_EQ(Missing(PlayerShotMeshes, 2), 0);
 
-    EnemyShot_LoadMeshes();
-    EXPECT_EQ(Missing(ShotMeshTable), 0);
     for (s32 stage = 0; stage < ENEMY_STAGES; ++stage) {
         Enemy_ReleaseAll();
         Enemy_ResetPool();
         Enemy_LoadStageModels(stage);
+        EXPECT_EQ(Missing(ShotMeshTable), 0) << "stage " << stage;
         int models = 0;
         for (s32 i = 0; i < ENEMY_MODEL_COUNT; ++i) {
             models += EnemyXModelTable[i] != nullptr;
@@ -132,7 +130,6 @@ TEST_F(SampleDataTest, StageZeroEnemiesFlyTheirScriptsAndLeave)
     Orb::Application application(ProductName);
     ASSERT_TRUE(application.Initialize(GetModuleHandleA(nullptr), "", SW_SHOW)) << Log();
     StartGame();
-    Player_Initialize();
     Enemy_LoadStageModels(0);
     EXPECT_GT(EnemyScriptSlots[11].size, 0);
     EnemySetController.typeTable = EnemyTypeTables[0];
