@@ -5,6 +5,7 @@
 #include "KIV/KIV_Font.h"
 #include "KIV/KIV_Input.h"
 #include "KIV/KIV_ScreenFade.h"
+#include "Main/DebugView.h"
 #include "Main/Main.h"
 #include "SaveData.h"
 #include "Title/Title_Step.h"
@@ -70,6 +71,7 @@ int System_Render()
     if (ProcessMode < PROCESS_EXIT && ProcessTable[ProcessMode].render) {
         ProcessTable[ProcessMode].render();
     }
+    DebugView_Draw();
     System_CpuMeterEnd();
     return 1;
 }

@@ -3,6 +3,7 @@
 #include "TestSupport.h"
 
 #include <cerrno>
+#include <filesystem>
 #include <csignal>
 #include <cstdlib>
 #include <poll.h>
@@ -102,6 +103,16 @@ std::vector<std::string> LoopbackServer::Requests() const
         requests.push_back(ReadFile(path));
     }
     return requests;
+}
+
+void LoopbackServer::Serve(const std::string& path, const std::string& body) const
+{
+    std::string file = mCapture + "/serve" + path;
+    if (!file.empty() && file.back() == '/') {
+        file += "index";
+    }
+    std::filesystem::create_directories(std::filesystem::path(file).parent_path());
+    WriteFile(file, body);
 }
 
 } // namespace lvtest

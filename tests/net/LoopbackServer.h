@@ -22,6 +22,9 @@ public:
     std::string Url(const std::string& path) const;
     // The raw bytes of every request received so far, in order.
     std::vector<std::string> Requests() const;
+    // From now on a request for `path` gets 200 with `body` (a path ending
+    // in "/" is stored as its "index").
+    void Serve(const std::string& path, const std::string& body) const;
 
 private:
     std::string mCapture;

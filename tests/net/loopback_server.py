@@ -15,6 +15,8 @@ Paths:
   /stall              200 promising 100 bytes, sends 10, then goes quiet
   /redirect/<path>    302 to /<path>
   /text?<text>        200 with the percent-decoded text
+  any path with a file CAPTURE_FOLDER/serve/<path> ("index" for a path
+  ending in "/"): 200 with that file
 anything else is 404.
 """
 import http
@@ -83,8 +85,24 @@ def wait_for_close(conn, seconds):
         pass
 
 
+def served_file(path):
+    parts = [p for p in path.split("/") if p]
+    if any(p in (".", "..") for p in parts):
+        return None
+    if path.endswith("/"):
+        parts.append("index")
+    name = os.path.join(CAPTURE, "serve", *parts)
+    return name if parts and os.path.isfile(name) else None
+
+
 def respond(conn, target):
     path = target.split("?", 1)[0]
+    served = served_file(path)
+    if served:
+        with open(served, "rb") as source:
+            text = source.read()
+        conn.sendall(head(200, len(text)) + text)
+        return
     parts = [p for p in path.split("/") if p]
     kind = parts[0] if parts else ""
     if kind == "status" and len(parts) == 2:

@@ -15,7 +15,9 @@
 #include "Main/Enemy/Main_EnemyDraw.h"
 #include "Main/Enemy/Main_EnemyUpdate.h"
 #include "Main/Main_GameStep.h"
+#include "Main/Main_Hud.h"
 #include "Main/Main_Input.h"
+#include "Main/Main_Pause.h"
 #include "Main/Main_Replay.h"
 #include "Main/Enemy/Main_EnemyShot.h"
 #include "Player/Player.h"
@@ -56,8 +58,7 @@ namespace {
 constexpr f32 kFieldOfView = 0.7853982f;
 constexpr u32 kActionAccept = 0;
 constexpr u32 kActionCancel = 1;
-// The debug overlay switch that hides the background.
-constexpr u32 kDebugHideBackground = 0x80;
+constexpr u32 kActionPause = 6;
 
 void ClearPlayBlock()
 {
@@ -143,7 +144,7 @@ void ReleaseSceneWorkTextureImage()
 // the fighter, the enemies, the player shots and the 3D effects.
 void DrawWorld()
 {
-    if (!(DebugViewFlags & kDebugHideBackground)) {
+    if (!(DebugViewFlags & DEBUGVIEW_HIDE_BACKGROUND)) {
         GameCamera_SetCurrent(&StgCamera, 0);
     }
     GameCamera_SetCurrent(&ChrCamera, 0);
@@ -181,6 +182,10 @@ int Main_Initialize(u32 flags, u32 stageOrReplay, u32 fighterType, s32 replayInd
         replayId = stageOrReplay;
         StageNo = 0;
     }
+    Score_InitRecord(&RunScore);
+    for (ScoreRecord& stage : StageScores) {
+        Score_InitRecord(&stage);
+    }
 
     const D3DPRESENT_PARAMETERS* parameters = OXDX_GetPresentParameters();
     SceneWorkTexture = KIV_Create2DObject(parameters->BackBufferWidth, parameters->BackBufferHeight, 1);
@@ -199,6 +204,8 @@ int Main_Initialize(u32 flags, u32 stageOrReplay, u32 fighterType, s32 replayInd
     GameStep_Initialize();
     Player_Initialize();
     Enemy_ResetPool();
+    HUD_Load();
+    Main_ClearPauseRequests();
     REPLAY_Initialize(replayId, replayIndex);
 
     if (flags & GAMEMODE_DEMO) {
@@ -211,6 +218,7 @@ void Main_Update()
 {
     if (GameModeFlags & GAMEMODE_CONTINUE) {
         ScreenFade_Update();
+        Continue_Update();
         return;
     }
     if (!(GameModeFlags & GAMEMODE_PAUSE)) {
@@ -218,6 +226,7 @@ void Main_Update()
         GameCamera_Update(&ChrCamera, 0);
     }
     if ((GameModeFlags & GAMEMODE_PAUSE) || (DebugViewFlags & DEBUGVIEW_FREEZE)) {
+        Main_UpdatePause();
         return;
     }
     ScreenFade_Update();
@@ -227,6 +236,10 @@ void Main_Update()
     Effect2D_UpdateAll();
     Effect3D_UpdateAll();
     PrgEffect_UpdateAll();
+    HUD_Update();
+    if (Input_ActionPushed(kActionPause, false)) {
+        Main_Pause();
+    }
 
     if ((GameModeFlags & GAMEMODE_DEMO) && FrameCounter < DEMO_SKIP_FRAME && Input_ActionPushed(kActionAccept, true)) {
         FrameCounter = DEMO_SKIP_FRAME;
@@ -236,6 +249,7 @@ void Main_Update()
         GameModeFlags |= GAMEMODE_END;
         OXSND_StopStreamAll(0, 120);
     }
+    Score_CountPlayTime();
     ++FrameCounter;
 }
 
@@ -294,12 +308,17 @@ void Main_Render()
     ScreenFade_Draw(false);
     Effect2D_DrawAll(0);
     Effect2D_DrawAll(1);
+    if (!(DebugViewFlags & DEBUGVIEW_HIDE_INTERFACE)) {
+        HUD_Draw();
+    }
     Effect2D_DrawAll(2);
     Effect2D_DrawAll(3);
     if (GameModeFlags & GAMEMODE_DEMO) {
         DrawDemonstration();
     }
     ScreenFade_Draw(true);
+    Credits_Draw();
+    Pause_Draw();
 
     bool demoOver = false;
     if (GameModeFlags & GAMEMODE_DEMO) {
@@ -331,6 +350,8 @@ void Main_Release()
     PrgEffect_Release();
     Player_Release();
     Enemy_ReleaseAll();
+    HUD_Release();
+    Main_ReleasePause();
     if (AnaglyphOn()) {
         Main_ReleaseAnaglyphTargets();
     }

@@ -23,6 +23,7 @@ constexpr u32 GAMEMODE_CONTINUE = 0x80; // the continue screen
 constexpr u32 GAMEMODE_FROZEN = 0x100; // the game step does nothing
 constexpr u32 GAMEMODE_BONUS_COUNTDOWN = 0x200;
 constexpr u32 GAMEMODE_BONUS_TIME = 0x400;
+constexpr u32 GAMEMODE_MODEL_TEST = 0x800;
 constexpr u32 GAMEMODE_COMPLETED = 0x1000;
 constexpr u32 GAMEMODE_COMPLETED_TRUE = 0x2000;
 constexpr u32 GAMEMODE_CONTINUE_USED = 0x4000;

@@ -58,3 +58,36 @@ static_assert(offsetof(RankingEntry, records) == 100);
 // index; -1 is no refill.
 constexpr u32 EXTEND_STEP_COUNT = 5;
 extern const s32 ExtendStepTable[EXTEND_STEP_COUNT];
+
+// The game just ended, as the new-best test and the result screen read it.
+extern RankingEntry LastRunEntry;
+
+// Zeroes the record and gives it the configured player name.
+void Score_InitRecord(ScoreRecord* record);
+// The run record and the record of the current stage.
+void Score_GetRecords(ScoreRecord** run, ScoreRecord** stage);
+// Every award of points; kind bits count hits (0x1 Gatling, 0x2 Winder,
+// 0x4 Lock-on), kills (0x8, with 0x20 a charged Gatling kill) and bonus
+// items (0x10). Refills one shield when a score step is crossed.
+void Score_Add(u32 kind, s32 points);
+// Once per game frame.
+void Score_CountPlayTime();
+ScoreRecord* Score_StartBonusTime(u32 pointsPerItem);
+void Score_EndBonusTime();
+// out: boss time bonus, destruction bonus (added to the score), stage
+// score, run score.
+void Score_StageResult(s32 out[4]);
+// Files the ended game into the tables and the play statistics and
+// reports its achievements.
+void Score_GameClear();
+// Stage starts need no score work; kept as the cut-scene controllers'
+// hook.
+void Score_BeginStage(u32 stage);
+
+constexpr u32 RANKING_MERGED_ENTRIES = 10;
+// The three fighter types' tables combined, ten entries each.
+void Ranking_MergeGroup0(RankingEntry* out);
+void Ranking_MergeGroup1(RankingEntry* out);
+void Ranking_MergeGroup2(RankingEntry* out);
+// Whether the last filed game tops the combined whole-game table.
+bool Ranking_IsNewBest();

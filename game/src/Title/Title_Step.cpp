@@ -23,8 +23,11 @@
 #include "Title/Title_Config.h"
 #include "Title/Title_Menu.h"
 #include "Title/Title_MenuItem.h"
+#include "Title/Title_Name.h"
 #include "Title/Title_Opening.h"
 #include "Title/Title_Option.h"
+#include "Title/Title_Ranking.h"
+#include "Title/Title_Stats.h"
 #include "port/d3dx9tex.h"
 #include "port/os.h"
 
@@ -35,23 +38,21 @@
 TitleState Title;
 tagKIV2DOBJ* TitleImages[TITLE_IMAGE_COUNT];
 
-// Steps 7, 8, 9 and 14 (hi-scores, result, statistics, name entry) belong to
-// units of their own; until those are built their entries stay empty.
 const TitleStepFunc TitleStepInitTable[TITLE_STEP_COUNT] = {
     SPLASH_Initialize, LANGSEL_Initialize, UNLOCK_Initialize, TLOGO_Initialize,  TMENU_Initialize,
-    SCENESEL_Initialize, TitleReplay_Initialize, nullptr, nullptr, nullptr, OPTION_Initialize,
-    CONPAD_Initialize, CONSYS_Initialize, GAMESET_Initialize, nullptr, NONAME_Initialize, PLAYSET_Initialize,
+    SCENESEL_Initialize, TitleReplay_Initialize, RANKING_Initialize, RESULT_Initialize, STATS_Initialize,
+    OPTION_Initialize, CONPAD_Initialize, CONSYS_Initialize, GAMESET_Initialize, PNAME_Initialize, NONAME_Initialize, PLAYSET_Initialize,
     ESRB_Initialize,
 };
 const TitleStepFunc TitleStepUpdateTable[TITLE_STEP_COUNT] = {
     SPLASH_Update, LANGSEL_Update, UNLOCK_Update, TLOGO_Update, TMENU_Update, SCENESEL_Update,
-    TitleReplay_Update, nullptr, nullptr, nullptr, OPTION_Update, CONPAD_Update, CONSYS_Update,
-    GAMESET_Update, nullptr, NONAME_Update, PLAYSET_Update, ESRB_Update,
+    TitleReplay_Update, RANKING_Update, RESULT_Update, STATS_Update, OPTION_Update, CONPAD_Update, CONSYS_Update,
+    GAMESET_Update, PNAME_Update, NONAME_Update, PLAYSET_Update, ESRB_Update,
 };
 const TitleStepFunc TitleStepReleaseTable[TITLE_STEP_COUNT] = {
     SPLASH_Release, LANGSEL_Release, UNLOCK_Release, TLOGO_Release, TMENU_Release, SCENESEL_Release,
-    TitleReplay_Release, nullptr, nullptr, nullptr, OPTION_Release, CONPAD_Release, CONSYS_Release,
-    GAMESET_Release, nullptr, NONAME_Release, PLAYSET_Release, ESRB_Release,
+    TitleReplay_Release, RANKING_Release, RESULT_Release, STATS_Release, OPTION_Release, CONPAD_Release,
+    CONSYS_Release, GAMESET_Release, PNAME_Release, NONAME_Release, PLAYSET_Release, ESRB_Release,
 };
 
 namespace {

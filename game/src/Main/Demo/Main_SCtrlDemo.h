@@ -61,6 +61,7 @@ struct DemoStateRecord {
     f32 windowAlpha;
     u16 requestId; // 0xFFFF: none
     u16 requestSlot; // 0xFFFF: no script
+    f32 hudFade; // 0..255: the HUD's alphas are scaled by 1 - hudFade / 255
     CharaImage image[2];
     char name[32];
     char message[128];
@@ -79,3 +80,54 @@ struct DemoStateRecord {
 };
 
 extern DemoStateRecord DemoState;
+
+// Demo ids: 0 the game over, stage s owns 1 + s * 8 to 8 + s * 8.
+constexpr s32 DEMO_ID_COUNT = 57;
+constexpr s32 DEMO_THREADS = 4;
+constexpr s32 DEMO_ORDERS = 4;
+constexpr s32 DEMO_STAFFROLL_LINES = 24;
+constexpr u16 DEMO_NO_REQUEST = 0xFFFF;
+
+// The demo's wait bits of ScriptThread flags.
+constexpr u32 THREAD_MSGWAIT = 0x1;
+constexpr u32 THREAD_INPUTWAIT = 0x2;
+
+// CharaImage flags.
+constexpr u32 CHARA_SHOWN = 0x1;
+constexpr u32 CHARA_AIMED = 0x2;
+constexpr u32 CHARA_NOSCALE = 0x4;
+constexpr u32 CHARA_NOTFACE = 0x8;
+
+// Skipping is refused before this demo frame.
+constexpr u32 DEMO_SKIP_FIRST_FRAME = 60;
+
+using DemoHandler = void (*)(DemoStateRecord* state);
+// Per-frame and end handlers by demo id; every entry is set.
+extern DemoHandler DemoUpdateTable[DEMO_ID_COUNT];
+extern DemoHandler DemoEndTable[DEMO_ID_COUNT];
+
+// Posts a demo for a later game step: bits are ORed into the flags as given.
+void Demo_Request(u32 bits, u16 id, u16 slot);
+// Starts demo id at once; slot -1 runs no script. Refused while a demo
+// with DF_NOINTERRUPT runs.
+void Demo_Start(s32 id, s32 slot);
+// One demo frame, from the game step.
+void Demo_Update();
+// Clears the state, the face list and the demo script slots.
+void Demo_Reset();
+// Carries out a pending request (from the top of the game step).
+void Demo_StartPending();
+
+// Hooks around the handlers (the per-demo units).
+void DemoStart();
+void DemoEnd();
+
+// Boss fights: the stage record's bonus counts down while GameModeFlags
+// 0x200 is set.
+void Demo_BossModeStart(s32 points);
+void Demo_BossModeEnd(s32 destroyed);
+// Banners of the demo commands eft_scene and eft_warning.
+void Demo_SceneTitle(s32 scene);
+void Demo_Warning();
+// Per-frame handler of the game-over demo.
+void Demo_GameOver(DemoStateRecord* state);

@@ -1,0 +1,293 @@
+// The hooks around the per-demo handlers, the boss-mode and banner helpers,
+// the game-over demo and the handler tables.
+#include "Debug/OrbLogger.h"
+#include "Effect/Effect2D.h"
+#include "Effect/Effect3D.h"
+#include "KIV/KIV_Random.h"
+#include "KIV/KIV_ScreenFade.h"
+#include "Main/Demo/Main_DemoWindow.h"
+#include "Main/Demo/Main_SCtrlDemo.h"
+#include "Main/Demo/Main_SCtrlDemoHandlers.h"
+#include "Main/Main.h"
+#include "Main/Enemy/Main_Enemy.h"
+#include "Main/Main_Camera.h"
+#include "Main/Main_EnemySet.h"
+#include "Main/Main_Stage.h"
+#include "Player/Player.h"
+#include "Player/Player_Trail.h"
+#include "SaveData.h"
+#include "SoundDS/OrbDSound.h"
+#include "SoundDS/OrbDSoundStream.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+constexpr u32 kPlayerDemoFlags = PLAYER_FLAG_NOPAD | PLAYER_FLAG_DEMO_NOHIT | PLAYER_FLAG_NOAUTOBANK |
+                                 PLAYER_FLAG_FACEMOVE | PLAYER_FLAG_NODISP | PLAYER_FLAG_BIT_AIM;
+constexpr s32 kSeBomb3 = 6;
+constexpr s32 kSeWarning = 31;
+constexpr u32 kEnemySetRunning = 0x1;
+constexpr s32 kCloudMesh = 13;
+// An Effect3D angle that asks for a random one.
+constexpr f32 kRandomAngle = -999.9f;
+
+u8 Low(s32 value)
+{
+    return static_cast<u8>(value);
+}
+
+} // namespace
+
+void DemoStart()
+{
+    Orb::Logger::Log("DemoStart %d", DemoState.id);
+}
+
+void DemoEnd()
+{
+    DemoStateRecord& s = DemoState;
+    Orb::Logger::Log("DemoEnd %d", s.id);
+    if (s.flags & DF_LINKNEXT) {
+        s.flags &= ~(DF_LINKNEXT | DF_SKIPMUSIC);
+        return;
+    }
+    PlayerRecord& p = PlayerState;
+    p.flags &= ~kPlayerDemoFlags;
+    p.moveMode = PLAYER_MOVE_NONE;
+    p.moveVector = D3DXVECTOR3(0, 0, 0);
+    p.rotMode = PLAYER_ROT_NONE;
+    p.rotVector = D3DXVECTOR3(0, 0, 0);
+    p.twistMode = PLAYER_TWIST_NONE;
+    p.twistValue = 0.0f;
+    p.twist = 0.0f;
+    p.gauge = 0;
+    p.burstTimer = 0;
+    p.weaponMode = 0;
+    Player_SetTrailWidth(4, -0.3f);
+    if (!(s.flags & DF_KEEPCHRCAM)) {
+        GameCamera_ClearMoves(&ChrCamera);
+    }
+    if (!(s.flags & DF_KEEPSTGCAM)) {
+        GameCamera_ClearMoves(&StgCamera);
+    }
+    s.flags &= ~(DF_RUN | DF_NOSKIP | DF_NOWINDOW | DF_SKIPMUSIC | DF_GAMERUNS);
+    std::memset(s.message, 0, sizeof(s.message));
+    std::memset(s.name, 0, sizeof(s.name));
+    Demo_HideCharaImage(0);
+    Demo_HideCharaImage(1);
+    if (!(GameModeFlags & GAMEMODE_REMASTER)) {
+        s.flags &= ~DF_RESULT;
+    }
+}
+
+void Demo_BossModeStart(s32 points)
+{
+    Orb::Logger::Log("Demo_BossModeStart stage %d", StageNo);
+    StageScores[StageNo < STAGE_SCORE_SLOTS ? StageNo : 0].bossTime = points;
+    GameModeFlags |= GAMEMODE_BONUS_COUNTDOWN;
+}
+
+void Demo_BossModeEnd(s32 destroyed)
+{
+    Orb::Logger::Log("Demo_BossModeEnd stage %d", StageNo);
+    if (destroyed == 1 && (GameModeFlags & GAMEMODE_BONUS_COUNTDOWN)) {
+        const s32 bonus = StageScores[StageNo < STAGE_SCORE_SLOTS ? StageNo : 0].bossTime * 3;
+        Effect2D_Spawn(28, -64.0f, 64.0f, 0);
+        char digits[16];
+        std::snprintf(digits, sizeof(digits), "%8d", bonus);
+        f32 x = -24.0f;
+        for (s32 n = 7; n >= 1; --n, x -= 14.0f) {
+            const char c = digits[n];
+            if (c >= '0' && c <= '9') {
+                const s32 d = c - '0';
+                Effect2D_SpawnRotated(29, x, 68.0f, 0.0f, Low(d % 5), d > 4 ? 1 : 0, 0);
+            }
+        }
+    }
+    GameModeFlags &= ~GAMEMODE_BONUS_COUNTDOWN;
+}
+
+void Demo_SceneTitle(s32 scene)
+{
+    const s32 next = scene + 1;
+    Effect2D_SpawnRotated(6, 32.0f, 372.0f, 0.0f, 0, 0, 0);
+    Effect2D_SpawnRotated(3, 40.0f, 260.0f, 0.0f, 0, 0, 0);
+    Effect2D_SpawnRotated(3, 60.0f, 460.0f, 0.0f, 1, 0, 10);
+    Effect2D_SpawnRotated(3, 80.0f, 260.0f, 0.0f, 2, 0, 20);
+    Effect2D_SpawnRotated(3, 100.0f, 460.0f, 0.0f, 3, 0, 30);
+    Effect2D_SpawnRotated(3, 120.0f, 260.0f, 0.0f, 4, 0, 40);
+    Effect2D_SpawnRotated(4, 150.0f, 460.0f, 0.0f, Low(next % 5), next >= 5 ? 1 : 0, 50);
+    Effect2D_SpawnRotated(5, 172.0f, 360.0f, 0.0f, 0, Low(scene), 80);
+    Effect2D_SpawnRotated(5, 428.0f, 360.0f, 0.0f, 0, Low(scene), 80);
+}
+
+void Demo_Warning()
+{
+    Effect2D_Spawn(9, 0.0f, 0.0f, 0);
+    Effect2D_Spawn(24, -320.0f, 240.0f, 0);
+    Effect2D_Spawn(26, 800.0f, 240.0f, 0);
+    for (s32 i = 0; i < 7; ++i) {
+        Effect2D_SpawnRotated(7, 108.0f + 60.0f * i, 240.0f, 0.0f, Low(i % 5), i >= 5 ? 1 : 0, 3 * i);
+    }
+    OXSND_Play(1, kSeWarning, false, false);
+}
+
+void Demo_GameOver(DemoStateRecord* state)
+{
+    switch (state->frame) {
+    case 0:
+        Orb::Logger::Log("Demo_GameOver");
+        state->flags |= DF_NOINTERRUPT | DF_NOWINDOW | DF_NOSKIP;
+        StageState.darknessTarget = 0.6f;
+        break;
+    case 120: {
+        Player_EndTrails();
+        Player_EndRibbonTrails();
+        PlayerState.flags |= PLAYER_FLAG_NODISP;
+        OXSND_Play(1, kSeBomb3, false, false);
+        const D3DXVECTOR3 at = PlayerState.position;
+        const D3DXVECTOR3 random(-999.9f, -999.9f, -999.9f);
+        Effect3D_SpawnAtAngles(4, 3, 2, &at, &random);
+        Effect3D_SpawnAtAngles(8, 13, 2, &at, &random);
+        for (s32 i = 0; i < 8; ++i) {
+            Effect2D_SpawnRotated(20, -224.0f + 64.0f * i, 0.0f, 0.0f, Low(i), 0, 20 * i);
+        }
+        break;
+    }
+    case 320:
+        OXSND_StopStreamAll(0, 210);
+        ScreenFade_Start(0, 0, 0, 0, 0.0f, 255.0f, 180, 0);
+        break;
+    case 560:
+        GameModeFlags |= GAMEMODE_END;
+        break;
+    default:
+        break;
+    }
+}
+
+void Demo_NoHandler(DemoStateRecord*) {}
+
+// ---- shapes the stage units share ---------------------------------------------
+
+bool DemoShape_BossRush()
+{
+    return (GameModeFlags & GAMEMODE_BOSSRUSH) != 0;
+}
+
+bool DemoShape_English()
+{
+    return GameConfig.language == 1;
+}
+
+void DemoShape_StageStart(bool withWave)
+{
+    Enemy_ReleaseAll();
+    Enemy_ResetPool();
+    Enemy_LoadStageModels(StageNo);
+    if (withWave) {
+        EnemySetController.flags &= ~kEnemySetRunning;
+    }
+}
+
+void DemoShape_WaveOn()
+{
+    EnemySetController.flags |= kEnemySetRunning;
+}
+
+void DemoShape_StageChange(s32 stage, s32 firstDemo)
+{
+    if (GameModeFlags & GAMEMODE_SCENE) {
+        GameModeFlags |= GAMEMODE_END;
+        return;
+    }
+    StageNo = static_cast<u8>(stage);
+    StageFrame = 1;
+    if (GameConfig.furthestStage < static_cast<u32>(stage)) {
+        GameConfig.furthestStage = static_cast<u32>(stage);
+    }
+    Demo_ReleaseFaces();
+    Demo_LoadFaces(stage);
+    Demo_Request(DF_REQNOW, static_cast<u16>(firstDemo), 0);
+}
+
+void DemoShape_BossEnd(DemoStateRecord* state, bool paid)
+{
+    if (state->frame != 0) {
+        return;
+    }
+    if (paid) {
+        state->flags |= DF_STAGERESULT | DF_SKIPMUSIC;
+    }
+    Demo_BossModeEnd(1);
+}
+
+void DemoShape_Home(bool twist)
+{
+    PlayerState.position = D3DXVECTOR3(-5.0f, 0.0f, 0.0f);
+    PlayerState.rotation = D3DXVECTOR3(0.0f, DEMO_PI / 2.0f, 0.0f);
+    if (twist) {
+        PlayerState.twist = 0.0f;
+    }
+}
+
+void DemoShape_Snap(GameCamera* camera, bool manual, const D3DXVECTOR3& eye, const D3DXVECTOR3& target, f32 roll)
+{
+    if (manual) {
+        camera->flags |= GAMECAMERA_MANUAL;
+    }
+    GameCamera_MoveEye(camera, &eye, 1, 0);
+    GameCamera_MoveTarget(camera, &target, 1, 0);
+    GameCamera_MoveRoll(camera, roll, 1, 0);
+}
+
+void DemoShape_Music(s32 track, bool always, bool afterFade)
+{
+    if (!always && DemoShape_BossRush()) {
+        return;
+    }
+    if (afterFade) {
+        OXSND_StopStreamAll(1, 60);
+    }
+    OXSND_PlayStream(0, track, true);
+}
+
+void DemoShape_Cloud(u16 id, f32 x, f32 y0, f32 y1, f32 z0, f32 z1)
+{
+    if (GameConfig.quality == 0) {
+        return;
+    }
+    const f32 y = KIV_RandFloat(0, y0, y1);
+    const f32 z = KIV_RandFloat(0, z0, z1);
+    const D3DXVECTOR3 at(x, y, z);
+    const D3DXVECTOR3 angles(0.0f, 0.0f, kRandomAngle);
+    Effect3D_SpawnAtAngles(1, id, kCloudMesh, &at, &angles);
+}
+
+DemoHandler DemoUpdateTable[DEMO_ID_COUNT] = {
+    // clang-format off
+    Demo_GameOver,
+    DemoUpdate_1,  DemoUpdate_2,  DemoUpdate_3,  Demo_NoHandler, Demo_NoHandler, Demo_NoHandler, Demo_NoHandler, Demo_NoHandler,
+    DemoUpdate_9,  DemoUpdate_10, Demo_NoHandler, Demo_NoHandler, DemoUpdate_13, Demo_NoHandler, Demo_NoHandler, Demo_NoHandler,
+    DemoUpdate_17, DemoUpdate_18, DemoUpdate_19, DemoUpdate_20, Demo_NoHandler, Demo_NoHandler, Demo_NoHandler, Demo_NoHandler,
+    DemoUpdate_25, DemoUpdate_26, DemoUpdate_27, DemoUpdate_28, DemoUpdate_29, DemoUpdate_30, Demo_NoHandler, Demo_NoHandler,
+    DemoUpdate_33, DemoUpdate_34, DemoUpdate_35, DemoUpdate_36, Demo_NoHandler, Demo_NoHandler, Demo_NoHandler, Demo_NoHandler,
+    DemoUpdate_41, DemoUpdate_42, DemoUpdate_43, DemoUpdate_44, DemoUpdate_45, Demo_NoHandler, Demo_NoHandler, Demo_NoHandler,
+    DemoUpdate_49, DemoUpdate_50, DemoUpdate_51, DemoUpdate_52, Demo_NoHandler, Demo_NoHandler, Demo_NoHandler, Demo_NoHandler,
+    // clang-format on
+};
+
+DemoHandler DemoEndTable[DEMO_ID_COUNT] = {
+    // clang-format off
+    Demo_NoHandler,
+    DemoEnd_1,  DemoEnd_2,  DemoEnd_3,  Demo_NoHandler, Demo_NoHandler, Demo_NoHandler, Demo_NoHandler, Demo_NoHandler,
+    DemoEnd_9,  DemoEnd_10, DemoEnd_11, DemoEnd_12, DemoEnd_13, Demo_NoHandler, Demo_NoHandler, Demo_NoHandler,
+    DemoEnd_17, DemoEnd_18, DemoEnd_19, DemoEnd_20, Demo_NoHandler, Demo_NoHandler, Demo_NoHandler, Demo_NoHandler,
+    DemoEnd_25, DemoEnd_26, DemoEnd_27, DemoEnd_28, DemoEnd_29, DemoEnd_30, Demo_NoHandler, Demo_NoHandler,
+    DemoEnd_33, DemoEnd_34, DemoEnd_35, DemoEnd_36, Demo_NoHandler, Demo_NoHandler, Demo_NoHandler, Demo_NoHandler,
+    DemoEnd_41, DemoEnd_42, DemoEnd_43, DemoEnd_44, DemoEnd_45, Demo_NoHandler, Demo_NoHandler, Demo_NoHandler,
+    DemoEnd_49, DemoEnd_50, DemoEnd_51, DemoEnd_Stg6_03, Demo_NoHandler, Demo_NoHandler, Demo_NoHandler, Demo_NoHandler,
+    // clang-format on
+};
