@@ -107,12 +107,11 @@ TEST_F(SampleDataTest, EveryLoaderFindsItsFiles)
     EXPECT_NE(PlayerState.texStandardB, nullptr);
     EXPECT_EQ(Missing(PlayerShotMeshes, 2), 0);
 
-    EnemyShot_LoadMeshes();
-    EXPECT_EQ(Missing(ShotMeshTable), 0);
     for (s32 stage = 0; stage < ENEMY_STAGES; ++stage) {
         Enemy_ReleaseAll();
         Enemy_ResetPool();
         Enemy_LoadStageModels(stage);
+        EXPECT_EQ(Missing(ShotMeshTable), 0) << "stage " << stage;
         int models = 0;
         for (s32 i = 0; i < ENEMY_MODEL_COUNT; ++i) {
             models += EnemyXModelTable[i] != nullptr;
