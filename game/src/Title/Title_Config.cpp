@@ -271,15 +271,8 @@ void CONPAD_Initialize(TitleState* state)
         const int valueX = row == 7 ? 420 : 438;
         Title_TextRow(label, 150, 88, kPadRow[row].label);
         MenuItem_Create(value, valueX, 88);
-        MenuItem_MoveTo(label, 150, kPadRow[row].labelY, 0, kPadRow[row].frames, -2);
-        MenuItem_MoveTo(value, valueX, kPadRow[row].valueY, 0, kPadRow[row].frames, -2);
-        if (row == 0) {
-            Title_PulseRow(label);
-            Title_PulseRow(value);
-        } else {
-            Title_FadeInGrey(label, kPadRow[row].frames);
-            Title_FadeInGrey(value, kPadRow[row].frames);
-        }
+        Title_SlideInPair(label, 150, kPadRow[row].labelY, value, valueX, kPadRow[row].valueY, kPadRow[row].frames,
+                          row == 0);
     }
     Title_TextRow(kPadDefaults, 240, kPadDefaultsY, "Restore Defaults");
     Title_FadeInGrey(kPadDefaults, 62);
@@ -400,15 +393,8 @@ void CONSYS_Initialize(TitleState* state)
         const int valueX = (row == SYS_MUSIC || row == SYS_SE) ? 410 : 354;
         Title_TextRow(label, 142, 88, kSysRow[row].label);
         Title_TextRow(value, valueX, 88, "");
-        MenuItem_MoveTo(label, 142, kSysRow[row].y, 0, kSysRow[row].frames, -2);
-        MenuItem_MoveTo(value, valueX, kSysRow[row].y, 0, kSysRow[row].frames, -2);
-        if (row == 0) {
-            Title_PulseRow(label);
-            Title_PulseRow(value);
-        } else {
-            Title_FadeInGrey(label, kSysRow[row].frames);
-            Title_FadeInGrey(value, kSysRow[row].frames);
-        }
+        Title_SlideInPair(label, 142, kSysRow[row].y, value, valueX, kSysRow[row].y, kSysRow[row].frames,
+                          row == 0);
     }
     Title_TextRow(kSysDefaults, 240, kSysDefaultsY, "Restore Defaults");
     Title_FadeInGrey(kSysDefaults, 70);

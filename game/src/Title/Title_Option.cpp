@@ -140,6 +140,20 @@ void Title_PlaceBar(int item, int y, int frames)
     MenuItem_Scale(item, 0.0f, 1.0f, 1.0f, 1.0f, 0, frames, -2);
 }
 
+void Title_SlideInPair(int label, int labelX, int labelY, int value, int valueX, int valueY, int frames,
+                       bool selected)
+{
+    MenuItem_MoveTo(label, labelX, labelY, 0, frames, -2);
+    MenuItem_MoveTo(value, valueX, valueY, 0, frames, -2);
+    if (selected) {
+        Title_PulseRow(label);
+        Title_PulseRow(value);
+    } else {
+        Title_FadeInGrey(label, frames);
+        Title_FadeInGrey(value, frames);
+    }
+}
+
 void Title_TextRow(int item, int x, int y, const char* text)
 {
     MenuItem_Create(item, x, y);
@@ -297,15 +311,8 @@ void GAMESET_Initialize(TitleState* state)
         const int valueX = row == 2 ? 310 : 340;
         Title_TextRow(label, 126, 88, kGameSetRow[row].label);
         Title_TextRow(value, valueX, 88, "");
-        MenuItem_MoveTo(label, 126, kGameSetRow[row].y, 0, kGameSetRow[row].frames, -2);
-        MenuItem_MoveTo(value, valueX, kGameSetRow[row].y, 0, kGameSetRow[row].frames, -2);
-        if (row == 0) {
-            Title_PulseRow(label);
-            Title_PulseRow(value);
-        } else {
-            Title_FadeInGrey(label, kGameSetRow[row].frames);
-            Title_FadeInGrey(value, kGameSetRow[row].frames);
-        }
+        Title_SlideInPair(label, 126, kGameSetRow[row].y, value, valueX, kGameSetRow[row].y, kGameSetRow[row].frames,
+                          row == 0);
     }
     Title_TextRow(kGameSetDefaults, 240, kGameSetDefaultsY, "Restore Defaults");
     Title_FadeInGrey(kGameSetDefaults, 54);

@@ -31,6 +31,10 @@ void Title_GreyRow(int item, int frames);
 void Title_FadeInGrey(int item, int frames);
 // The selection bar under a row at y: it pulses and grows from zero width.
 void Title_PlaceBar(int item, int y, int frames);
+// A settings row's label and value slide from y 88 down to their places over
+// `frames`; the first row is selected (pulses), the others fade in grey.
+void Title_SlideInPair(int label, int labelX, int labelY, int value, int valueX, int valueY, int frames,
+                       bool selected);
 // A text row created at (x, y), shown at once.
 void Title_TextRow(int item, int x, int y, const char* text);
 // The short status message at the bottom left: green on success, red on
