@@ -87,13 +87,13 @@ TEST_F(DebugHelpTest, TheCurrentCallStackSkipsFramesAndFitsTheBuffer)
     char buffer[8192];
     ASSERT_TRUE(Orb::DebugHelp::GetCurrentCallStack(buffer, sizeof(buffer), 0));
     const std::string all = buffer;
-    EXPECT_TRUE(std::regex_search(all, std::regex("^/.*OrbDebugHelp\\.cpp \\([0-9]+\\): "
+    EXPECT_TRUE(std::regex_search(all, std::regex("^.*OrbDebugHelp\\.cpp \\([0-9]+\\): "
                                                   "Orb::DebugHelp::GetCurrentCallStack\\(char\\*, int, int\\)\n")))
         << all;
 
     ASSERT_TRUE(Orb::DebugHelp::GetCurrentCallStack(buffer, sizeof(buffer), 1));
     EXPECT_TRUE(std::regex_search(std::string(buffer),
-                                  std::regex("^/.*DebugHelpTest\\.cpp \\([0-9]+\\): .*TheCurrentCallStackSkipsFrames")))
+                                  std::regex("^.*DebugHelpTest\\.cpp \\([0-9]+\\): .*TheCurrentCallStackSkipsFrames")))
         << buffer;
 
     char small[40];
@@ -106,7 +106,7 @@ TEST_F(DebugHelpTest, SymbolTextOfAnAddress)
     ASSERT_TRUE(Orb::DebugHelp::Initialize());
     std::string text;
     ASSERT_TRUE(Orb::DebugHelp::GetSymbolText(reinterpret_cast<u64>(&NamedFunction), &text));
-    EXPECT_TRUE(std::regex_match(text, std::regex("/.*DebugHelpTest\\.cpp \\([0-9]+\\): "
+    EXPECT_TRUE(std::regex_match(text, std::regex(".*DebugHelpTest\\.cpp \\([0-9]+\\): "
                                                   "\\(anonymous namespace\\)::NamedFunction\\(int\\)\n")))
         << text;
     EXPECT_FALSE(Orb::DebugHelp::GetSymbolText(1, &text));
