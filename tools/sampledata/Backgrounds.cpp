@@ -108,13 +108,12 @@ void CloudSea(const fs::path& folder)
 {
     Shape s;
     s.SetTexelScale(30.0f);
-    const int top = s.Material(Self(0.95f, 0.88f, 0.9f, 0.65f, "TEXTURE/CLOUD.png"));
-    const int shade = s.Material(Self(0.62f, 0.62f, 0.78f, 0.65f, "TEXTURE/CLOUD.png"));
+    const int cloud = s.Material(Self(0.95f, 0.9f, 0.95f, 0.85f, "TEXTURE/CLOUD.png"));
     auto height = [](float x, float z) {
         const float n = Lumps(x, z, 240, 6, 101);
         return kFloor - 4.0f + 7.0f * n * n;
     };
-    s.Grid(-120, 120, -160, 160, 40, 54, height, [&](float, float, float h) { return h > kFloor - 2.0f ? top : shade; });
+    s.Grid(-120, 120, -160, 160, 40, 54, height, [&](float, float, float) { return cloud; });
     Save(s, folder / "CLOUD.X");
     Check(PaintPng(folder / "TEXTURE/CLOUD.png", 128,
                    [](float x, float y) {
@@ -132,7 +131,6 @@ void Sea(const fs::path& folder)
     s.SetTexelScale(24.0f);
     const int water = s.Material(Self(0.5f, 0.6f, 0.72f, 0.55f, "TEXTURE/WATER.png"));
     const int rock = s.Material(Self(0.5f, 0.45f, 0.4f, 0.45f, "TEXTURE/ROCK.png"));
-    const int foam = s.Material(Self(0.9f, 0.92f, 0.95f, 0.55f, "TEXTURE/WATER.png"));
     auto height = [](float x, float z) {
         const float swell = 0.25f * std::sin(x * 2 * kPi / 40.0f) * std::cos(z * 0.11f);
         // Islets: lumps that break the surface far from the lane of play.
@@ -142,15 +140,17 @@ void Sea(const fs::path& folder)
         return kFloor + swell + islet;
     };
     s.Grid(-120, 120, -160, 160, 48, 64, height, [&](float, float, float h) {
-        return h > kFloor + 1.2f ? rock : (h > kFloor + 0.35f ? foam : water);
+        return h > kFloor + 1.2f ? rock : water;
     });
     Save(s, folder / "SEA.X");
     Check(PaintPng(folder / "TEXTURE/WATER.png", 128,
                    [](float x, float y) {
                        const float n = TileFbm(x * 4, y * 4, 4, 112);
-                       const float crest = std::pow(std::fabs(std::sin((y * 6 + n * 1.5f) * kPi)), 12.0f);
+                       // Short broken crests: the wave lines fade where the noise is low.
+                       const float crest = std::pow(std::fabs(std::sin((y * 6 + n * 1.5f) * kPi)), 24.0f) *
+                                           std::clamp((TileFbm(x * 8, y * 8, 8, 114) - 0.5f) * 4.0f, 0.0f, 1.0f);
                        return Mix(Mix(Rgba{20, 70, 130, 255}, Rgba{50, 120, 175, 255}, n),
-                                  Rgba{220, 240, 250, 255}, crest * 0.7f);
+                                  Rgba{220, 240, 250, 255}, crest * 0.6f);
                    }),
           folder);
     Check(PaintPng(folder / "TEXTURE/ROCK.png", 128,

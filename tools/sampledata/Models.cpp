@@ -546,26 +546,38 @@ void Boss(const std::string& kmfwriter, const fs::path& folder, const char* file
     const float k = style.size;
     auto v = [k](float x, float y, float z) { return Vec3{x * k, y * k, z * k}; };
 
+    // Where the body's top surface lies above (x, z), in unit boss space,
+    // so turrets and fins sit on the hull instead of floating.
+    const Vec3 hull = style.body == 0 ? Vec3{0.9f, 0.55f, 1.7f}
+                                      : (style.body == 1 ? Vec3{1.0f, 0.9f, 1.2f} : Vec3{1.5f, 0.45f, 1.4f});
+    auto top = [&](float x, float z) {
+        const float t = 1.0f - (x / hull.x) * (x / hull.x) - (z / hull.z) * (z / hull.z);
+        return hull.y * std::sqrt(std::max(t, 0.0f));
+    };
     std::vector<Bone> bones(32);
     bones[0] = {-1, v(0, 0, 0)};
-    bones[1] = {0, v(0, 0.3f, 1.6f)};
-    bones[2] = {0, v(1.0f, 0.2f, 0.4f)};
-    bones[3] = {0, v(-1.0f, 0.2f, 0.4f)};
-    bones[4] = {2, v(1.7f, 0.1f, 0.6f)};
-    bones[5] = {3, v(-1.7f, 0.1f, 0.6f)};
-    bones[6] = {4, v(2.2f, -0.1f, 1.5f)};
-    bones[7] = {5, v(-2.2f, -0.1f, 1.5f)};
-    bones[8] = {0, v(0, 0.1f, -1.6f)};
+    bones[1] = {0, v(0, top(0, hull.z * 0.75f), hull.z * 0.75f)};
+    bones[2] = {0, v(hull.x * 0.9f, 0.1f, 0.3f)};
+    bones[3] = {0, v(-hull.x * 0.9f, 0.1f, 0.3f)};
+    bones[4] = {2, v(hull.x * 0.9f + 0.3f, 0.1f, 0.35f)};
+    bones[5] = {3, v(-hull.x * 0.9f - 0.3f, 0.1f, 0.35f)};
+    bones[6] = {4, v(hull.x * 0.9f + 0.8f, 0.0f, 1.3f)};
+    bones[7] = {5, v(-hull.x * 0.9f - 0.8f, 0.0f, 1.3f)};
+    bones[8] = {0, v(0, 0.1f, -hull.z * 0.95f)};
     for (int i = 0; i < 8; ++i) {
+        // Turrets in two rows along the top; fins round the rear quarter.
+        const float x = (i % 2 ? -0.35f : 0.35f) * hull.x, z = (-0.45f + 0.3f * static_cast<float>(i / 2)) * hull.z;
+        bones[9 + i] = {0, v(x, top(x, z) - 0.03f, z)};
         const float a = 2 * kPi * (static_cast<float>(i) + 0.5f) / 8.0f;
-        bones[9 + i] = {0, v(0.85f * std::cos(a), 0.55f + 0.1f * std::sin(a), 0.5f * std::sin(a))};
-        bones[17 + i] = {0, v(1.05f * std::cos(a), 1.05f * std::sin(a), -1.0f)};
+        const float zr = -hull.z * 0.6f;
+        const float scale = std::sqrt(std::max(0.0f, 1.0f - (zr / hull.z) * (zr / hull.z))) * 0.85f;
+        bones[17 + i] = {0, v(hull.x * scale * std::cos(a), hull.y * scale * std::sin(a), zr)};
     }
-    bones[25] = {8, v(0, 0.1f, -2.2f)};
-    bones[26] = {25, v(0, 0.15f, -2.8f)};
-    bones[27] = {26, v(0, 0.2f, -3.3f)};
-    bones[28] = {0, v(0, -0.35f, 1.3f)};
-    bones[29] = {0, v(0, 0.8f, 0.2f)};
+    bones[25] = {8, v(0, 0.1f, -hull.z - 0.45f)};
+    bones[26] = {25, v(0, 0.15f, -hull.z - 0.95f)};
+    bones[27] = {26, v(0, 0.2f, -hull.z - 1.35f)};
+    bones[28] = {0, v(0, -hull.y * 0.5f, hull.z * 0.8f)};
+    bones[29] = {0, v(0, top(0, 0.2f) - 0.05f, 0.2f)};
     bones[30] = {0, v(style.wings, 0, -0.5f)};
     bones[31] = {0, v(-style.wings, 0, -0.5f)};
 
@@ -649,7 +661,7 @@ void Boss(const std::string& kmfwriter, const fs::path& folder, const char* file
         at(17 + i);
         const float a = 360.0f * (static_cast<float>(i) + 0.5f) / 8.0f;
         s.Push({0, 0, 0}, {0, 0, a});
-        s.Plate({{0, 0, 0.3f}, {0, 0, -0.3f}, {0.3f + style.fins, 0, -0.5f}, {0.2f + style.fins, 0, -0.1f}}, 0.06f,
+        s.Plate({{-0.1f, 0, 0.3f}, {-0.1f, 0, -0.3f}, {0.3f + style.fins, 0, -0.5f}, {0.2f + style.fins, 0, -0.1f}}, 0.06f,
                 i % 2 ? m.hull : m.trim);
         s.Pop();
         s.Pop();
@@ -670,8 +682,8 @@ void Boss(const std::string& kmfwriter, const fs::path& folder, const char* file
     for (int side = 0; side < 2; ++side) {
         at(30 + side);
         s.Loft({{-0.6f, 0, 0, 0.22f, 0.22f}, {0.5f, 0, 0, 0.28f, 0.28f}, {0.9f, 0, 0, 0, 0}}, 10, m.hull);
-        s.Plate({{0, 0, 0.3f}, {0, 0, -0.5f}, {side == 0 ? -style.wings + 1.0f : style.wings - 1.0f, 0, -0.2f}}, 0.08f,
-                m.trim);
+        const float reach = (style.wings - hull.x * 0.8f) * (side == 0 ? -1.0f : 1.0f);
+        s.Plate({{0, 0, 0.4f}, {0, 0, -0.5f}, {reach, 0, -0.1f}, {reach, 0, 0.6f}}, 0.08f, m.trim);
         s.Ellipsoid({0, 0, -0.62f}, {0.14f, 0.14f, 0.04f}, m.glow, 6, 4);
         s.Pop();
     }
