@@ -192,7 +192,11 @@ TEST_F(StageSceneryTest, EachStageShowsSceneryOfItsOwn)
     std::vector<Frame> frames;
     for (u32 stage = 0; stage < 7; ++stage) {
         StartGame(stage);
-        Frames(application, 40);
+        // Past the opening fade; only the last frames need drawing.
+        for (int i = 0; i < 150; ++i) {
+            application.UpdateAll();
+        }
+        Frames(application, 2);
         frames.push_back(Capture((folder / ("stage" + std::to_string(stage) + ".png")).string()));
         EXPECT_GT(frames.back().spread, 8.0) << "stage " << stage;
     }
