@@ -131,17 +131,18 @@ void Sea(const fs::path& folder)
     s.SetTexelScale(24.0f);
     const int water = s.Material(Self(0.5f, 0.6f, 0.72f, 0.55f, "TEXTURE/WATER.png"));
     const int rock = s.Material(Self(0.5f, 0.45f, 0.4f, 0.45f, "TEXTURE/ROCK.png"));
-    auto height = [](float x, float z) {
-        const float swell = 0.25f * std::sin(x * 2 * kPi / 40.0f) * std::cos(z * 0.11f);
-        // Islets: lumps that break the surface far from the lane of play.
-        const float n = Lumps(x, z, 240, 4, 111);
-        const float lane = std::min(1.0f, std::fabs(z) / 60.0f);
-        const float islet = std::max(0.0f, n - 0.62f) * 40.0f * lane;
-        return kFloor + swell + islet;
-    };
-    s.Grid(-120, 120, -160, 160, 48, 64, height, [&](float, float, float h) {
-        return h > kFloor + 1.2f ? rock : water;
-    });
+    auto height = [](float x, float z) { return kFloor + 0.25f * std::sin(x * 2 * kPi / 40.0f) * std::cos(z * 0.11f); };
+    s.Grid(-120, 120, -160, 160, 48, 64, height, [&](float, float, float) { return water; });
+    // Rocky islets away from the lane of play, clear of the tile's ends so
+    // the copies meet on open water.
+    for (int i = 0; i < 9; ++i) {
+        auto pick = [i](int seed) { return TileNoise(static_cast<float>(i) + 0.5f, 0.5f, 16, seed); };
+        const float x = -95.0f + 190.0f * pick(115);
+        const float z = (i % 2 ? 1.0f : -1.0f) * (60.0f + 90.0f * pick(116));
+        const float r = 5.0f + 8.0f * pick(117);
+        s.Ellipsoid({x, kFloor - 1.0f, z}, {r, r * (0.35f + 0.3f * pick(118)), r * 0.8f}, rock, 12, 6);
+        s.Ellipsoid({x + r * 0.3f, kFloor, z - r * 0.2f}, {r * 0.5f, r * 0.55f, r * 0.45f}, rock, 10, 5);
+    }
     Save(s, folder / "SEA.X");
     Check(PaintPng(folder / "TEXTURE/WATER.png", 128,
                    [](float x, float y) {
