@@ -51,8 +51,7 @@ void EnemyScriptTest::SetScript(s32 slot, const std::string& source)
 {
     ScriptText& text = EnemyScriptSlots[slot];
     ASSERT_LT(source.size(), sizeof(text.bytes));
-    std::memcpy(text.bytes, source.data(), source.size());
-    text.size = static_cast<s32>(source.size());
+    Script_SetText(&text, source.data(), static_cast<s32>(source.size()));
 }
 
 void EnemyScriptTest::SetType(s32 type, s32 hitPoints, u32 typeFlags, s32 scriptSlot)

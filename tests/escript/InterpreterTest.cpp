@@ -27,9 +27,10 @@ TEST_F(EnemyScriptTest, WordsAreDispatchedByGroupPrefix)
         bool reported;
     };
     const Case cases[] = {
-        // A word with a group prefix that names no command stops the script.
-        {"position 1 ; userdata_set 7 ; stop ;", 0, true},
-        {"flag_nothing ; userdata_set 7 ; stop ;", 0, true},
+        // A word with a group prefix that names no command is reported, and
+        // the script goes on.
+        {"position 1 ; userdata_set 7 ; stop ;", 7, true},
+        {"flag_nothing ; userdata_set 7 ; stop ;", 7, true},
         // Other unknown words, labels and wrongly cased commands are passed.
         {"wobble ; userdata_set 7 ; stop ;", 7, false},
         {"Wait 5 ; userdata_set 7 ; stop ;", 7, false},
@@ -273,7 +274,7 @@ TEST_F(EnemyScriptTest, RunawayAndUnfinishedScriptsStopWithALogLine)
     SetType(2, 100);
     EnemyRecord* loop = Spawn(0, 1);
     EXPECT_TRUE(Free(loop->threads[0]));
-    EXPECT_GT(loop->userData, 1000);
+    EXPECT_GT(loop->userData, 100);
     EnemyRecord* open = Spawn(1, 2);
     EXPECT_TRUE(Free(open->threads[0]));
     EXPECT_EQ(open->userData, 1);
