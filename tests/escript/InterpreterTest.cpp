@@ -5,6 +5,7 @@
 #include "KIV/KIV_Math.h"
 #include "Main/Demo/Main_SCtrlDemo.h"
 #include "Main/Main.h"
+#include "Main/Main_Hud.h"
 
 #include <gtest/gtest.h>
 
@@ -264,6 +265,19 @@ TEST_F(EnemyScriptTest, StageAndDemoValuesAndPrint)
     EXPECT_EQ(GameSceneNo, 4);
     EXPECT_EQ(DemoState.step, 7);
     EXPECT_NE(Log().find("hello\n"), std::string::npos);
+}
+
+TEST_F(EnemyScriptTest, CutSceneStartAndBossGauge)
+{
+    HudState = HudStateRecord{};
+    SetScript(1, "demo_start 5, -1 ; life_bossgaugeset ; userdata_set 1 ; stop ;");
+    SetType(1, 100);
+    EnemyRecord* e = Spawn(0, 1);
+    EXPECT_TRUE(DemoState.flags & DF_RUN);
+    EXPECT_EQ(DemoState.id, 5);
+    EXPECT_TRUE(HudState.flags & HUD_BOSS_SHOWN);
+    EXPECT_EQ(HudState.boss.enemy, e);
+    EXPECT_EQ(e->userData, 1) << "the run goes on past both";
 }
 
 TEST_F(EnemyScriptTest, RunawayAndUnfinishedScriptsStopWithALogLine)

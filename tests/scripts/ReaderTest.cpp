@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include "TestSupport.h"
+
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -278,6 +281,41 @@ TEST(FindLabel, IndexAgreesWithAScanOfTheText)
             }
         }
     }
+}
+
+// Every label the sample scripts name, and every string they pass, is
+// found where a scan of the text finds it.
+TEST(FindLabel, SampleScriptsBranchWhereAScanWould)
+{
+    s32 files = 0;
+    s32 names = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(SAMPLE_SCRIPTS)) {
+        if (entry.path().extension() != ".stx") {
+            continue;
+        }
+        ++files;
+        const std::string bytes = lvtest::ReadFile(entry.path().string());
+        const auto text = std::make_unique<ScriptText>();
+        ASSERT_TRUE(Script_SetText(text.get(), bytes.data(), static_cast<s32>(bytes.size())));
+        char word[SCRIPT_WORD_SIZE];
+        for (s32 offset = 0; offset < text->size;) {
+            ScriptArgs.str[0] = '\0';
+            const s32 next = Script_ReadCommand(text->bytes, text->size, offset, word);
+            if (word[0] == '\0' || next <= offset) {
+                break;
+            }
+            const bool label = next < text->size && text->bytes[next] == ':';
+            const std::string name = label ? std::string(word) : std::string(ScriptArgs.str);
+            if (!name.empty()) {
+                ++names;
+                EXPECT_EQ(Script_FindLabel(text.get(), name.c_str()), ScanForLabel(bytes, name))
+                    << entry.path() << ": " << name;
+            }
+            offset = label ? next + 1 : next;
+        }
+    }
+    EXPECT_GT(files, 0);
+    EXPECT_GT(names, 0);
 }
 
 } // namespace
