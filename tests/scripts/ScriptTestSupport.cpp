@@ -38,9 +38,9 @@ void Frame(Owner* owner)
 void Exec(void* context, ScriptThread* thread, s32 index)
 {
     Owner* owner = static_cast<Owner*>(context);
-    ScriptRun_Begin();
+    const ScriptRunContext outer = ScriptRun_Begin(owner);
     RunCommands(owner, thread, index);
-    ScriptRun_End();
+    ScriptRun_End(outer);
 }
 
 static void RunCommands(Owner* owner, ScriptThread* thread, s32 index)

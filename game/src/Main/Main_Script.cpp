@@ -17,10 +17,7 @@ ScriptArgRecord ScriptArgs;
 
 namespace {
 
-// The run in progress: how deep runs are nested and what the outermost one
-// has spent.
-s32 s_runDepth = 0;
-s64 s_runWork = 0;
+ScriptRunContext s_run = {nullptr, 0, false};
 u64 s_totalWork = 0;
 
 constexpr u32 kBossRushScripts = 0x10; // GameModeFlags
@@ -418,7 +415,7 @@ bool ScriptThread_Read(ScriptThread* thread, char* word)
     if (!text) {
         return false;
     }
-    if (s_runWork >= SCRIPT_RUN_BUDGET) {
+    if (s_run.work >= SCRIPT_RUN_BUDGET) {
         Orb::Logger::Warning("ScriptThread_Read: slot %d spent its run's work without waiting; thread stopped",
                              thread->slot);
         ScriptCmd_Stop(thread);
@@ -427,7 +424,7 @@ bool ScriptThread_Read(ScriptThread* thread, char* word)
     const s32 from = thread->offset;
     thread->offset = Script_ReadCommand(text->bytes, text->size, from, word);
     const s64 work = SCRIPT_COMMAND_WORK + std::max<s64>(0, static_cast<s64>(thread->offset) - from);
-    s_runWork += work;
+    s_run.work += work;
     s_totalWork += static_cast<u64>(work);
     if (word[0] == '\0') {
         Orb::Logger::Warning("ScriptThread_Read: slot %d ended without a wait or stop; thread stopped",
@@ -438,17 +435,20 @@ bool ScriptThread_Read(ScriptThread* thread, char* word)
     return true;
 }
 
-void ScriptRun_Begin()
+ScriptRunContext ScriptRun_Begin(const void* owner)
 {
-    if (s_runDepth++ == 0) {
-        s_runWork = 0;
+    const ScriptRunContext outer = s_run;
+    if (!s_run.active || s_run.owner != owner) {
+        s_run = ScriptRunContext{owner, 0, true};
     }
+    return outer;
 }
 
-void ScriptRun_End()
+void ScriptRun_End(const ScriptRunContext& outer)
 {
-    if (s_runDepth > 0) {
-        --s_runDepth;
+    // A nested run of the same owner leaves its work to the outer run.
+    if (!outer.active || outer.owner != s_run.owner) {
+        s_run = outer;
     }
 }
 

@@ -25,12 +25,12 @@ constexpr s32 SCRIPT_WORD_SIZE = 32;
 constexpr s32 SCRIPT_STR_SIZE = 256;
 // Integer and float arguments kept per command (each kind).
 constexpr s32 SCRIPT_ARG_COUNT = 16;
-// The work one run of a thread may do, nested runs included (a sub-thread
-// run at once, an enemy spawned by a command): every command read costs
-// SCRIPT_COMMAND_WORK units plus one per byte the reader passed. A run that
-// spends it counts as a runaway loop and its thread is stopped. About 2000
-// commands: far beyond what a script does between two waits, and well under
-// a millisecond.
+// The work one run of a thread may do, with the runs of its owner's other
+// threads that it starts at once (a sub-thread below it): every command
+// read costs SCRIPT_COMMAND_WORK units plus one per byte the reader passed.
+// A run that spends it counts as a runaway loop and its thread is stopped.
+// About 2000 commands: far beyond what a script does between two waits,
+// and well under a millisecond.
 constexpr s32 SCRIPT_RUN_BUDGET = 131072;
 constexpr s32 SCRIPT_COMMAND_WORK = 64;
 
@@ -146,12 +146,22 @@ void Script_LoadTexts(SCRIPT_KIND kind, const char* root, s32 stage, ScriptText*
 // budget without yielding.
 bool ScriptThread_Read(ScriptThread* thread, char* word);
 
-// One run of a thread, from its first read until it yields. Runs opened
-// while another is open (nested) share the outer run's budget, so that work
-// is bounded per thread step, whatever the script starts. The run loop opens
-// and closes them; a caller that reads threads by itself does too.
-void ScriptRun_Begin();
-void ScriptRun_End();
+// The run in progress: whose threads it reads and what it has spent.
+struct ScriptRunContext {
+    const void* owner;
+    s64 work;
+    bool active;
+};
+
+// One run of a thread of `owner`, from its first read until it yields. A
+// run opened inside a run of the same owner (a sub-thread run at once)
+// shares that run's budget, so that restarting threads cannot multiply the
+// work of one thread step; a run of another owner (an enemy spawned by a
+// command) has a budget of its own, and the outer run's comes back when it
+// ends. Begin returns what End needs. The run loop opens and closes them; a
+// caller that reads threads by itself does too.
+ScriptRunContext ScriptRun_Begin(const void* owner);
+void ScriptRun_End(const ScriptRunContext& outer);
 // Work units charged since the program started: what the tests and the
 // benchmark measure scripts by.
 u64 ScriptRun_TotalWork();
@@ -283,7 +293,7 @@ public:
     // spent or the owner is halted (`halted`, tested before each read).
     void Run(Owner* owner, ScriptThread* thread, s32 index) const
     {
-        ScriptRun_Begin();
+        const ScriptRunContext outer = ScriptRun_Begin(owner);
         char word[SCRIPT_WORD_SIZE];
         for (;;) {
             if ((mHalted && mHalted(owner)) || !ScriptThread_Read(thread, word)) {
@@ -299,7 +309,7 @@ public:
                 break;
             }
         }
-        ScriptRun_End();
+        ScriptRun_End(outer);
     }
 
 private:
