@@ -4,6 +4,7 @@
 #include "KIV/KIV_Math.h"
 #include "Main/Demo/Main_SCtrlDemo.h"
 #include "Main/Main.h"
+#include "Main/Main_EnemySet.h"
 #include "Main/Main_Stage.h"
 
 #include <cstring>
@@ -32,6 +33,8 @@ void EnemyScriptTest::ResetGame()
         e = EnemyRecord{};
     }
     EnemyScript_Clear();
+    // Spawns take the stage's own types unless a test gives its own.
+    EnemySetController = EnemySetControllerRecord{};
     ScriptArgs = ScriptArgRecord{};
     DemoState = DemoStateRecord{};
     StageState = StageStateRecord{};

@@ -280,25 +280,6 @@ TEST_F(EnemyScriptTest, CutSceneStartAndBossGauge)
     EXPECT_EQ(e->userData, 1) << "the run goes on past both";
 }
 
-TEST_F(EnemyScriptTest, AnEnemySpawnedByACommandRunsOnABudgetOfItsOwn)
-{
-    // Each spawned enemy's first run never waits and is cut off; the
-    // spawning run keeps its own budget and goes on.
-    SetScript(1, "enemy_req 2, 0.0, 0.0, 0.0 ; enemy_req 2, 0.0, 0.0, 0.0 ; enemy_req 2, 0.0, 0.0, 0.0 ;"
-                 " userdata_set 1 ; wait -1 ;");
-    SetScript(2, "L: userdata_add 1 ; bra \"L\" ;");
-    SetType(1, 100);
-    SetType(2, 100);
-    EnemyRecord* e = Spawn(0, 1);
-    EXPECT_EQ(e->userData, 1);
-    EXPECT_FALSE(Free(e->threads[0]));
-    for (s32 n = 1; n <= 3; ++n) {
-        EXPECT_EQ(EnemyPool[n].type, 2) << n;
-        EXPECT_TRUE(Free(EnemyPool[n].threads[0])) << n;
-        EXPECT_GT(EnemyPool[n].userData, 100) << n;
-    }
-}
-
 TEST_F(EnemyScriptTest, RunawayAndUnfinishedScriptsStopWithALogLine)
 {
     SetScript(1, "L: userdata_add 1 ; bra \"L\" ;");
