@@ -9,10 +9,8 @@
 #include "Player/Player_LockOn.h"
 #include "SaveData.h"
 #include "System.h"
-#include "port/text.h"
 
 #include <algorithm>
-#include <cstring>
 #include <iterator>
 
 ScriptText DemoScriptSlots[DEMO_SCRIPT_SLOTS];

@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <climits>
-#include <cstring>
 #include <iterator>
 
 ScriptText EnemyScriptSlots[ENEMY_SCRIPT_SLOTS];
