@@ -46,8 +46,7 @@ void DemoTest::SetScript(s32 slot, const std::string& source)
 {
     ScriptText& text = DemoScriptSlots[slot];
     ASSERT_LT(source.size(), sizeof(text.bytes));
-    std::memcpy(text.bytes, source.data(), source.size());
-    text.size = static_cast<s32>(source.size());
+    Script_SetText(&text, source.data(), static_cast<s32>(source.size()));
 }
 
 void DemoTest::Press(u32 action, bool down)

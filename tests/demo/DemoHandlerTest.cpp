@@ -17,8 +17,23 @@ TEST_F(DemoTest, BossModeCountsDownAndEnds)
     Demo_BossModeStart(90000);
     EXPECT_EQ(StageScores[2].bossTime, 90000);
     EXPECT_TRUE(GameModeFlags & GAMEMODE_BONUS_COUNTDOWN);
+    RunScore = ScoreRecord{};
     Demo_BossModeEnd(0);
     EXPECT_FALSE(GameModeFlags & GAMEMODE_BONUS_COUNTDOWN);
+    EXPECT_EQ(RunScore.score, 0u) << "an escaped boss pays nothing";
+
+    // A destroyed boss pays three points a count left; a count no bonus
+    // could pay stops at the largest score.
+    const struct {
+        s32 count;
+        u32 score;
+    } cases[] = {{90000, 270000u}, {2000000000, 99999999u}};
+    for (const auto& c : cases) {
+        RunScore = ScoreRecord{};
+        Demo_BossModeStart(c.count);
+        Demo_BossModeEnd(1);
+        EXPECT_EQ(RunScore.score, c.score) << c.count;
+    }
 }
 
 TEST_F(DemoTest, BossEndMarksTheStageResultAndRequestsNothingUntilItEnds)

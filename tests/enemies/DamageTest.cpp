@@ -2,8 +2,14 @@
 
 #include "KIV/KIV_Random.h"
 #include "Main/Enemy/Main_EnemyDamage.h"
+#include "Main/Main.h"
+#include "Main/Main_Hud.h"
+#include "Main/Main_Score.h"
 #include "Player/Player.h"
 #include "Player/PlayerShot.h"
+#include "SaveData.h"
+
+#include <cstring>
 
 using namespace enemytest;
 
@@ -170,6 +176,127 @@ TEST_F(EnemyDamageTest, DamageAllKillsEveryEnemy)
     EXPECT_NE(0u, a->flags & ENEMY_DEAD);
     EXPECT_NE(0u, b->flags & ENEMY_DEAD);
     EXPECT_EQ(0u, EnemyPool[2].flags);
+}
+
+} // namespace
+
+namespace {
+
+// Scoring and gauges: a fresh run, no shield refill, no lock-on cursor.
+class EnemyScoreTest : public EnemyTest {
+protected:
+    void SetUp() override
+    {
+        EnemyTest::SetUp();
+        RunScore = ScoreRecord{};
+        std::memset(StageScores, 0, sizeof(StageScores));
+        StageNo = 0;
+        GameModeFlags = 0;
+        GameConfig.refillStep = 4;
+        GameConfig.statChargeGatling = 0;
+        HudState = HudStateRecord{};
+        HUD_ResetGauges();
+        TestTypes[kGaugeType] = {"Gauge", 0, 100, 700, -1, ENEMYTYPE_GAUGE};
+        TestTypes[kBossType] = {"Boss", 0, 100, 900, -1, ENEMYTYPE_BOSSGAUGE};
+    }
+    void TearDown() override
+    {
+        TestTypes[kGaugeType] = {};
+        TestTypes[kBossType] = {};
+        EnemyTest::TearDown();
+    }
+    static constexpr s32 kGaugeType = 8;
+    static constexpr s32 kBossType = 9;
+};
+
+TEST_F(EnemyScoreTest, AKillScoresTheTypeWithItsWeaponKindBits)
+{
+    struct Case {
+        const char* name;
+        bool withShot;
+        u32 shotFlags;
+        s32 shotType;
+        bool lockOnCursor;
+        u32 kindFlags;
+        u32 score; // 300 points for the small type
+        u32 gatling, winder, lockon, destroyed, chargedGatling;
+    };
+    const Case cases[] = {
+        {"no shot", false, 0, 1, false, 0, 300, 0, 0, 0, 1, 0},
+        {"gatling", true, PSHOT_MAIN_GUN | PSHOT_GATLING, 1, false, 0, 300, 1, 0, 0, 1, 0},
+        {"winder", true, PSHOT_WINDER, 1, false, 0, 300, 0, 1, 0, 1, 0},
+        {"lock-on", true, PSHOT_LOCKON, 1, false, 0, 300, 0, 0, 1, 1, 0},
+        {"charged gatling", true, PSHOT_GATLING, 5, false, 0, 300, 1, 0, 0, 1, 1},
+        {"under the lock-on cursor", true, PSHOT_GATLING, 5, true, 0, 300, 0, 0, 0, 1, 0},
+        {"no score", false, 0, 1, false, ENEMY_DAMAGE_NOSCORE, 0, 0, 0, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        PlayerState.lockOn.flags = c.lockOnCursor ? LOCKON_FLAG_ACTIVE : 0;
+        EnemyRecord* enemy = Spawn(TYPE_SMALL);
+        PlayerShotRecord shot = MakeShot(c.shotFlags, c.shotType);
+        Enemy_Damage(c.kindFlags, enemy, 50, c.withShot ? &shot : nullptr);
+        EXPECT_TRUE(enemy->flags & ENEMY_DEAD);
+        EXPECT_EQ(RunScore.score, c.score);
+        EXPECT_EQ(StageScores[0].score, c.score);
+        EXPECT_EQ(RunScore.gatlingHits, c.gatling);
+        EXPECT_EQ(RunScore.winderHits, c.winder);
+        EXPECT_EQ(RunScore.lockonHits, c.lockon);
+        EXPECT_EQ(RunScore.destroyed, c.destroyed);
+        EXPECT_EQ(GameConfig.statChargeGatling, c.chargedGatling);
+    }
+}
+
+TEST_F(EnemyScoreTest, HitsAndOverkillScoreTheirPoints)
+{
+    struct Case {
+        bool withShot;
+        u32 shotFlags;
+        s32 shotType;
+        u32 hitPoints;
+        u32 overkillPoints;
+    };
+    const Case cases[] = {
+        {false, 0, 1, 10, 80},
+        {true, PSHOT_GATLING, 1, 10, 80},
+        {true, PSHOT_WINDER, 6, 4, 0},
+        {true, PSHOT_GATLING | PSHOT_BEAM, 9, 3, 20},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.shotFlags << "/" << c.shotType);
+        SetUp();
+        EnemyRecord* enemy = Spawn(TYPE_DYING);
+        PlayerShotRecord shot = MakeShot(c.shotFlags, c.shotType);
+        PlayerShotRecord* by = c.withShot ? &shot : nullptr;
+        Enemy_Damage(0, enemy, 1, by);
+        EXPECT_EQ(RunScore.score, c.hitPoints);
+        Enemy_Damage(0, enemy, 500, by); // the kill: 5000 points
+        RunScore = ScoreRecord{};
+        Enemy_Damage(0, enemy, 1, by);
+        EXPECT_EQ(RunScore.score, c.overkillPoints);
+        EXPECT_EQ(RunScore.destroyed, 0u);
+    }
+}
+
+TEST_F(EnemyScoreTest, BossesShowTheirGaugeAtTheSpawnAndGaugedTypesWhenHit)
+{
+    EnemyRecord* boss = Spawn(kBossType);
+    EXPECT_TRUE(HudState.flags & HUD_BOSS_SHOWN);
+    EXPECT_EQ(HudState.boss.enemy, boss);
+
+    EnemyRecord* small = Spawn(TYPE_SMALL);
+    EnemyRecord* gauged = Spawn(kGaugeType);
+    Enemy_Damage(0, small, 1, nullptr);
+    Enemy_Damage(0, gauged, 1, nullptr);
+    s32 shown = 0;
+    for (const HudEnemyGaugeSlot& slot : HudEnemyGauge) {
+        if (slot.flags & HUD_GAUGE_USED) {
+            EXPECT_EQ(slot.enemy, gauged);
+            ++shown;
+        }
+    }
+    EXPECT_EQ(shown, 1);
 }
 
 } // namespace

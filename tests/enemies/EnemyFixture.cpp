@@ -35,8 +35,7 @@ void EnemyTest::SetUp()
     // Every test enemy's script waits: its threads stay as the spawn set them.
     const char script[] = "wait 100000;\n";
     for (ScriptText& text : EnemyScriptSlots) {
-        std::memcpy(text.bytes, script, sizeof(script) - 1);
-        text.size = static_cast<s32>(sizeof(script) - 1);
+        Script_SetText(&text, script, static_cast<s32>(sizeof(script) - 1));
     }
 }
 

@@ -132,6 +132,16 @@ TEST_F(EnemyUpdateTest, MovementModes)
          },
          // t 0, 0.5, 1 in segment 0, then 0.5, 1 in segment 1; t passes 1 on frame 6.
          6, D3DXVECTOR3(4.0f, 0.0f, 0.0f), 0},
+        {"a one-segment path curves toward point 2",
+         [](EnemyRecord* e) {
+             e->moveMode = 6;
+             e->movePoints[1] = D3DXVECTOR3(2.0f, 0.0f, 0.0f);
+             e->movePoints[2] = D3DXVECTOR3(0.0f, 10.0f, 0.0f);
+             e->moveCount = 1;
+             e->moveSpeed = 0.5f;
+         },
+         // t = 0.5 on the curve through P0, P0, P1, P2: 0.5625 P1 - 0.0625 P2.
+         2, D3DXVECTOR3(1.125f, -0.625f, 0.0f), 6},
         {"circle 8 in x-y",
          [](EnemyRecord* e) {
              e->moveMode = 8;

@@ -33,8 +33,7 @@ protected:
         }
         // Every test enemy holds its own script.
         const char hold[] = "wait -1 ;";
-        std::memcpy(EnemyScriptSlots[0].bytes, hold, sizeof(hold) - 1);
-        EnemyScriptSlots[0].size = sizeof(hold) - 1;
+        Script_SetText(&EnemyScriptSlots[0], hold, static_cast<s32>(sizeof(hold) - 1));
         for (EnemyTypeRecord& type : mTypes) {
             type = EnemyTypeRecord{};
             type.hitPoints = 10;

@@ -98,6 +98,25 @@ TEST_F(EnemyAttackTest, SpawnCommandsPlaceNewEnemies)
     EXPECT_EQ(child.localPosition, D3DXVECTOR3(0, 0, 0));
 }
 
+TEST_F(EnemyAttackTest, AnEnemySpawnedByACommandRunsOnABudgetOfItsOwn)
+{
+    // Each spawned enemy's first run never waits and is cut off; the
+    // spawning run keeps its own budget and goes on.
+    SetScript(1, "enemy_req 2, 0.0, 0.0, 0.0 ; enemy_req 2, 0.0, 0.0, 0.0 ; enemy_req 2, 0.0, 0.0, 0.0 ;"
+                 " userdata_set 1 ; wait -1 ;");
+    SetScript(2, "L: userdata_add 1 ; bra \"L\" ;");
+    SetType(1, 100);
+    SetType(2, 100);
+    EnemyRecord* e = Spawn(0, 1);
+    EXPECT_EQ(e->userData, 1);
+    EXPECT_NE(e->threads[0].text, nullptr);
+    for (s32 n = 1; n <= 3; ++n) {
+        EXPECT_EQ(EnemyPool[n].type, 2) << n;
+        EXPECT_EQ(EnemyPool[n].threads[0].text, nullptr) << n;
+        EXPECT_GT(EnemyPool[n].userData, 100) << n;
+    }
+}
+
 TEST_F(EnemyAttackTest, ShotsLeaveFromTheEnemyFrameWithoutItsScale)
 {
     SetScript(1, "rot_set 0.0, 30.0, 0.0 ; shot 3, 90.0, 0.0, 0.0, 0.0 ; shot 3, 0.0, 0.0, 0.0, 1.0 ; stop ;");

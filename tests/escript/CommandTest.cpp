@@ -309,6 +309,9 @@ TEST_F(EnemyScriptTest, ArgumentsBeyondTheRecordStopTheScript)
         "move_path -1, 1.0, 2.0, 3.0 ; userdata_set 1 ; stop ;",
         "hit_set 24, 0, 0.0, 0.0, 0.0, 1.0 ; userdata_set 1 ; stop ;",
         "waitrand -2000000000, 2000000000 ; userdata_set 1 ; stop ;",
+        // Only variants 0 and 1 of the boss explosion exist.
+        "eft_bomb_boss 2147483647 ; userdata_set 1 ; stop ;",
+        "eft_bomb_boss -1 ; userdata_set 1 ; stop ;",
     };
     for (const char* source : sources) {
         SCOPED_TRACE(source);

@@ -4,6 +4,7 @@
 #include "KIV/KIV_Math.h"
 #include "Main/Demo/Main_SCtrlDemo.h"
 #include "Main/Main.h"
+#include "Main/Main_EnemySet.h"
 #include "Main/Main_Stage.h"
 
 #include <cstring>
@@ -32,6 +33,8 @@ void EnemyScriptTest::ResetGame()
         e = EnemyRecord{};
     }
     EnemyScript_Clear();
+    // Spawns take the stage's own types unless a test gives its own.
+    EnemySetController = EnemySetControllerRecord{};
     ScriptArgs = ScriptArgRecord{};
     DemoState = DemoStateRecord{};
     StageState = StageStateRecord{};
@@ -51,8 +54,7 @@ void EnemyScriptTest::SetScript(s32 slot, const std::string& source)
 {
     ScriptText& text = EnemyScriptSlots[slot];
     ASSERT_LT(source.size(), sizeof(text.bytes));
-    std::memcpy(text.bytes, source.data(), source.size());
-    text.size = static_cast<s32>(source.size());
+    Script_SetText(&text, source.data(), static_cast<s32>(source.size()));
 }
 
 void EnemyScriptTest::SetType(s32 type, s32 hitPoints, u32 typeFlags, s32 scriptSlot)

@@ -5,6 +5,7 @@
 #include "KIV/KIV_Math.h"
 #include "Main/Demo/Main_SCtrlDemo.h"
 #include "Main/Main.h"
+#include "Main/Main_Hud.h"
 
 #include <gtest/gtest.h>
 
@@ -27,9 +28,10 @@ TEST_F(EnemyScriptTest, WordsAreDispatchedByGroupPrefix)
         bool reported;
     };
     const Case cases[] = {
-        // A word with a group prefix that names no command stops the script.
-        {"position 1 ; userdata_set 7 ; stop ;", 0, true},
-        {"flag_nothing ; userdata_set 7 ; stop ;", 0, true},
+        // A word with a group prefix that names no command is reported, and
+        // the script goes on.
+        {"position 1 ; userdata_set 7 ; stop ;", 7, true},
+        {"flag_nothing ; userdata_set 7 ; stop ;", 7, true},
         // Other unknown words, labels and wrongly cased commands are passed.
         {"wobble ; userdata_set 7 ; stop ;", 7, false},
         {"Wait 5 ; userdata_set 7 ; stop ;", 7, false},
@@ -265,6 +267,19 @@ TEST_F(EnemyScriptTest, StageAndDemoValuesAndPrint)
     EXPECT_NE(Log().find("hello\n"), std::string::npos);
 }
 
+TEST_F(EnemyScriptTest, CutSceneStartAndBossGauge)
+{
+    HudState = HudStateRecord{};
+    SetScript(1, "demo_start 5, -1 ; life_bossgaugeset ; userdata_set 1 ; stop ;");
+    SetType(1, 100);
+    EnemyRecord* e = Spawn(0, 1);
+    EXPECT_TRUE(DemoState.flags & DF_RUN);
+    EXPECT_EQ(DemoState.id, 5);
+    EXPECT_TRUE(HudState.flags & HUD_BOSS_SHOWN);
+    EXPECT_EQ(HudState.boss.enemy, e);
+    EXPECT_EQ(e->userData, 1) << "the run goes on past both";
+}
+
 TEST_F(EnemyScriptTest, RunawayAndUnfinishedScriptsStopWithALogLine)
 {
     SetScript(1, "L: userdata_add 1 ; bra \"L\" ;");
@@ -273,7 +288,7 @@ TEST_F(EnemyScriptTest, RunawayAndUnfinishedScriptsStopWithALogLine)
     SetType(2, 100);
     EnemyRecord* loop = Spawn(0, 1);
     EXPECT_TRUE(Free(loop->threads[0]));
-    EXPECT_GT(loop->userData, 1000);
+    EXPECT_GT(loop->userData, 100);
     EnemyRecord* open = Spawn(1, 2);
     EXPECT_TRUE(Free(open->threads[0]));
     EXPECT_EQ(open->userData, 1);

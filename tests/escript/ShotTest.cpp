@@ -7,6 +7,7 @@
 #include "KIV/KIV_Math.h"
 #include "Main/Main.h"
 #include "Main/Main_Camera.h"
+#include "Main/Main_Score.h"
 #include "Main/Main_Stage.h"
 #include "Player/Player.h"
 
@@ -484,22 +485,30 @@ TEST_F(EnemyShotTest, PlayerShotsDestroyWhatTheirKindAllows)
     normal.flags = PSHOT_GATLING;
     PlayerShotRecord charge{};
     charge.flags = PSHOT_CHARGE;
+    // Scored as a destroyed shot (a kill), with the weapon of the player
+    // shot while the lock-on cursor is off.
     struct Case {
         s32 kind;
         u32 typeFlags;
         const PlayerShotRecord* by;
         bool destroyed;
+        u32 points;
+        u32 gatlingHits;
+        bool lockOnCursor;
     };
     const Case cases[] = {
-        {1, SHOTF_DESTRUCTIBLE, &normal, true},
-        {1, SHOTF_DESTRUCTIBLE | SHOTF_BURST, nullptr, true},
-        {1, 0, &normal, false},
-        {1, 0, &charge, true},
-        {2, SHOTF_DESTRUCTIBLE, &charge, false},
+        {1, SHOTF_DESTRUCTIBLE, &normal, true, 10, 1, false},
+        {1, SHOTF_DESTRUCTIBLE, &normal, true, 10, 0, true},
+        {1, SHOTF_DESTRUCTIBLE | SHOTF_BURST, nullptr, true, 10, 0, false},
+        {1, 0, &normal, false, 0, 0, false},
+        {1, 0, &charge, true, 100, 0, false},
+        {2, SHOTF_DESTRUCTIBLE, &charge, false, 0, 0, false},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.kind << " " << c.typeFlags);
+        SCOPED_TRACE(testing::Message() << c.kind << " " << c.typeFlags << " " << c.lockOnCursor);
         SetUp();
+        RunScore = ScoreRecord{};
+        PlayerState.lockOn.flags = c.lockOnCursor ? LOCKON_FLAG_ACTIVE : 0;
         mType.kind = c.kind;
         mType.flags = SHOTF_NOCLIP | c.typeFlags;
         ShotRecord* shot = Fire(D3DXVECTOR3(1, 2, 3));
@@ -507,7 +516,11 @@ TEST_F(EnemyShotTest, PlayerShotsDestroyWhatTheirKindAllows)
         EnemyShot_DestroyByPlayer(shot, c.by);
         EXPECT_EQ(!Live(shot), c.destroyed);
         EXPECT_EQ(shot->position, D3DXVECTOR3(1, 2, 3));
+        EXPECT_EQ(RunScore.score, c.points);
+        EXPECT_EQ(RunScore.destroyed, c.destroyed ? 1u : 0u);
+        EXPECT_EQ(RunScore.gatlingHits, c.gatlingHits);
     }
+    PlayerState.lockOn.flags = 0;
 }
 
 } // namespace

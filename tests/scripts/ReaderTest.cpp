@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include "TestSupport.h"
+
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -188,6 +191,40 @@ struct LabelCase {
     s32 expected;
 };
 
+// The label search as a plain scan of the text: what the index must answer.
+s32 ScanForLabel(const std::string& text, const std::string& name)
+{
+    const std::string pattern = name + ":";
+    const s32 size = static_cast<s32>(text.size());
+    auto at = [&](s32 p, char a, char b) { return p + 1 < size && text[p] == a && text[p + 1] == b; };
+    auto matches = [&](s32 p) { return text.compare(static_cast<std::size_t>(p), pattern.size(), pattern) == 0; };
+    if (matches(0)) {
+        return static_cast<s32>(pattern.size());
+    }
+    for (s32 p = 1; p < size; ++p) {
+        if (at(p, '/', '/')) {
+            while (p < size && text[p] != '\n') {
+                ++p;
+            }
+        } else if (at(p, '/', '*') && !(text[p - 1] == '*')) {
+            do {
+                ++p;
+            } while (p < size && !(text[p - 1] == '*' && text[p] == '/'));
+        }
+        if (p < size && matches(p)) {
+            return p + static_cast<s32>(pattern.size());
+        }
+    }
+    return -1;
+}
+
+s32 FindInText(std::string_view bytes, const char* name)
+{
+    const auto text = std::make_unique<ScriptText>();
+    Script_SetText(text.get(), bytes.data(), static_cast<s32>(bytes.size()));
+    return Script_FindLabel(text.get(), name);
+}
+
 TEST(FindLabel, FindsFirstOccurrence)
 {
     const LabelCase cases[] = {
@@ -205,12 +242,80 @@ TEST(FindLabel, FindsFirstOccurrence)
         {"x /* A1:", "A1", -1},
         {"x // A1:", "A1", -1},
         {"", "A1", -1},
+        // Names no label line could carry are never found.
+        {"a b: x", "a b", -1},
+        {"x: y", "", -1},
     };
     for (const LabelCase& c : cases) {
         SCOPED_TRACE(c.text);
-        const ExactText text(c.text);
-        EXPECT_EQ(Script_FindLabel(text.bytes(), text.size(), c.name), c.expected);
+        EXPECT_EQ(FindInText(c.text, c.name), c.expected);
     }
+}
+
+// The index answers as the scan does, for every name in texts made of the
+// bytes that matter to comments, labels and words.
+TEST(FindLabel, IndexAgreesWithAScanOfTheText)
+{
+    const char alphabet[] = "AB1:/*\n x\";";
+    u32 seed = 12345;
+    auto next = [&]() {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) & 0x7fff;
+    };
+    for (s32 round = 0; round < 400; ++round) {
+        std::string text;
+        const u32 length = next() % 48;
+        for (u32 n = 0; n < length; ++n) {
+            text += alphabet[next() % (sizeof(alphabet) - 1)];
+        }
+        const auto slot = std::make_unique<ScriptText>();
+        Script_SetText(slot.get(), text.data(), static_cast<s32>(text.size()));
+        for (std::size_t from = 0; from < text.size(); ++from) {
+            for (std::size_t size = 1; size <= 4 && from + size <= text.size(); ++size) {
+                const std::string name = text.substr(from, size);
+                if (name.find_first_of(" \n;\":") != std::string::npos) {
+                    continue;
+                }
+                ASSERT_EQ(Script_FindLabel(slot.get(), name.c_str()), ScanForLabel(text, name))
+                    << "text \"" << text << "\" name \"" << name << "\"";
+            }
+        }
+    }
+}
+
+// Every label the sample scripts name, and every string they pass, is
+// found where a scan of the text finds it.
+TEST(FindLabel, SampleScriptsBranchWhereAScanWould)
+{
+    s32 files = 0;
+    s32 names = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(SAMPLE_SCRIPTS)) {
+        if (entry.path().extension() != ".stx") {
+            continue;
+        }
+        ++files;
+        const std::string bytes = lvtest::ReadFile(entry.path().string());
+        const auto text = std::make_unique<ScriptText>();
+        ASSERT_TRUE(Script_SetText(text.get(), bytes.data(), static_cast<s32>(bytes.size())));
+        char word[SCRIPT_WORD_SIZE];
+        for (s32 offset = 0; offset < text->size;) {
+            ScriptArgs.str[0] = '\0';
+            const s32 next = Script_ReadCommand(text->bytes, text->size, offset, word);
+            if (word[0] == '\0' || next <= offset) {
+                break;
+            }
+            const bool label = next < text->size && text->bytes[next] == ':';
+            const std::string name = label ? std::string(word) : std::string(ScriptArgs.str);
+            if (!name.empty()) {
+                ++names;
+                EXPECT_EQ(Script_FindLabel(text.get(), name.c_str()), ScanForLabel(bytes, name))
+                    << entry.path() << ": " << name;
+            }
+            offset = label ? next + 1 : next;
+        }
+    }
+    EXPECT_GT(files, 0);
+    EXPECT_GT(names, 0);
 }
 
 } // namespace

@@ -7,6 +7,9 @@
 
 namespace scripttest {
 
+// The commands of one run, up to the one that yields.
+static void RunCommands(Owner* owner, ScriptThread* thread, s32 index);
+
 void Start(Owner* owner, const ScriptText* text)
 {
     owner->threads[0] = ScriptThread{};
@@ -35,10 +38,17 @@ void Frame(Owner* owner)
 void Exec(void* context, ScriptThread* thread, s32 index)
 {
     Owner* owner = static_cast<Owner*>(context);
+    const ScriptRunContext outer = ScriptRun_Begin(owner);
+    RunCommands(owner, thread, index);
+    ScriptRun_End(outer);
+}
+
+static void RunCommands(Owner* owner, ScriptThread* thread, s32 index)
+{
     char word[SCRIPT_WORD_SIZE];
-    for (s32 n = 0;; ++n) {
+    for (;;) {
         std::memset(word, 0, sizeof(word));
-        if (!ScriptThread_Read(thread, word, n)) {
+        if (!ScriptThread_Read(thread, word)) {
             return;
         }
         const std::string command = word;
@@ -80,9 +90,7 @@ void Exec(void* context, ScriptThread* thread, s32 index)
 std::unique_ptr<ScriptText> MakeText(std::string_view bytes)
 {
     auto text = std::make_unique<ScriptText>();
-    Script_ClearText(text.get());
-    std::memcpy(text->bytes, bytes.data(), bytes.size());
-    text->size = static_cast<s32>(bytes.size());
+    Script_SetText(text.get(), bytes.data(), static_cast<s32>(bytes.size()));
     return text;
 }
 

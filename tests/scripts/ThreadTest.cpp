@@ -182,14 +182,45 @@ TEST_F(ScriptThreadTest, RunawayAndUnendingScriptsStopTheirThread)
     // A loop with no wait is cut off and its thread freed.
     Run("L:\nmark 1;\nbra \"L\";", 1);
     EXPECT_EQ(mOwner.threads[0].text, nullptr);
-    EXPECT_LT(mOwner.trace.size(), static_cast<std::size_t>(SCRIPT_RUN_LIMIT));
-    EXPECT_NE(Log().find("ran 65536 commands without waiting"), std::string::npos);
+    EXPECT_LT(mOwner.trace.size(), static_cast<std::size_t>(SCRIPT_RUN_BUDGET / SCRIPT_COMMAND_WORK));
+    EXPECT_NE(Log().find("slot 0 spent its run's work without waiting"), std::string::npos);
 
     // A script that runs out of text ends like stop.
     mOwner = Owner{};
     EXPECT_EQ(Run("mark 1;\nwait 2;\nmark 2;\n// end", 3), (Trace{"0/0/1", "1/0/2"}));
     EXPECT_EQ(mOwner.threads[0].text, nullptr);
     EXPECT_NE(Log().find("slot 0 ended without a wait or stop"), std::string::npos);
+}
+
+TEST_F(ScriptThreadTest, WorkIsBoundedPerThreadStepWhateverTheScriptStarts)
+{
+    // Thread 2 keeps starting thread 1 below it, which runs at once inside
+    // thread 2's run: the nested runs share thread 2's budget, so one frame
+    // costs about two budgets (thread 1's own step, then thread 2's).
+    mText = MakeText("substart \"R\"; substart \"C\"; wait 100;\n"
+                     "C: substart \"R\"; bra \"C\";\n"
+                     "R: bra \"R\";\n");
+    Start(&mOwner, mText.get());
+    const u64 before = ScriptRun_TotalWork();
+    Frame(&mOwner);
+    const u64 work = ScriptRun_TotalWork() - before;
+    EXPECT_GT(work, static_cast<u64>(SCRIPT_RUN_BUDGET));
+    EXPECT_LT(work, static_cast<u64>(3 * SCRIPT_RUN_BUDGET));
+    EXPECT_EQ(mOwner.threads[1].text, nullptr);
+    EXPECT_EQ(mOwner.threads[2].text, nullptr);
+    EXPECT_NE(mOwner.threads[0].text, nullptr) << "thread 0 waits, untouched";
+
+    // A command that passes a long text costs its bytes: a run of them is
+    // cut off before it has read the budget's worth of bytes many times over.
+    mOwner = Owner{};
+    std::string longArgs = "L: mark";
+    longArgs.append(30000, ',');
+    longArgs += " 1;\nbra \"L\";";
+    mText = MakeText(longArgs);
+    const u64 start = ScriptRun_TotalWork();
+    Start(&mOwner, mText.get());
+    EXPECT_LT(ScriptRun_TotalWork() - start, static_cast<u64>(SCRIPT_RUN_BUDGET + 2 * SCRIPT_TEXT_SIZE));
+    EXPECT_LE(mOwner.trace.size(), 5u);
 }
 
 } // namespace

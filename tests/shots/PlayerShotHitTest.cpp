@@ -192,10 +192,12 @@ TEST_F(PlayerShotHitTest, ChargeShotsCutEnemyBeams)
     KIV_SetMtxRow(&mFrames[0], 3, &atSide);
     // A winder-charge blast sphere of radius 2 at the origin, as type 15.
     PlayerShotRecord* shot = Fire(15, D3DXVECTOR3(0, 0, 0), 0.0f, PSHOT_CHARGE | PSHOT_WINDER);
+    RunScore = ScoreRecord{};
     PlayerShot_Update(shot);
     EXPECT_EQ(behind->length, 0.01f);
     EXPECT_GT(side->length, 0.01f);
     EXPECT_LT(side->length, 10.0f);
+    EXPECT_EQ(RunScore.score, 40u) << "20 points a cut";
 }
 
 TEST_F(PlayerShotHitTest, LockOnSalvoShotsMeetEnemyShotsOnlyWithTheChargeFlag)

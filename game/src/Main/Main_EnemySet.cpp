@@ -6,9 +6,8 @@
 #include "Main/Enemy/Main_EnemyShot.h"
 #include "Main/Main.h"
 #include "Player/Player.h"
-#include "port/text.h"
 
-#include <cstring>
+#include <iterator>
 
 EnemySetControllerRecord EnemySetController;
 ScriptText EnemySetSlots[ENEMYSET_SLOTS];
@@ -22,178 +21,200 @@ constexpr f32 kDegToRad = 3.14159265358979f / 180.0f;
 // enemy_setrot adds it to its degrees.
 constexpr f32 kSpawnTurn = 270.0f;
 
-enum EnemySetCommand : s32 {
-    ESC_ENEMY_SET,
-    ESC_ENEMY_SETROT,
-    ESC_ENEMY_SETDEPTH,
-    ESC_DEMO_START,
-    ESC_DEMO_ORDER,
-    ESC_WAIT,
-    ESC_WAIT_DESTROY,
-    ESC_BRA,
-    ESC_BRA_FRAME,
-    ESC_SUBSTART,
-    ESC_ORDER_BRA,
-    ESC_ORDER_SUB,
-    ESC_ORDER_RESET,
-    ESC_LOOP_SET,
-    ESC_LOOP,
-    ESC_LOOPAUTO,
-    ESC_BONUSTIME_START,
-    ESC_BONUSTIME_END,
-    ESC_BOSSMODE_START,
-    ESC_BOSSMODE_END,
-    ESC_END,
-    ESC_NONE = -1,
+enum EnemySetCmdResult : s32 {
+    SETCMD_NEXT,
+    SETCMD_YIELD,
 };
 
-struct CommandName {
-    const char* word;
-    EnemySetCommand id;
-};
-
-const CommandName kEnemyCommands[] = {
-    {"enemy_set", ESC_ENEMY_SET},
-    {"enemy_setrot", ESC_ENEMY_SETROT},
-    {"enemy_setdepth", ESC_ENEMY_SETDEPTH},
-};
-const CommandName kDemoCommands[] = {
-    {"demo_start", ESC_DEMO_START},
-    {"demo_order", ESC_DEMO_ORDER},
-};
-const CommandName kOtherCommands[] = {
-    {"wait", ESC_WAIT},
-    {"wait_destroy", ESC_WAIT_DESTROY},
-    {"bra", ESC_BRA},
-    {"bra_frame", ESC_BRA_FRAME},
-    {"substart", ESC_SUBSTART},
-    {"order_bra", ESC_ORDER_BRA},
-    {"order_sub", ESC_ORDER_SUB},
-    {"order_reset", ESC_ORDER_RESET},
-    {"loop_set", ESC_LOOP_SET},
-    {"loop", ESC_LOOP},
-    {"loopauto", ESC_LOOPAUTO},
-    {"bonustime_start", ESC_BONUSTIME_START},
-    {"bonustime_end", ESC_BONUSTIME_END},
-    {"bossmode_start", ESC_BOSSMODE_START},
-    {"bossmode_end", ESC_BOSSMODE_END},
-    {"end", ESC_END},
-};
-
-template <std::size_t N>
-EnemySetCommand Find(const CommandName (&table)[N], const char* word)
-{
-    for (const CommandName& name : table) {
-        if (std::strcmp(name.word, word) == 0) {
-            return name.id;
-        }
-    }
-    return ESC_NONE;
-}
-
-EnemySetCommand Lookup(const char* word)
-{
-    if (std::strncmp(word, "enem", 4) == 0) {
-        return Find(kEnemyCommands, word);
-    }
-    if (std::strncmp(word, "demo", 4) == 0) {
-        return Find(kDemoCommands, word);
-    }
-    return Find(kOtherCommands, word);
-}
+using C = EnemySetControllerRecord;
+using T = ScriptThread;
 
 void Spawn(const D3DXVECTOR3& position, const D3DXVECTOR3& rotation)
 {
     Enemy_Spawn(A.i[0], &position, &rotation, nullptr, -1);
 }
 
-// True when the command yields the thread.
-bool Run(EnemySetControllerRecord* c, ScriptThread* t, s32 index, EnemySetCommand id)
+EnemySetCmdResult EnemySetCmd(C*, T*, s32)
 {
-    switch (id) {
-    case ESC_ENEMY_SET:
-        Spawn(D3DXVECTOR3(A.f[0], A.f[1], A.f[2]), D3DXVECTOR3(0.0f, kSpawnTurn, 0.0f));
-        return false;
-    case ESC_ENEMY_SETROT:
-        Spawn(D3DXVECTOR3(A.f[0], A.f[1], A.f[2]),
-              D3DXVECTOR3(A.f[3] * kDegToRad, (A.f[4] + kSpawnTurn) * kDegToRad, A.f[5] * kDegToRad));
-        return false;
-    case ESC_ENEMY_SETDEPTH: {
-        D3DXVECTOR3 position(A.f[0], A.f[1], A.f[2]);
-        if (ViewMode == 1) {
-            position.z = PlayerState.position.z;
-        } else {
-            position.y = PlayerState.position.y;
-        }
-        Spawn(position, D3DXVECTOR3(0.0f, kSpawnTurn, 0.0f));
-        return false;
+    Spawn(D3DXVECTOR3(A.f[0], A.f[1], A.f[2]), D3DXVECTOR3(0.0f, kSpawnTurn, 0.0f));
+    return SETCMD_NEXT;
+}
+
+EnemySetCmdResult EnemySetRot(C*, T*, s32)
+{
+    Spawn(D3DXVECTOR3(A.f[0], A.f[1], A.f[2]),
+          D3DXVECTOR3(A.f[3] * kDegToRad, (A.f[4] + kSpawnTurn) * kDegToRad, A.f[5] * kDegToRad));
+    return SETCMD_NEXT;
+}
+
+EnemySetCmdResult EnemySetDepth(C*, T*, s32)
+{
+    D3DXVECTOR3 position(A.f[0], A.f[1], A.f[2]);
+    if (ViewMode == 1) {
+        position.z = PlayerState.position.z;
+    } else {
+        position.y = PlayerState.position.y;
     }
-    case ESC_DEMO_START:
-        // The cut-scene stops the controller from the next tick; this run goes on.
-        Demo_Start(A.i[0], A.i[1]);
-        return false;
-    case ESC_DEMO_ORDER:
-        Demo_Request(DF_REQCLEAR, static_cast<u16>(A.i[0]), static_cast<u16>(A.i[1]));
-        return false;
-    case ESC_WAIT:
-        ScriptCmd_Wait(t);
-        return true;
-    case ESC_WAIT_DESTROY:
-        t->flags |= ENEMYSET_WAIT_DESTROY;
-        t->wait = 0;
-        return true;
-    case ESC_BRA:
+    Spawn(position, D3DXVECTOR3(0.0f, kSpawnTurn, 0.0f));
+    return SETCMD_NEXT;
+}
+
+// The cut-scene stops the controller from the next tick; this run goes on.
+EnemySetCmdResult DemoStart(C*, T*, s32)
+{
+    Demo_Start(A.i[0], A.i[1]);
+    return SETCMD_NEXT;
+}
+
+EnemySetCmdResult DemoOrder(C*, T*, s32)
+{
+    Demo_Request(DF_REQCLEAR, static_cast<u16>(A.i[0]), static_cast<u16>(A.i[1]));
+    return SETCMD_NEXT;
+}
+
+EnemySetCmdResult Wait(C*, T* t, s32)
+{
+    ScriptCmd_Wait(t);
+    return SETCMD_YIELD;
+}
+
+EnemySetCmdResult WaitDestroy(C*, T* t, s32)
+{
+    t->flags |= ENEMYSET_WAIT_DESTROY;
+    t->wait = 0;
+    return SETCMD_YIELD;
+}
+
+EnemySetCmdResult Bra(C*, T* t, s32)
+{
+    ScriptCmd_Bra(t);
+    return SETCMD_NEXT;
+}
+
+EnemySetCmdResult BraFrame(C* c, T* t, s32)
+{
+    if (c->frame >= A.i[0]) {
         ScriptCmd_Bra(t);
-        return false;
-    case ESC_BRA_FRAME:
-        if (c->frame >= A.i[0]) {
-            ScriptCmd_Bra(t);
-        }
-        return false;
-    case ESC_SUBSTART: {
-        const s32 started = ScriptCmd_SubStart(c->threads, ENEMYSET_THREADS, t);
-        // A thread the tick's loop has already passed runs now.
-        if (started >= 0 && started < index) {
-            EnemySet_Exec(c, &c->threads[started], started);
-        }
-        return false;
     }
-    case ESC_ORDER_BRA:
-        ScriptCmd_OrderArm(c->timers, ENEMYSET_TIMERS, t, 0);
-        return false;
-    case ESC_ORDER_SUB:
-        ScriptCmd_OrderArm(c->timers, ENEMYSET_TIMERS, t, ORDER_SUB);
-        return false;
-    case ESC_ORDER_RESET:
-        ScriptCmd_OrderReset(c->timers, ENEMYSET_TIMERS);
-        return false;
-    case ESC_LOOP_SET:
-        ScriptCmd_LoopSet(t);
-        return false;
-    case ESC_LOOP:
-        ScriptCmd_Loop(t);
-        return false;
-    case ESC_LOOPAUTO:
-        ScriptCmd_LoopAuto(t);
-        return false;
-    case ESC_BONUSTIME_START:
-        Score_StartBonusTime(static_cast<u32>(A.i[0]));
-        return false;
-    case ESC_BONUSTIME_END:
-        Score_EndBonusTime();
-        return false;
-    case ESC_BOSSMODE_START:
-        Demo_BossModeStart(A.i[0]);
-        return false;
-    case ESC_BOSSMODE_END:
-        Demo_BossModeEnd(A.i[0]);
-        return false;
-    case ESC_END:
-        ScriptCmd_Stop(t);
-        return true;
-    default:
-        return false;
+    return SETCMD_NEXT;
+}
+
+// A thread the tick's loop has already passed runs now.
+EnemySetCmdResult SubStart(C* c, T* t, s32 index)
+{
+    const s32 started = ScriptCmd_SubStart(c->threads, ENEMYSET_THREADS, t);
+    if (started >= 0 && started < index) {
+        EnemySet_Exec(c, &c->threads[started], started);
     }
+    return SETCMD_NEXT;
+}
+
+EnemySetCmdResult OrderBra(C* c, T* t, s32)
+{
+    ScriptCmd_OrderArm(c->timers, ENEMYSET_TIMERS, t, 0);
+    return SETCMD_NEXT;
+}
+
+EnemySetCmdResult OrderSub(C* c, T* t, s32)
+{
+    ScriptCmd_OrderArm(c->timers, ENEMYSET_TIMERS, t, ORDER_SUB);
+    return SETCMD_NEXT;
+}
+
+EnemySetCmdResult OrderReset(C* c, T*, s32)
+{
+    ScriptCmd_OrderReset(c->timers, ENEMYSET_TIMERS);
+    return SETCMD_NEXT;
+}
+
+EnemySetCmdResult LoopSet(C*, T* t, s32)
+{
+    ScriptCmd_LoopSet(t);
+    return SETCMD_NEXT;
+}
+
+EnemySetCmdResult Loop(C*, T* t, s32)
+{
+    ScriptCmd_Loop(t);
+    return SETCMD_NEXT;
+}
+
+EnemySetCmdResult LoopAuto(C*, T* t, s32)
+{
+    ScriptCmd_LoopAuto(t);
+    return SETCMD_NEXT;
+}
+
+EnemySetCmdResult BonusTimeStart(C*, T*, s32)
+{
+    Score_StartBonusTime(static_cast<u32>(A.i[0]));
+    return SETCMD_NEXT;
+}
+
+EnemySetCmdResult BonusTimeEnd(C*, T*, s32)
+{
+    Score_EndBonusTime();
+    return SETCMD_NEXT;
+}
+
+EnemySetCmdResult BossModeStart(C*, T*, s32)
+{
+    Demo_BossModeStart(A.i[0]);
+    return SETCMD_NEXT;
+}
+
+EnemySetCmdResult BossModeEnd(C*, T*, s32)
+{
+    Demo_BossModeEnd(A.i[0]);
+    return SETCMD_NEXT;
+}
+
+EnemySetCmdResult End(C*, T* t, s32)
+{
+    ScriptCmd_Stop(t);
+    return SETCMD_YIELD;
+}
+
+using EnemySetCmdFunc = EnemySetCmdResult (*)(C*, T*, s32);
+
+const ScriptCommand<EnemySetCmdFunc> kEnemyCommands[] = {
+    {"enemy_set", EnemySetCmd},
+    {"enemy_setrot", EnemySetRot},
+    {"enemy_setdepth", EnemySetDepth},
+};
+const ScriptCommand<EnemySetCmdFunc> kDemoCommands[] = {
+    {"demo_start", DemoStart},
+    {"demo_order", DemoOrder},
+};
+const ScriptCommand<EnemySetCmdFunc> kOtherCommands[] = {
+    {"wait", Wait},
+    {"wait_destroy", WaitDestroy},
+    {"bra", Bra},
+    {"bra_frame", BraFrame},
+    {"substart", SubStart},
+    {"order_bra", OrderBra},
+    {"order_sub", OrderSub},
+    {"order_reset", OrderReset},
+    {"loop_set", LoopSet},
+    {"loop", Loop},
+    {"loopauto", LoopAuto},
+    {"bonustime_start", BonusTimeStart},
+    {"bonustime_end", BonusTimeEnd},
+    {"bossmode_start", BossModeStart},
+    {"bossmode_end", BossModeEnd},
+    {"end", End},
+};
+
+const ScriptInterpreter<C, EnemySetCmdResult>& Interpreter()
+{
+    static const ScriptInterpreter<C, EnemySetCmdResult> interpreter(
+        {
+            {"enem", {kEnemyCommands, static_cast<s32>(std::size(kEnemyCommands))}},
+            {"demo", {kDemoCommands, static_cast<s32>(std::size(kDemoCommands))}},
+            {nullptr, {kOtherCommands, static_cast<s32>(std::size(kOtherCommands))}},
+        },
+        SCRIPT_UNKNOWN_ALL, "EnemySet: unknown command \"%s\" in set %d skipped");
+    return interpreter;
 }
 
 void ExecThread(void* owner, ScriptThread* thread, s32 index)
@@ -263,25 +284,5 @@ void EnemySet_Update()
 
 void EnemySet_Exec(EnemySetControllerRecord* controller, ScriptThread* thread, s32 index)
 {
-    char word[SCRIPT_WORD_SIZE];
-    for (s32 read = 0;; ++read) {
-        if (!ScriptThread_Read(thread, word, read)) {
-            return;
-        }
-        const EnemySetCommand id = Lookup(word);
-        if (id == ESC_NONE) {
-            // Label lines read as their name up to the ':'; only other
-            // words are worth a line.
-            const ScriptText* text = thread->text;
-            const bool label = thread->offset < text->size && text->bytes[thread->offset] == ':';
-            if (!label) {
-                Orb::Logger::Warning("EnemySet: unknown command \"%s\" in set %d skipped", TEXT_ToUtf8(word).c_str(),
-                                     thread->slot);
-            }
-            continue;
-        }
-        if (Run(controller, thread, index, id)) {
-            return;
-        }
-    }
+    Interpreter().Run(controller, thread, index);
 }

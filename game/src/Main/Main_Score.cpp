@@ -6,6 +6,7 @@
 #include "Main/Demo/Main_SCtrlDemo.h"
 #include "Main/Main.h"
 #include "Player/Player.h"
+#include "Player/PlayerShot.h"
 #include "SaveData.h"
 #include "SoundDS/OrbDSound.h"
 #include "port/os.h"
@@ -24,12 +25,12 @@ constexpr s64 kScoreMax = 99999999;
 constexpr s32 kShieldMax = 9;
 constexpr u32 kStageCount = 7;
 
-constexpr u32 kKindGatling = 0x1;
-constexpr u32 kKindWinder = 0x2;
-constexpr u32 kKindLockon = 0x4;
-constexpr u32 kKindKill = 0x8;
-constexpr u32 kKindBonusItem = 0x10;
-constexpr u32 kKindCharged = 0x20;
+constexpr u32 kKindGatling = SCORE_KIND_GATLING;
+constexpr u32 kKindWinder = SCORE_KIND_WINDER;
+constexpr u32 kKindLockon = SCORE_KIND_LOCKON;
+constexpr u32 kKindKill = SCORE_KIND_KILL;
+constexpr u32 kKindBonusItem = SCORE_KIND_ITEM;
+constexpr u32 kKindCharged = SCORE_KIND_CHARGED;
 
 constexpr int kSeExtend = 3;
 
@@ -194,6 +195,24 @@ void Score_Add(u32 kind, s32 points)
         ++GameConfig.statChargeGatling;
         SetStat("StatChargeGatling", GameConfig.statChargeGatling);
     }
+}
+
+u32 Score_WeaponKind(const PlayerShotRecord* shot)
+{
+    if (!shot || (PlayerState.lockOn.flags & LOCKON_FLAG_ACTIVE)) {
+        return 0;
+    }
+    u32 kind = 0;
+    if (shot->flags & PSHOT_GATLING) {
+        kind |= kKindGatling;
+    }
+    if (shot->flags & PSHOT_WINDER) {
+        kind |= kKindWinder;
+    }
+    if (shot->flags & PSHOT_LOCKON) {
+        kind |= kKindLockon;
+    }
+    return kind;
 }
 
 void Score_CountPlayTime()

@@ -7,6 +7,8 @@
 
 #include <cstddef>
 
+struct PlayerShotRecord;
+
 constexpr u32 PLAYER_NAME_SIZE = 16;
 
 // One run's or one stage's score: 19 little-endian words.
@@ -66,10 +68,21 @@ extern RankingEntry LastRunEntry;
 void Score_InitRecord(ScoreRecord* record);
 // The run record and the record of the current stage.
 void Score_GetRecords(ScoreRecord** run, ScoreRecord** stage);
+// Score_Add kind bits.
+constexpr u32 SCORE_KIND_GATLING = 0x1;
+constexpr u32 SCORE_KIND_WINDER = 0x2;
+constexpr u32 SCORE_KIND_LOCKON = 0x4;
+constexpr u32 SCORE_KIND_KILL = 0x8;
+constexpr u32 SCORE_KIND_ITEM = 0x10;
+constexpr u32 SCORE_KIND_CHARGED = 0x20;
+
 // Every award of points; kind bits count hits (0x1 Gatling, 0x2 Winder,
 // 0x4 Lock-on), kills (0x8, with 0x20 a charged Gatling kill) and bonus
 // items (0x10). Refills one shield when a score step is crossed.
 void Score_Add(u32 kind, s32 points);
+// The weapon kind bits a player shot earns (its flags 0x2, 0x4, 0x8 as
+// 0x1, 0x2, 0x4); none without a shot or while the lock-on cursor is active.
+u32 Score_WeaponKind(const PlayerShotRecord* shot);
 // Once per game frame.
 void Score_CountPlayTime();
 ScoreRecord* Score_StartBonusTime(u32 pointsPerItem);

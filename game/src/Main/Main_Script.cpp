@@ -5,6 +5,7 @@
 #include "IO/OrbFileManager.h"
 #include "port/text.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <climits>
 #include <cmath>
@@ -15,6 +16,9 @@
 ScriptArgRecord ScriptArgs;
 
 namespace {
+
+ScriptRunContext s_run = {nullptr, 0, false};
+u64 s_totalWork = 0;
 
 constexpr u32 kBossRushScripts = 0x10; // GameModeFlags
 constexpr u32 kRemasterScripts = 0x20;
@@ -111,6 +115,99 @@ bool LoopAgain(ScriptThread* thread)
         thread->loopCount -= 1;
     }
     return thread->loopCount >= 0;
+}
+
+
+// Bytes a label name may hold: those that cannot end a word or a command.
+bool IsLabelByte(char c)
+{
+    switch (c) {
+    case ' ':
+    case '\t':
+    case '\r':
+    case '\n':
+    case ';':
+    case ',':
+    case '=':
+    case '(':
+    case ')':
+    case '"':
+    case ':':
+    case '\0':
+        return false;
+    default:
+        return true;
+    }
+}
+
+u32 LabelHash(const char* name, s32 length)
+{
+    u32 hash = 2166136261u;
+    for (s32 n = 0; n < length; ++n) {
+        hash = (hash ^ static_cast<u8>(name[n])) * 16777619u;
+    }
+    return hash;
+}
+
+// -1, 0 or 1 as the label `a` sorts before, with or after the name
+// (hash, length, bytes): the index is searched in that order.
+s32 CompareLabel(const char* bytes, const ScriptLabel& a, u32 hash, s32 length, const char* name)
+{
+    if (a.hash != hash) {
+        return a.hash < hash ? -1 : 1;
+    }
+    if (a.length != length) {
+        return a.length < length ? -1 : 1;
+    }
+    const s32 c = std::memcmp(bytes + a.offset, name, static_cast<std::size_t>(length));
+    return c < 0 ? -1 : (c > 0 ? 1 : 0);
+}
+
+// Every name the label search could find: each run of label bytes (at most
+// SCRIPT_STR_SIZE - 1 long) that ends at a ':' and starts where the search
+// would test for a match, outside comments as the search passes them. One
+// entry per name, at its first offset.
+void IndexLabels(ScriptText* text)
+{
+    const char* bytes = text->bytes;
+    const s32 size = text->size;
+    std::vector<bool> tested(static_cast<std::size_t>(size), false);
+    if (size > 0) {
+        tested[0] = true;
+    }
+    for (s32 p = 1; p < size; ++p) {
+        if (StartsWith(bytes, size, p, '/', '/')) {
+            p = SkipLineComment(bytes, size, p);
+        } else if (BlockCommentAt(bytes, size, p)) {
+            p = SkipBlockComment(bytes, size, p);
+        }
+        if (p < size) {
+            tested[static_cast<std::size_t>(p)] = true;
+        }
+    }
+    std::vector<ScriptLabel>& labels = text->labels;
+    labels.clear();
+    for (s32 colon = 0; colon < size; ++colon) {
+        if (bytes[colon] != ':') {
+            continue;
+        }
+        for (s32 start = colon - 1; start >= 0 && colon - start < SCRIPT_STR_SIZE && IsLabelByte(bytes[start]);
+             --start) {
+            if (tested[static_cast<std::size_t>(start)]) {
+                const s32 length = colon - start;
+                labels.push_back(ScriptLabel{LabelHash(bytes + start, length), start, length});
+            }
+        }
+    }
+    std::sort(labels.begin(), labels.end(), [bytes](const ScriptLabel& a, const ScriptLabel& b) {
+        const s32 c = CompareLabel(bytes, a, b.hash, b.length, bytes + b.offset);
+        return c != 0 ? c < 0 : a.offset < b.offset;
+    });
+    labels.erase(std::unique(labels.begin(), labels.end(),
+                             [bytes](const ScriptLabel& a, const ScriptLabel& b) {
+                                 return CompareLabel(bytes, b, a.hash, a.length, bytes + a.offset) == 0;
+                             }),
+                 labels.end());
 }
 
 } // namespace
@@ -214,40 +311,51 @@ s32 Script_ReadCommand(const char* text, s32 size, s32 offset, char* word)
     return size;
 }
 
-s32 Script_FindLabel(const char* text, s32 size, const char* name)
+s32 Script_FindLabel(const ScriptText* text, const char* name)
 {
-    char pattern[SCRIPT_STR_SIZE + 1];
-    std::size_t length = std::strlen(name);
-    if (length > SCRIPT_STR_SIZE - 1) {
-        length = SCRIPT_STR_SIZE - 1;
+    const s32 length = static_cast<s32>(std::strlen(name));
+    if (length < 1 || length > SCRIPT_STR_SIZE - 1) {
+        return -1;
     }
-    std::memcpy(pattern, name, length);
-    pattern[length++] = ':';
-    const s32 patternSize = static_cast<s32>(length);
-
-    auto matches = [&](s32 p) {
-        return p + patternSize <= size && std::memcmp(text + p, pattern, length) == 0;
-    };
-    if (matches(0)) {
-        return patternSize;
-    }
-    for (s32 p = 1; p < size; ++p) {
-        if (StartsWith(text, size, p, '/', '/')) {
-            p = SkipLineComment(text, size, p);
-        } else if (BlockCommentAt(text, size, p)) {
-            p = SkipBlockComment(text, size, p);
-        }
-        if (p < size && matches(p)) {
-            return p + patternSize;
+    for (s32 n = 0; n < length; ++n) {
+        if (!IsLabelByte(name[n])) {
+            return -1;
         }
     }
-    return -1;
+    const u32 hash = LabelHash(name, length);
+    const char* bytes = text->bytes;
+    const auto found = std::lower_bound(text->labels.begin(), text->labels.end(), 0,
+                                        [&](const ScriptLabel& label, s32) {
+                                            return CompareLabel(bytes, label, hash, length, name) < 0;
+                                        });
+    if (found == text->labels.end() || CompareLabel(bytes, *found, hash, length, name) != 0) {
+        return -1;
+    }
+    return found->offset + length + 1;
 }
 
 void Script_ClearText(ScriptText* text)
 {
     text->size = 0;
     text->bytes[0] = '\0';
+    text->labels.clear();
+}
+
+bool Script_SetText(ScriptText* text, const char* bytes, s32 size)
+{
+    Script_ClearText(text);
+    if (size < 0 || size > SCRIPT_TEXT_SIZE) {
+        Orb::Logger::Warning("Script_SetText: a script of %d bytes does not fit a slot (%d); not loaded", size,
+                             SCRIPT_TEXT_SIZE);
+        return false;
+    }
+    std::memcpy(text->bytes, bytes, static_cast<std::size_t>(size));
+    if (size < SCRIPT_TEXT_SIZE) {
+        text->bytes[size] = '\0';
+    }
+    text->size = size;
+    IndexLabels(text);
+    return true;
 }
 
 const char* Script_RootFolder(SCRIPT_KIND kind, u32 gameModeFlags, bool english)
@@ -296,25 +404,28 @@ void Script_LoadTexts(SCRIPT_KIND kind, const char* root, s32 stage, ScriptText*
                                  path.c_str(), size, SCRIPT_TEXT_SIZE);
             continue;
         }
-        std::memcpy(slots[n].bytes, bytes, size);
-        slots[n].size = static_cast<s32>(size);
+        Script_SetText(&slots[n], reinterpret_cast<const char*>(bytes), static_cast<s32>(size));
     }
 }
 
-bool ScriptThread_Read(ScriptThread* thread, char* word, s32 commandsRead)
+bool ScriptThread_Read(ScriptThread* thread, char* word)
 {
     word[0] = '\0';
-    if (commandsRead >= SCRIPT_RUN_LIMIT) {
-        Orb::Logger::Warning("ScriptThread_Read: slot %d ran %d commands without waiting; thread stopped",
-                             thread->slot, commandsRead);
-        ScriptCmd_Stop(thread);
-        return false;
-    }
     const ScriptText* text = thread->text;
     if (!text) {
         return false;
     }
-    thread->offset = Script_ReadCommand(text->bytes, text->size, thread->offset, word);
+    if (s_run.work >= SCRIPT_RUN_BUDGET) {
+        Orb::Logger::Warning("ScriptThread_Read: slot %d spent its run's work without waiting; thread stopped",
+                             thread->slot);
+        ScriptCmd_Stop(thread);
+        return false;
+    }
+    const s32 from = thread->offset;
+    thread->offset = Script_ReadCommand(text->bytes, text->size, from, word);
+    const s64 work = SCRIPT_COMMAND_WORK + std::max<s64>(0, static_cast<s64>(thread->offset) - from);
+    s_run.work += work;
+    s_totalWork += static_cast<u64>(work);
     if (word[0] == '\0') {
         Orb::Logger::Warning("ScriptThread_Read: slot %d ended without a wait or stop; thread stopped",
                              thread->slot);
@@ -324,9 +435,31 @@ bool ScriptThread_Read(ScriptThread* thread, char* word, s32 commandsRead)
     return true;
 }
 
+ScriptRunContext ScriptRun_Begin(const void* owner)
+{
+    const ScriptRunContext outer = s_run;
+    if (!s_run.active || s_run.owner != owner) {
+        s_run = ScriptRunContext{owner, 0, true};
+    }
+    return outer;
+}
+
+void ScriptRun_End(const ScriptRunContext& outer)
+{
+    // A nested run of the same owner leaves its work to the outer run.
+    if (!outer.active || outer.owner != s_run.owner) {
+        s_run = outer;
+    }
+}
+
+u64 ScriptRun_TotalWork()
+{
+    return s_totalWork;
+}
+
 bool ScriptThread_Branch(ScriptThread* thread, const char* label)
 {
-    const s32 offset = thread->text ? Script_FindLabel(thread->text->bytes, thread->text->size, label) : -1;
+    const s32 offset = thread->text ? Script_FindLabel(thread->text, label) : -1;
     if (offset < 0) {
         Orb::Logger::Warning("ScriptThread_Branch: no label \"%s\" in slot %d", TEXT_ToUtf8(label).c_str(),
                              thread->slot);
@@ -454,4 +587,31 @@ ScriptThread* ScriptOrder_Act(const ScriptOrder* order, ScriptThread* threads, s
     branched->wait = 0;
     branched->offset = order->labelOffset;
     return branched;
+}
+
+const char* Script_WordPrefix(const char* word, const std::vector<const char*>& prefixes)
+{
+    for (const char* prefix : prefixes) {
+        if (std::strncmp(word, prefix, std::strlen(prefix)) == 0) {
+            return prefix;
+        }
+    }
+    return nullptr;
+}
+
+void Script_ReportUnknown(const ScriptThread* thread, const char* word, bool prefixed, SCRIPT_UNKNOWN mode,
+                          const char* format)
+{
+    if (mode == SCRIPT_UNKNOWN_PREFIXED) {
+        if (!prefixed) {
+            return;
+        }
+    } else {
+        // Label lines read as their name up to the ':' and pass quietly.
+        const ScriptText* text = thread->text;
+        if (!text || (thread->offset < text->size && text->bytes[thread->offset] == ':')) {
+            return;
+        }
+    }
+    Orb::Logger::Warning(format, TEXT_ToUtf8(word).c_str(), thread->slot);
 }

@@ -1,14 +1,21 @@
 // The script text reader shared by the enemy-set, enemy and demo
-// interpreters: text slots and their loading, the command reader with its
-// argument area, the label search, script threads with their per-frame step,
-// deferred branches (orders) and the flow commands the interpreters share.
+// interpreters: text slots and their loading with the label index, the
+// command reader with its argument area, script threads with their
+// per-frame step, deferred branches (orders), the flow commands the
+// interpreters share, and the command tables with the run loop all three use.
 //
 // A thread's read offset is its whole program counter: every run re-reads
 // the text from there. Every scan stays inside the loaded bytes of a text,
-// whatever the text holds.
+// whatever the text holds, and what one run may cost is bounded (the work
+// budget below), so no script can hold up a frame.
 #pragma once
 
 #include "Core/OrbTypes.h"
+
+#include <initializer_list>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
 
 // Bytes of one text slot: the largest script file.
 constexpr s32 SCRIPT_TEXT_SIZE = 32768;
@@ -18,14 +25,31 @@ constexpr s32 SCRIPT_WORD_SIZE = 32;
 constexpr s32 SCRIPT_STR_SIZE = 256;
 // Integer and float arguments kept per command (each kind).
 constexpr s32 SCRIPT_ARG_COUNT = 16;
-// Commands one run of a thread may read before it counts as a runaway loop.
-constexpr s32 SCRIPT_RUN_LIMIT = 65536;
+// The work one run of a thread may do, with the runs of its owner's other
+// threads that it starts at once (a sub-thread below it): every command
+// read costs SCRIPT_COMMAND_WORK units plus one per byte the reader passed.
+// A run that spends it counts as a runaway loop and its thread is stopped.
+// About 2000 commands: far beyond what a script does between two waits,
+// and well under a millisecond.
+constexpr s32 SCRIPT_RUN_BUDGET = 131072;
+constexpr s32 SCRIPT_COMMAND_WORK = 64;
+
+// A name that a label lookup can find: where it stands in the text and how
+// long it is (the ':' follows it).
+struct ScriptLabel {
+    u32 hash;
+    s32 offset;
+    s32 length;
+};
 
 // One text slot: the bytes of a script file as stored, and how many there
-// are. An empty slot has size 0 (and a first byte of 0).
+// are. An empty slot has size 0 (and a first byte of 0). `labels` indexes
+// every name a branch can reach, sorted for lookup; Script_SetText builds it,
+// so a text is filled through that call (or the loader) only.
 struct ScriptText {
     s32 size;
     char bytes[SCRIPT_TEXT_SIZE];
+    std::vector<ScriptLabel> labels;
 };
 
 // The arguments of the command read last, shared by all interpreters.
@@ -87,14 +111,20 @@ enum SCRIPT_KIND : s32 {
 // word is empty when no word was left.
 s32 Script_ReadCommand(const char* text, s32 size, s32 offset, char* word);
 
-// The offset just after the first "name:" in `text`, also inside a longer
+// The offset just after the first "name:" in the text, also inside a longer
 // word or a string, passing over comments except one at the very start; -1
-// when there is none.
-s32 Script_FindLabel(const char* text, s32 size, const char* name);
+// when there is none. Found in the text's label index, never by a scan: a
+// name can hold any byte but a blank, tab, line break, ';', ',', '=', '(',
+// ')', '"' and ':' and is at most SCRIPT_STR_SIZE - 1 bytes; other names
+// are never found.
+s32 Script_FindLabel(const ScriptText* text, const char* name);
 
 // ---- Text slots ------------------------------------------------------------
 
 void Script_ClearText(ScriptText* text);
+// The slot holds `size` bytes (at most SCRIPT_TEXT_SIZE; more are refused
+// with a warning and leave the slot empty) and their label index.
+bool Script_SetText(ScriptText* text, const char* bytes, s32 size);
 
 // The root folder of a kind's files for the run's script set: boss rush
 // (GameModeFlags 0x10) first, then the "Remaster" set (0x20) for enemy and
@@ -109,12 +139,32 @@ void Script_LoadTexts(SCRIPT_KIND kind, const char* root, s32 stage, ScriptText*
 
 // ---- Threads ---------------------------------------------------------------
 
-// Reads the thread's next command (as Script_ReadCommand) and stores the new
-// offset in the thread. `commandsRead` is the number of commands this run of
-// the thread has read before. False for a free thread, and false with the
-// thread cleared as by stop and a warning when its text has no command left
-// or the run has read SCRIPT_RUN_LIMIT commands without yielding.
-bool ScriptThread_Read(ScriptThread* thread, char* word, s32 commandsRead);
+// Reads the thread's next command (as Script_ReadCommand), stores the new
+// offset in the thread and charges the work to the run in progress. False
+// for a free thread, and false with the thread cleared as by stop and a
+// warning when its text has no command left or the run has spent its
+// budget without yielding.
+bool ScriptThread_Read(ScriptThread* thread, char* word);
+
+// The run in progress: whose threads it reads and what it has spent.
+struct ScriptRunContext {
+    const void* owner;
+    s64 work;
+    bool active;
+};
+
+// One run of a thread of `owner`, from its first read until it yields. A
+// run opened inside a run of the same owner (a sub-thread run at once)
+// shares that run's budget, so that restarting threads cannot multiply the
+// work of one thread step; a run of another owner (an enemy spawned by a
+// command) has a budget of its own, and the outer run's comes back when it
+// ends. Begin returns what End needs. The run loop opens and closes them; a
+// caller that reads threads by itself does too.
+ScriptRunContext ScriptRun_Begin(const void* owner);
+void ScriptRun_End(const ScriptRunContext& outer);
+// Work units charged since the program started: what the tests and the
+// benchmark measure scripts by.
+u64 ScriptRun_TotalWork();
 
 // Jumps to the label in the thread's own text; a missing label leaves the
 // offset alone (a warning) and gives false.
@@ -164,3 +214,108 @@ void ScriptCmd_LoopAuto(ScriptThread* thread);
 // lost); without it `branched` stops waiting and goes to the label. Returns
 // the thread that runs from the label, or null.
 ScriptThread* ScriptOrder_Act(const ScriptOrder* order, ScriptThread* threads, s32 count, ScriptThread* branched);
+
+// ---- Command tables and the run loop ----------------------------------------
+
+// One row of an interpreter's command table: {"word", Function}.
+template <typename Func>
+struct ScriptCommand {
+    const char* name;
+    Func func;
+};
+
+// The rows of one command group, as a unit declares them.
+template <typename Func>
+struct ScriptCommandGroup {
+    const ScriptCommand<Func>* commands;
+    s32 count;
+};
+
+// How a run treats a word that names no command.
+enum SCRIPT_UNKNOWN : s32 {
+    SCRIPT_UNKNOWN_PREFIXED, // report words with a group prefix only
+    SCRIPT_UNKNOWN_ALL, // report every word but a label line's
+};
+
+// The group prefix `word` begins with, tested in order; null for none.
+const char* Script_WordPrefix(const char* word, const std::vector<const char*>& prefixes);
+// The warning for an unknown word (format: word, then script slot), as
+// `mode` decides.
+void Script_ReportUnknown(const ScriptThread* thread, const char* word, bool prefixed, SCRIPT_UNKNOWN mode,
+                          const char* format);
+
+// One interpreter's command set, hashed once when it is built: a word that
+// begins with a group's prefix is looked up in that group only; any other
+// word in the groups without a prefix, the earlier group first. A row that
+// its group's prefix rule could never reach is left out; of two rows with
+// one name the first counts.
+template <typename Owner, typename Result>
+class ScriptInterpreter {
+public:
+    using Func = Result (*)(Owner* owner, ScriptThread* thread, s32 index);
+    struct Group {
+        const char* prefix; // null: the words without a group prefix
+        ScriptCommandGroup<Func> rows;
+    };
+
+    ScriptInterpreter(std::initializer_list<Group> groups, SCRIPT_UNKNOWN unknown, const char* unknownFormat,
+                      bool (*halted)(const Owner*) = nullptr)
+        : mUnknown(unknown)
+        , mUnknownFormat(unknownFormat)
+        , mHalted(halted)
+    {
+        for (const Group& group : groups) {
+            if (group.prefix) {
+                mPrefixes.push_back(group.prefix);
+            }
+        }
+        for (const Group& group : groups) {
+            for (s32 n = 0; n < group.rows.count; ++n) {
+                const ScriptCommand<Func>& row = group.rows.commands[n];
+                if (Script_WordPrefix(row.name, mPrefixes) == group.prefix) {
+                    mCommands.emplace(row.name, row.func);
+                }
+            }
+        }
+    }
+
+    // The command of `word`, or null; `prefixed` tells whether the word
+    // begins with a group prefix.
+    Func Find(const char* word, bool* prefixed) const
+    {
+        *prefixed = Script_WordPrefix(word, mPrefixes) != nullptr;
+        const auto found = mCommands.find(std::string_view(word));
+        return found == mCommands.end() ? nullptr : found->second;
+    }
+
+    // Runs the thread until a command yields (any result but 0, which every
+    // interpreter gives its "next"), the thread ends, the run's budget is
+    // spent or the owner is halted (`halted`, tested before each read).
+    void Run(Owner* owner, ScriptThread* thread, s32 index) const
+    {
+        const ScriptRunContext outer = ScriptRun_Begin(owner);
+        char word[SCRIPT_WORD_SIZE];
+        for (;;) {
+            if ((mHalted && mHalted(owner)) || !ScriptThread_Read(thread, word)) {
+                break;
+            }
+            bool prefixed = false;
+            const Func func = Find(word, &prefixed);
+            if (!func) {
+                Script_ReportUnknown(thread, word, prefixed, mUnknown, mUnknownFormat);
+                continue;
+            }
+            if (func(owner, thread, index) != Result{} || !thread->text) {
+                break;
+            }
+        }
+        ScriptRun_End(outer);
+    }
+
+private:
+    std::vector<const char*> mPrefixes;
+    std::unordered_map<std::string_view, Func> mCommands;
+    SCRIPT_UNKNOWN mUnknown;
+    const char* mUnknownFormat;
+    bool (*mHalted)(const Owner*);
+};

@@ -5,6 +5,7 @@
 #include "Main/Enemy/Main_Enemy.h"
 #include "Main/Enemy/Main_EnemyDamage.h"
 #include "Main/Enemy/Main_EnemyShot.h"
+#include "Main/Main_Score.h"
 #include "Main/Main_Stage.h"
 #include "Player/Player.h"
 #include "Player/PlayerShot.h"
@@ -98,6 +99,7 @@ bool TestEnemyShots(PlayerShotRecord* shot, const D3DXVECTOR3* motion)
                     enemyShot.length = CutLength(shape->capsule.frameA, contact.point, shape->capsule.radius);
                     PlayerShot_CutSparks(&contact.point, &contact.normal);
                 }
+                Score_Add(0, 20);
             }
             if (shot->type == 6 && (shot->flags & PSHOT_CHARGE) && !enemyBeam) {
                 CountWinderChargeKill();

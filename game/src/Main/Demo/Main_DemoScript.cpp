@@ -9,10 +9,8 @@
 #include "Player/Player_LockOn.h"
 #include "SaveData.h"
 #include "System.h"
-#include "port/text.h"
 
 #include <algorithm>
-#include <cstring>
 #include <iterator>
 
 ScriptText DemoScriptSlots[DEMO_SCRIPT_SLOTS];
@@ -253,38 +251,22 @@ const DemoCommand kControl[] = {
     {"end", End},
 };
 
-DemoCmdFunc Find(const DemoCommandGroup& group, const char* word)
+// Prefixes in the order they are tested; words without one are looked up
+// in the control commands, then the text commands.
+const ScriptInterpreter<DemoStateRecord, DemoCmdResult>& Interpreter()
 {
-    for (s32 n = 0; n < group.count; ++n) {
-        if (std::strcmp(group.commands[n].name, word) == 0) {
-            return group.commands[n].func;
-        }
-    }
-    return nullptr;
-}
-
-DemoCmdFunc Lookup(const char* word)
-{
-    if (std::strncmp(word, "plr", 3) == 0) {
-        return Find(DemoPlayerCommands, word);
-    }
-    if (std::strncmp(word, "view", 4) == 0) {
-        return Find(DemoCameraCommands, word);
-    }
-    if (std::strncmp(word, "stage", 5) == 0) {
-        return Find(DemoStageCommands, word);
-    }
-    if (std::strncmp(word, "eft", 3) == 0) {
-        return Find(DemoEffectCommands, word);
-    }
-    if (std::strncmp(word, "sou", 3) == 0) {
-        return Find(DemoSoundCommands, word);
-    }
-    const DemoCommandGroup control{kControl, static_cast<s32>(std::size(kControl))};
-    if (DemoCmdFunc func = Find(control, word)) {
-        return func;
-    }
-    return Find(DemoTextCommands, word);
+    static const ScriptInterpreter<DemoStateRecord, DemoCmdResult> interpreter(
+        {
+            {"plr", DemoPlayerCommands},
+            {"view", DemoCameraCommands},
+            {"stage", DemoStageCommands},
+            {"eft", DemoEffectCommands},
+            {"sou", DemoSoundCommands},
+            {nullptr, {kControl, static_cast<s32>(std::size(kControl))}},
+            {nullptr, DemoTextCommands},
+        },
+        SCRIPT_UNKNOWN_ALL, "DemoScript: unknown command %s skipped (script slot %d)");
+    return interpreter;
 }
 
 } // namespace
@@ -314,26 +296,7 @@ void DemoScript_Load(s32 stage)
 
 void DemoScript_Exec(DemoStateRecord* state, ScriptThread* thread, s32 index)
 {
-    char word[SCRIPT_WORD_SIZE];
-    for (s32 read = 0;; ++read) {
-        if (!ScriptThread_Read(thread, word, read)) {
-            return;
-        }
-        const DemoCmdFunc func = Lookup(word);
-        if (!func) {
-            // Label lines end at their ':' and are passed over quietly.
-            const ScriptText* text = thread->text;
-            const bool label = thread->offset < text->size && text->bytes[thread->offset] == ':';
-            if (!label && word[0]) {
-                Orb::Logger::Warning("DemoScript: unknown command %s skipped (script slot %d)",
-                                     TEXT_ToUtf8(word).c_str(), thread->slot);
-            }
-            continue;
-        }
-        if (func(state, thread, index) == DCMD_YIELD || !thread->text) {
-            return;
-        }
-    }
+    Interpreter().Run(state, thread, index);
 }
 
 void Demo_CheckOrders(DemoStateRecord* state, ScriptThread* mainThread)

@@ -13,15 +13,9 @@ enum DemoCmdResult : s32 {
 
 using DemoCmdFunc = DemoCmdResult (*)(DemoStateRecord* state, ScriptThread* thread, s32 index);
 
-struct DemoCommand {
-    const char* name;
-    DemoCmdFunc func;
-};
-
-struct DemoCommandGroup {
-    const DemoCommand* commands;
-    s32 count;
-};
+// A row is {"word", Function}; a group is {rows, row count}.
+using DemoCommand = ScriptCommand<DemoCmdFunc>;
+using DemoCommandGroup = ScriptCommandGroup<DemoCmdFunc>;
 
 // Commands 0 to 37 (plr), 38 to 62 (view).
 extern const DemoCommandGroup DemoPlayerCommands;

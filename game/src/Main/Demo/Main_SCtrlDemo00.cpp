@@ -12,6 +12,7 @@
 #include "Main/Enemy/Main_Enemy.h"
 #include "Main/Main_Camera.h"
 #include "Main/Main_EnemySet.h"
+#include "Main/Main_Score.h"
 #include "Main/Main_Stage.h"
 #include "Player/Player.h"
 #include "Player/Player_Trail.h"
@@ -19,6 +20,8 @@
 #include "SoundDS/OrbDSound.h"
 #include "SoundDS/OrbDSoundStream.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 
@@ -93,7 +96,11 @@ void Demo_BossModeEnd(s32 destroyed)
 {
     Orb::Logger::Log("Demo_BossModeEnd stage %d", StageNo);
     if (destroyed == 1 && (GameModeFlags & GAMEMODE_BONUS_COUNTDOWN)) {
-        const s32 bonus = StageScores[StageNo < STAGE_SCORE_SLOTS ? StageNo : 0].bossTime * 3;
+        // A script's count-down can be any number: the bonus stops at the
+        // largest score a call can add.
+        const s64 triple = static_cast<s64>(StageScores[StageNo < STAGE_SCORE_SLOTS ? StageNo : 0].bossTime) * 3;
+        const s32 bonus = static_cast<s32>(std::clamp<s64>(triple, INT_MIN, INT_MAX));
+        Score_Add(0, bonus);
         Effect2D_Spawn(28, -64.0f, 64.0f, 0);
         char digits[16];
         std::snprintf(digits, sizeof(digits), "%8d", bonus);

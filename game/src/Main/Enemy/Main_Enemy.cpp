@@ -7,6 +7,7 @@
 #include "Main/Enemy/Main_EnemyShot.h"
 #include "Main/Main.h"
 #include "Main/Main_EnemySet.h"
+#include "Main/Main_Hud.h"
 
 #include <cstring>
 
@@ -146,6 +147,9 @@ EnemyRecord* Enemy_Spawn(s32 type, const D3DXVECTOR3* position, const D3DXVECTOR
     enemy->rotation = *rotation;
     enemy->scale = D3DXVECTOR3(1.0f, 1.0f, 1.0f);
     CopyModel(enemy);
+    if (enemy->typeRecord->flags & ENEMYTYPE_BOSSGAUGE) {
+        HUD_SetBossGauge(enemy);
+    }
     // The first commands act in the spawning frame.
     EnemyScript_Exec(enemy, &enemy->threads[0], 0);
     return enemy;

@@ -6,6 +6,8 @@
 #include "KIV/KIV_Vector.h"
 #include "Main/Enemy/Main_Enemy.h"
 #include "Main/Main.h"
+#include "Main/Main_Hud.h"
+#include "Main/Main_Score.h"
 #include "Player/Player.h"
 #include "Player/PlayerShot.h"
 #include "Player/PlayerShotHit.h"
@@ -20,6 +22,7 @@ namespace {
 constexpr int SE_HIT = 23;
 constexpr int SE_OVERKILL = 27;
 constexpr s32 SHOT_TYPE_NOHITSCORE = 6;
+constexpr s32 SHOT_TYPE_CHARGED_GATLING = 5;
 
 void PlayAt(int sound, const D3DXVECTOR3* position)
 {
@@ -73,8 +76,17 @@ f32 ShotMultiplier(const EnemyRecord* enemy, const PlayerShotRecord* shot)
     return m;
 }
 
-void Kill(EnemyRecord* enemy)
+void Kill(EnemyRecord* enemy, bool noScore, const PlayerShotRecord* shot)
 {
+    if (!noScore) {
+        // The weapon, and a charged Gatling shot, count only while the
+        // lock-on cursor is off.
+        u32 kind = SCORE_KIND_KILL | SCORE_KIND_ITEM | Score_WeaponKind(shot);
+        if (shot && !(PlayerState.lockOn.flags & LOCKON_FLAG_ACTIVE) && shot->type == SHOT_TYPE_CHARGED_GATLING) {
+            kind |= SCORE_KIND_CHARGED;
+        }
+        Score_Add(kind, enemy->typeRecord->score);
+    }
     if ((enemy->typeRecord->flags & ENEMYTYPE_DYING) == 0) {
         for (HitShape& hit : enemy->hits) {
             if ((hit.flags & HITSHAPE_DEFINED) != 0) {
@@ -99,7 +111,7 @@ void Kill(EnemyRecord* enemy)
     UnlockForKill(enemy);
 }
 
-void Hit(EnemyRecord* enemy, s32 damage, PlayerShotRecord* shot)
+void Hit(EnemyRecord* enemy, s32 damage, bool noScore, PlayerShotRecord* shot)
 {
     if (damage > 0) {
         enemy->hitFlash += 0.25f;
@@ -108,6 +120,18 @@ void Hit(EnemyRecord* enemy, s32 damage, PlayerShotRecord* shot)
         }
     }
     HitSound(enemy, shot);
+    if (!noScore) {
+        s32 points = 10;
+        if (shot && shot->type == SHOT_TYPE_NOHITSCORE) {
+            points = 4;
+        } else if (shot && (shot->flags & PSHOT_BEAM)) {
+            points = 3;
+        }
+        Score_Add(0, points);
+    }
+    if (enemy->typeRecord->flags & ENEMYTYPE_GAUGE) {
+        HUD_ShowEnemyGauge(enemy);
+    }
 }
 
 // Debris thrown back along the shot's path.
@@ -135,6 +159,7 @@ void Overkill(EnemyRecord* enemy, s32 oldLife, bool noScore, PlayerShotRecord* s
     HitSound(enemy, shot);
     if (!noScore && (shot == nullptr || shot->type != SHOT_TYPE_NOHITSCORE)) {
         const s32 points = shot != nullptr && (shot->flags & PSHOT_BEAM) != 0 ? 20 : 80;
+        Score_Add(0, points);
         enemy->overkillTotal += points;
         if (Orb::Achieve* achieve = Orb::Achieve::getInstance()) {
             achieve->setStatI("StatOverkillScore", enemy->overkillTotal, true);
@@ -186,9 +211,9 @@ void Enemy_Damage(u32 kindFlags, EnemyRecord* enemy, s32 damage, PlayerShotRecor
     if (dying) {
         Overkill(enemy, oldLife, noScore, shot);
     } else if (enemy->life <= 0) {
-        Kill(enemy);
+        Kill(enemy, noScore, shot);
     } else {
-        Hit(enemy, damage, shot);
+        Hit(enemy, damage, noScore, shot);
     }
 }
 

@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <climits>
-#include <cstring>
 #include <iterator>
 
 ScriptText EnemyScriptSlots[ENEMY_SCRIPT_SLOTS];
@@ -179,6 +178,13 @@ EnemyCmdResult LoopAuto(EnemyRecord*, ScriptThread* t, s32)
     return ECMD_NEXT;
 }
 
+// i0 the cut-scene, i1 its script slot (-1 none).
+EnemyCmdResult DemoStart(EnemyRecord*, ScriptThread*, s32)
+{
+    Demo_Start(A.i[0], A.i[1]);
+    return ECMD_NEXT;
+}
+
 EnemyCmdResult DemoSetStep(EnemyRecord*, ScriptThread*, s32)
 {
     DemoState.step = A.i[0];
@@ -214,6 +220,7 @@ const EnemyCmdEntry kFlow[] = {
     {"loop_set", LoopSet},
     {"loop", Loop},
     {"loopauto", LoopAuto},
+    {"demo_start", DemoStart},
     {"demo_setstep", DemoSetStep},
     {"game_setscene", GameSetScene},
 };
@@ -221,51 +228,34 @@ const EnemyCmdTable kFlowTable = {kFlow, static_cast<s32>(std::size(kFlow))};
 
 // ---- dispatch -------------------------------------------------------------
 
-struct Group {
-    const char* prefix;
-    const EnemyCmdTable* table;
-};
-
-// Tested in this order: a word with a group's prefix is looked up in that
-// group only.
-const Group kGroups[] = {
-    {"pos", &EnemyCmdPos},
-    {"move", &EnemyCmdMove},
-    {"accel", &EnemyCmdAccel},
-    {"rot", &EnemyCmdRot},
-    {"twi", &EnemyCmdTwist},
-    {"scale", &EnemyCmdScale},
-    {"shot", &EnemyCmdShot},
-    {"eft", &EnemyCmdEffect},
-    {"sound", &EnemyCmdSound},
-    {"stage", &EnemyCmdStage},
-    {"flag", &EnemyCmdFlag},
-};
-
-EnemyCmdFunc Find(const EnemyCmdTable& table, const char* word)
+// No command of any thread runs once a script has freed the enemy.
+bool Freeing(const EnemyRecord* e)
 {
-    for (s32 n = 0; n < table.count; ++n) {
-        if (std::strcmp(table.entries[n].name, word) == 0) {
-            return table.entries[n].func;
-        }
-    }
-    return nullptr;
+    return (e->flags & ENEMY_FREEING) != 0;
 }
 
-// The command of a word; null for a word that names none. `reported` is set
-// for a word with a group prefix that is no command of its group.
-EnemyCmdFunc Lookup(const char* word, bool* reported)
+// Prefixes in the order they are tested; words without one are looked up
+// in the flow commands, then the state commands.
+const ScriptInterpreter<EnemyRecord, EnemyCmdResult>& Interpreter()
 {
-    *reported = false;
-    for (const Group& group : kGroups) {
-        if (std::strncmp(word, group.prefix, std::strlen(group.prefix)) == 0) {
-            EnemyCmdFunc func = Find(*group.table, word);
-            *reported = func == nullptr;
-            return func;
-        }
-    }
-    EnemyCmdFunc func = Find(kFlowTable, word);
-    return func ? func : Find(EnemyCmdState, word);
+    static const ScriptInterpreter<EnemyRecord, EnemyCmdResult> interpreter(
+        {
+            {"pos", EnemyCmdPos},
+            {"move", EnemyCmdMove},
+            {"accel", EnemyCmdAccel},
+            {"rot", EnemyCmdRot},
+            {"twi", EnemyCmdTwist},
+            {"scale", EnemyCmdScale},
+            {"shot", EnemyCmdShot},
+            {"eft", EnemyCmdEffect},
+            {"sound", EnemyCmdSound},
+            {"stage", EnemyCmdStage},
+            {"flag", EnemyCmdFlag},
+            {nullptr, kFlowTable},
+            {nullptr, EnemyCmdState},
+        },
+        SCRIPT_UNKNOWN_PREFIXED, "未知の命令: %s (script slot %d)", Freeing);
+    return interpreter;
 }
 
 // ---- order check ----------------------------------------------------------
@@ -418,28 +408,5 @@ void EnemyScript_CheckWaits(EnemyRecord* enemy, ScriptThread*)
 
 void EnemyScript_Exec(EnemyRecord* enemy, ScriptThread* thread, s32 index)
 {
-    char word[SCRIPT_WORD_SIZE];
-    for (s32 read = 0;; ++read) {
-        // No command of any thread runs once a script has freed the enemy.
-        if (enemy->flags & ENEMY_FREEING) {
-            return;
-        }
-        if (!ScriptThread_Read(thread, word, read)) {
-            return;
-        }
-        bool reported = false;
-        const EnemyCmdFunc func = Lookup(word, &reported);
-        if (!func) {
-            if (reported) {
-                Orb::Logger::Warning("未知の命令: %s (script slot %d); the script is stopped",
-                                     TEXT_ToUtf8(word).c_str(), thread->slot);
-                ScriptCmd_Stop(thread);
-                return;
-            }
-            continue;
-        }
-        if (func(enemy, thread, index) == ECMD_YIELD || !thread->text) {
-            return;
-        }
-    }
+    Interpreter().Run(enemy, thread, index);
 }

@@ -323,8 +323,12 @@ EnemyCmdResult EftBombReadyL(EnemyRecord* e, ScriptThread*, s32)
 }
 
 // Variant i0: 0 or 1.
-EnemyCmdResult EftBombBoss(EnemyRecord* e, ScriptThread*, s32)
+// Variants 0 and 1: explosion kinds 4 and 5.
+EnemyCmdResult EftBombBoss(EnemyRecord* e, ScriptThread* t, s32)
 {
+    if (A.i[0] < 0 || A.i[0] > 1) {
+        return EnemyScript_Refuse(t, "eft_bomb_boss", "variant", A.i[0]);
+    }
     Enemy_Explosion(e, 4 + A.i[0], 0);
     return ECMD_NEXT;
 }

@@ -18,15 +18,8 @@ enum EnemyCmdResult {
 
 using EnemyCmdFunc = EnemyCmdResult (*)(EnemyRecord* enemy, ScriptThread* thread, s32 index);
 
-struct EnemyCmdEntry {
-    const char* name;
-    EnemyCmdFunc func;
-};
-
-struct EnemyCmdTable {
-    const EnemyCmdEntry* entries;
-    s32 count;
-};
+using EnemyCmdEntry = ScriptCommand<EnemyCmdFunc>;
+using EnemyCmdTable = ScriptCommandGroup<EnemyCmdFunc>;
 
 // Placement and movement groups.
 extern const EnemyCmdTable EnemyCmdPos;

@@ -5,6 +5,7 @@
 
 #include "KIV/KIV_Math.h"
 #include "Main/Enemy/Main_EnemyDamage.h"
+#include "Main/Main_Hud.h"
 
 #include <algorithm>
 #include <iterator>
@@ -91,6 +92,12 @@ EnemyCmdResult LifeRevive(EnemyRecord* e, ScriptThread*, s32)
 {
     e->flags &= ~ENEMY_DEAD;
     AddLife(e, A.i[0]);
+    return ECMD_NEXT;
+}
+
+EnemyCmdResult LifeBossGaugeSet(EnemyRecord* e, ScriptThread*, s32)
+{
+    HUD_SetBossGauge(e);
     return ECMD_NEXT;
 }
 
@@ -391,6 +398,7 @@ const EnemyCmdEntry kState[] = {
     {"life_addparent", LifeAddParent},
     {"life_addboss", LifeAddBoss},
     {"life_revive", LifeRevive},
+    {"life_bossgaugeset", LifeBossGaugeSet},
     {"def_player", DamageScale<0>},
     {"def_gatling", DamageScale<1>},
     {"def_winder", DamageScale<2>},

@@ -4,6 +4,7 @@
 #include "IO/OrbFileManager.h"
 #include "Effect/Effect3D.h"
 #include "Main/Enemy/Main_EnemyShotEffect.h"
+#include "Main/Main_Score.h"
 #include "Player/PlayerShot.h"
 #include "SaveData.h"
 
@@ -229,6 +230,12 @@ void EnemyShot_DestroyByPlayer(ShotRecord* shot, const PlayerShotRecord* playerS
     const bool charge = playerShot && (playerShot->flags & PSHOT_CHARGE);
     if (shot->kind == 2 || (!(shot->param->flags & SHOTF_DESTRUCTIBLE) && !charge)) {
         return;
+    }
+    const u32 kind = Score_WeaponKind(playerShot) | SCORE_KIND_KILL;
+    if (charge) {
+        Score_Add(kind, 100);
+    } else {
+        Score_Add(kind | SCORE_KIND_ITEM, 10);
     }
     EnemyShot_Kill(shot);
     // The debris is given the record's own position, which the kill keeps.

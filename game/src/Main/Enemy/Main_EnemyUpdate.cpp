@@ -141,7 +141,8 @@ void Move(EnemyRecord* enemy)
         const D3DXVECTOR3& p0 = PathPoint(enemy, s == 0 ? 0 : s - 1);
         const D3DXVECTOR3& p1 = PathPoint(enemy, s);
         const D3DXVECTOR3& p2 = PathPoint(enemy, s + 1);
-        const D3DXVECTOR3& p3 = PathPoint(enemy, s == last ? s + 1 : s + 2);
+        // A one-segment path (s = 0) still takes point 2 as its fourth point.
+        const D3DXVECTOR3& p3 = PathPoint(enemy, s == last && s != 0 ? s + 1 : s + 2);
         D3DXVec3CatmullRom(&base, &p0, &p1, &p2, &p3, enemy->moveValue);
         enemy->moveValue += enemy->moveSpeed;
         if (enemy->moveValue > 1.0f) {
