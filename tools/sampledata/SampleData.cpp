@@ -8,6 +8,7 @@
 // OUTPUT_FOLDER/BGM receives "<name>.ogg" for every music track name. Everything is drawn from code, so the output is the
 // same on every run.
 #include "Audio.h"
+#include "Sounds.h"
 #include "Image.h"
 #include "XMesh.h"
 
@@ -389,26 +390,12 @@ void Models(const fs::path& root, const std::string& kmfwriter)
 
 void Sounds(const fs::path& root, const fs::path& music)
 {
-    for (u32 i = 0;; ++i) {
-        const std::string name = Sound_GetSeName(i);
-        if (name.empty()) {
-            break;
-        }
-        const float pitch = 220.0f * static_cast<float>(1 + i % 12);
-        const fs::path path = root / "data/SE" / (name + ".wav");
-        if (!sample::SaveWav(Prepare(path), sample::Blip(pitch * 2.0f, pitch, 0.15f))) {
-            Fail(path.string());
-        }
-    }
-    for (u32 i = 0;; ++i) {
-        const std::string name = Sound_GetBgmName(i);
-        if (name.empty()) {
-            break;
-        }
-        const fs::path path = music / (name + ".ogg");
-        if (!sample::SaveOgg(Prepare(path), sample::Pad(110.0f + 10.0f * static_cast<float>(i), 2.0f))) {
-            Fail(path.string());
-        }
+    const fs::path effects = root / "data/SE";
+    std::error_code error;
+    fs::create_directories(effects, error);
+    fs::create_directories(music, error);
+    if (!sample::WriteSounds(effects.string(), music.string())) {
+        Fail(music.string());
     }
 }
 
