@@ -8,6 +8,7 @@
 // OUTPUT_FOLDER/BGM receives "<name>.ogg" for every music track name. Everything is drawn from code, so the output is the
 // same on every run.
 #include "Audio.h"
+#include "Faces.h"
 #include "Sounds.h"
 #include "Image.h"
 #include "XMesh.h"
@@ -388,6 +389,16 @@ void Models(const fs::path& root, const std::string& kmfwriter)
 
 // ---- sounds ----
 
+void Faces(const fs::path& root)
+{
+    const fs::path folder = root / "DATA/IMAGE/2DFACE_nmip";
+    std::error_code error;
+    fs::create_directories(folder, error);
+    if (!sample::WriteFaces(folder.string())) {
+        Fail(folder.string());
+    }
+}
+
 void Sounds(const fs::path& root, const fs::path& music)
 {
     const fs::path effects = root / "data/SE";
@@ -416,5 +427,6 @@ int main(int argc, char** argv)
     Pictures(output / "pack");
     Models(output / "pack", argv[1]);
     Sounds(output / "pack", output / "BGM");
+    Faces(output / "pack");
     return s_failed ? 1 : 0;
 }
