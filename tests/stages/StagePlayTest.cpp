@@ -105,4 +105,30 @@ TEST_F(StagePlayTest, StagesOneAndTwoPlayFromOpeningToTheNextStage)
     EXPECT_EQ(Complaints(), "");
 }
 
+// In boss rush the waves send the bosses alone and a boss's fall calls the
+// stage's last cut-scene.
+TEST_F(StagePlayTest, BossRushStagesOneAndTwoLeadFromBossToBoss)
+{
+    Orb::Application application(ProductName);
+    ASSERT_TRUE(application.Initialize(GetModuleHandleA(nullptr), "", SW_SHOW)) << Log();
+    System_ReleaseProcess();
+    Main_Initialize(GAMEMODE_BOSSRUSH, 1, 0, -1);
+    ProcessMode = PROCESS_GAME;
+
+    const s32 openings[] = { 0, 9, 17 };
+    const s32 lastDemos[] = { 0, 13, 20 };
+    for (s32 stage = 1; stage < 3; ++stage) {
+        bool reached = false;
+        const std::set<s32> demos = Play(application, stage, openings[stage], 12000, &reached);
+        EXPECT_TRUE(reached) << "boss rush stage " << stage << " never handed over";
+        EXPECT_EQ(demos.count(lastDemos[stage]), 1u) << "boss rush stage " << stage;
+    }
+
+    PostMessageA(MainWindow, WM_CLOSE, 0, 0);
+    MSG msg {};
+    application.Run(&msg);
+    application.Release();
+    EXPECT_EQ(Complaints(), "");
+}
+
 } // namespace
