@@ -1,6 +1,7 @@
-// Stages 1 and 2 of the story set played through the real program from their
-// opening cut-scene: the waves come and are shot down, the boss appears and
-// falls, the tally is paid and the game moves on to the next stage. A
+// Stages 1 and 2 of the story set and of the boss rush played through the
+// real program from their opening cut-scene: the waves come and are shot
+// down, the boss appears and falls, the last cut-scene runs and the game
+// moves on to the next stage. A
 // stand-in for a good player destroys whatever lives on the field at a
 // steady pace and keeps the fighter from being hit.
 #include "Application.h"
