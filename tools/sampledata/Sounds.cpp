@@ -85,16 +85,21 @@ void Render(std::vector<float>& out, const Layer& layer, uint32_t seed)
     }
     float phase = 0.0f;
     float filtered = 0.0f;
+    // The sweep and the fall advance by a fixed factor per sample.
+    float hz = layer.startHz;
+    const float sweep = std::pow(layer.endHz / layer.startHz, 1.0f / static_cast<float>(count));
+    float fall = 1.0f;
+    const float fallStep = std::exp(-layer.fall / kRate);
     for (int i = 0; i < count; ++i) {
         const float t = static_cast<float>(i) / kRate;
-        const float k = static_cast<float>(i) / static_cast<float>(count);
-        const float hz = layer.startHz * std::pow(layer.endHz / layer.startHz, k);
         phase += hz / kRate;
+        hz *= sweep;
         float value = Oscillator(layer.wave, phase, noise);
         filtered += layer.lowPass * (value - filtered);
         value = filtered;
         float envelope = layer.attack > 0.0f ? std::min(1.0f, t / layer.attack) : 1.0f;
-        envelope *= layer.fall > 0.0f ? std::exp(-layer.fall * t) : 1.0f;
+        envelope *= fall;
+        fall *= fallStep;
         const float tail = layer.length - t;
         envelope *= std::min(1.0f, tail / 0.01f);
         if (layer.tremoloHz > 0.0f) {
