@@ -65,8 +65,7 @@ TEST_F(StageEnemiesTest, EveryTypeRunsItsScriptWithoutAWarning)
         u32 flags;
         s32 firstStage;
     };
-    const Set sets[]
-        = { { "story", 0, 1 }, { "remaster", GAMEMODE_REMASTER, 0 }, { "boss rush", GAMEMODE_BOSSRUSH, 0 } };
+    const Set sets[] = {{"story", 0, 1}, {"remaster", GAMEMODE_REMASTER, 0}, {"boss rush", GAMEMODE_BOSSRUSH, 0}};
     const D3DXVECTOR3 rotation(0.0f, 0.0f, 0.0f);
     for (const Set& set : sets) {
         for (s32 stage = set.firstStage; stage < ENEMY_STAGES; ++stage) {
@@ -100,7 +99,7 @@ TEST_F(StageEnemiesTest, EveryTypeRunsItsScriptWithoutAWarning)
     }
     GameModeFlags = 0;
     PostMessageA(MainWindow, WM_CLOSE, 0, 0);
-    MSG msg {};
+    MSG msg{};
     application.Run(&msg);
     application.Release();
     EXPECT_EQ(Complaints(), "");

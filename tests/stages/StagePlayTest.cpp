@@ -85,25 +85,28 @@ std::set<s32> Play(Orb::Application& application, s32 stage, s32 openingDemo, s3
 
 TEST_F(StagePlayTest, StagesOneAndTwoPlayFromOpeningToTheNextStage)
 {
-    Orb::Application application(ProductName);
-    ASSERT_TRUE(application.Initialize(GetModuleHandleA(nullptr), "", SW_SHOW)) << Log();
-    System_ReleaseProcess();
-    Main_Initialize(0, 1, 0, -1);
-    ProcessMode = PROCESS_GAME;
+    // The remaster set has its own cut-scenes over the same waves.
+    for (const u32 flags : {0u, GAMEMODE_REMASTER}) {
+        Orb::Application application(ProductName);
+        ASSERT_TRUE(application.Initialize(GetModuleHandleA(nullptr), "", SW_SHOW)) << Log();
+        System_ReleaseProcess();
+        Main_Initialize(flags, 1, 0, -1);
+        ProcessMode = PROCESS_GAME;
 
-    bool reached = false;
-    const std::set<s32> one = Play(application, 1, 9, 12000, &reached);
-    EXPECT_TRUE(reached) << "stage 1 never handed over to stage 2";
-    EXPECT_EQ(one, (std::set<s32> { 9, 10, 11, 12, 13 }));
-    const std::set<s32> two = Play(application, 2, 17, 12000, &reached);
-    EXPECT_TRUE(reached) << "stage 2 never handed over to stage 3";
-    EXPECT_EQ(two, (std::set<s32> { 17, 18, 19, 20 }));
+        bool reached = false;
+        const std::set<s32> one = Play(application, 1, 9, 12000, &reached);
+        EXPECT_TRUE(reached) << "stage 1 never handed over to stage 2 (flags " << flags << ")";
+        EXPECT_EQ(one, (std::set<s32>{9, 10, 11, 12, 13}));
+        const std::set<s32> two = Play(application, 2, 17, 12000, &reached);
+        EXPECT_TRUE(reached) << "stage 2 never handed over to stage 3 (flags " << flags << ")";
+        EXPECT_EQ(two, (std::set<s32>{17, 18, 19, 20}));
 
-    PostMessageA(MainWindow, WM_CLOSE, 0, 0);
-    MSG msg {};
-    application.Run(&msg);
-    application.Release();
-    EXPECT_EQ(Complaints(), "");
+        PostMessageA(MainWindow, WM_CLOSE, 0, 0);
+        MSG msg{};
+        application.Run(&msg);
+        application.Release();
+        EXPECT_EQ(Complaints(), "") << "flags " << flags;
+    }
 }
 
 // In boss rush the waves send the bosses alone and a boss's fall calls the
@@ -116,8 +119,8 @@ TEST_F(StagePlayTest, BossRushStagesOneAndTwoLeadFromBossToBoss)
     Main_Initialize(GAMEMODE_BOSSRUSH, 1, 0, -1);
     ProcessMode = PROCESS_GAME;
 
-    const s32 openings[] = { 0, 9, 17 };
-    const s32 lastDemos[] = { 0, 13, 20 };
+    const s32 openings[] = {0, 9, 17};
+    const s32 lastDemos[] = {0, 13, 20};
     for (s32 stage = 1; stage < 3; ++stage) {
         bool reached = false;
         const std::set<s32> demos = Play(application, stage, openings[stage], 12000, &reached);
@@ -126,7 +129,7 @@ TEST_F(StagePlayTest, BossRushStagesOneAndTwoLeadFromBossToBoss)
     }
 
     PostMessageA(MainWindow, WM_CLOSE, 0, 0);
-    MSG msg {};
+    MSG msg{};
     application.Run(&msg);
     application.Release();
     EXPECT_EQ(Complaints(), "");

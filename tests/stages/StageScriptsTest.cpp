@@ -32,10 +32,10 @@ struct ScriptSet {
 };
 
 const ScriptSet kSets[] = {
-    { "story", 0, false, 1 },
-    { "story (English)", 0, true, 1 },
-    { "remaster", kRemaster, false, 0 },
-    { "boss rush", kBossRush, false, 0 },
+    {"story", 0, false, 1},
+    {"story (English)", 0, true, 1},
+    {"remaster", kRemaster, false, 0},
+    {"boss rush", kBossRush, false, 0},
 };
 
 constexpr s32 kStages = 7;
@@ -124,7 +124,7 @@ protected:
     void TearDown() override
     {
         PostMessageA(MainWindow, WM_CLOSE, 0, 0);
-        MSG msg {};
+        MSG msg{};
         mApplication->Run(&msg);
         mApplication->Release();
         mApplication.reset();
@@ -156,9 +156,9 @@ TEST_F(StageScriptsTest, EveryScriptReadsAsItsLanguage)
         std::set<std::string> words;
     };
     const Kind kinds[] = {
-        { SCRIPT_KIND_ENMSET, "wave", kWaveSlots, Words(stages::kWaveWords) },
-        { SCRIPT_KIND_ENEMY, "enemy", kEnemySlots, Words(stages::kEnemyWords) },
-        { SCRIPT_KIND_DEMO, "cut-scene", kDemoSlots, Words(stages::kDemoWords) },
+        {SCRIPT_KIND_ENMSET, "wave", kWaveSlots, Words(stages::kWaveWords)},
+        {SCRIPT_KIND_ENEMY, "enemy", kEnemySlots, Words(stages::kEnemyWords)},
+        {SCRIPT_KIND_DEMO, "cut-scene", kDemoSlots, Words(stages::kDemoWords)},
     };
     for (const ScriptSet& set : kSets) {
         for (s32 stage = set.firstStage; stage < kStages; ++stage) {

@@ -133,12 +133,12 @@ struct Effect {
 
 Layer Tone(Wave wave, float from, float to, float at, float length, float volume, float fall)
 {
-    return Layer { wave, from, to, at, length, volume, 0.002f, fall, 0.0f, 1.0f };
+    return Layer{wave, from, to, at, length, volume, 0.002f, fall, 0.0f, 1.0f};
 }
 
 Layer Hiss(float at, float length, float volume, float fall, float lowPass)
 {
-    return Layer { Wave::Noise, 100.0f, 100.0f, at, length, volume, 0.002f, fall, 0.0f, lowPass };
+    return Layer{Wave::Noise, 100.0f, 100.0f, at, length, volume, 0.002f, fall, 0.0f, lowPass};
 }
 
 // An explosion: a low thump and a noise burst whose size sets length and
@@ -181,79 +181,77 @@ std::vector<Layer> Chord(const std::vector<float>& hz, float step, float length)
 std::vector<Effect> Effects()
 {
     return {
-        { "Select", { Tone(Wave::Square, 1200.0f, 1200.0f, 0.0f, 0.04f, 0.6f, 30.0f) } },
-        { "Decide",
-            { Tone(Wave::Square, 880.0f, 880.0f, 0.0f, 0.06f, 0.6f, 10.0f),
-                Tone(Wave::Square, 1320.0f, 1320.0f, 0.06f, 0.12f, 0.6f, 12.0f) } },
-        { "Cancel", { Tone(Wave::Square, 600.0f, 300.0f, 0.0f, 0.12f, 0.6f, 12.0f) } },
-        { "Extend", Chord({ 523.0f, 659.0f, 784.0f, 1047.0f }, 0.08f, 0.7f) },
-        { "Bomb1", Blast(0.6f) },
-        { "Bomb2", Blast(1.0f) },
-        { "Bomb3", Blast(1.6f) },
-        { "Bomb4", Blast(2.4f) },
-        { "BombLB",
+        {"Select", {Tone(Wave::Square, 1200.0f, 1200.0f, 0.0f, 0.04f, 0.6f, 30.0f)}},
+        {"Decide",
+            {Tone(Wave::Square, 880.0f, 880.0f, 0.0f, 0.06f, 0.6f, 10.0f),
+                Tone(Wave::Square, 1320.0f, 1320.0f, 0.06f, 0.12f, 0.6f, 12.0f)}},
+        {"Cancel", {Tone(Wave::Square, 600.0f, 300.0f, 0.0f, 0.12f, 0.6f, 12.0f)}},
+        {"Extend", Chord({523.0f, 659.0f, 784.0f, 1047.0f}, 0.08f, 0.7f)},
+        {"Bomb1", Blast(0.6f)},
+        {"Bomb2", Blast(1.0f)},
+        {"Bomb3", Blast(1.6f)},
+        {"Bomb4", Blast(2.4f)},
+        {"BombLB",
             [] {
                 std::vector<Layer> l = Blast(2.0f);
                 l.push_back(Tone(Wave::Saw, 400.0f, 60.0f, 0.0f, 1.2f, 0.5f, 2.0f));
                 return l;
-            }() },
-        { "Damage1", { Hiss(0.0f, 0.3f, 0.8f, 10.0f, 0.6f), Tone(Wave::Saw, 300.0f, 90.0f, 0.0f, 0.3f, 0.6f, 8.0f) } },
-        { "Shot1", Laser(1800.0f, 900.0f, 0.08f, Wave::Square) },
-        { "Shot2", Laser(2400.0f, 600.0f, 0.25f, Wave::Saw) },
-        { "Shot3", { Hiss(0.0f, 0.5f, 0.7f, 3.0f, 0.3f), Tone(Wave::Saw, 180.0f, 320.0f, 0.0f, 0.5f, 0.4f, 2.0f) } },
-        { "Shot4", Laser(500.0f, 480.0f, 0.6f, Wave::Saw) },
-        { "Shot5", Laser(300.0f, 1200.0f, 0.7f, Wave::Square) },
-        { "Shot6", Laser(1400.0f, 1000.0f, 0.1f, Wave::Triangle) },
-        { "Shot7", Laser(900.0f, 200.0f, 0.35f, Wave::Square) },
-        { "Shot8",
-            { Hiss(0.0f, 0.06f, 0.9f, 20.0f, 0.8f), Tone(Wave::Square, 220.0f, 180.0f, 0.0f, 0.06f, 0.5f, 25.0f) } },
-        { "Shot9", Laser(700.0f, 1400.0f, 0.3f, Wave::Triangle) },
-        { "ShotA", Laser(3000.0f, 1500.0f, 0.15f, Wave::Sine) },
-        { "ShotB", Laser(160.0f, 120.0f, 0.4f, Wave::Saw) },
-        { "Charge",
-            { Layer { Wave::Saw, 120.0f, 1400.0f, 0.0f, 1.2f, 0.6f, 0.8f, 0.0f, 12.0f, 1.0f },
-                Layer { Wave::Sine, 240.0f, 2800.0f, 0.0f, 1.2f, 0.3f, 0.8f, 0.0f, 0.0f, 1.0f } } },
-        { "BitLoop",
-            { Layer { Wave::Triangle, 330.0f, 330.0f, 0.0f, 1.0f, 0.5f, 0.05f, 0.0f, 8.0f, 1.0f },
-                Layer { Wave::Sine, 495.0f, 495.0f, 0.0f, 1.0f, 0.3f, 0.05f, 0.0f, 6.0f, 1.0f } } },
-        { "Hit1", { Hiss(0.0f, 0.05f, 0.8f, 40.0f, 0.9f) } },
-        { "Hit2",
-            { Hiss(0.0f, 0.07f, 0.8f, 30.0f, 0.5f), Tone(Wave::Square, 800.0f, 400.0f, 0.0f, 0.05f, 0.4f, 30.0f) } },
-        { "Hit3", { Tone(Wave::Triangle, 1600.0f, 1200.0f, 0.0f, 0.08f, 0.8f, 25.0f) } },
-        { "Hit4", { Hiss(0.0f, 0.1f, 0.7f, 20.0f, 0.3f), Tone(Wave::Sine, 200.0f, 90.0f, 0.0f, 0.1f, 0.7f, 20.0f) } },
-        { "OverKl", { Hiss(0.0f, 0.25f, 0.9f, 8.0f, 0.7f), Tone(Wave::Saw, 90.0f, 40.0f, 0.0f, 0.25f, 0.7f, 6.0f) } },
-        { "LockOn", Beep(1760.0f, 0.03f, 2, 0.05f) },
-        { "Slot", Beep(1046.0f, 0.04f, 3, 0.06f) },
-        { "Maximum", Chord({ 440.0f, 554.0f, 659.0f, 880.0f, 1109.0f }, 0.05f, 0.6f) },
-        { "Warning",
-            { Layer { Wave::Square, 620.0f, 620.0f, 0.0f, 0.35f, 0.6f, 0.01f, 0.0f, 0.0f, 0.6f },
-                Layer { Wave::Square, 460.0f, 460.0f, 0.4f, 0.35f, 0.6f, 0.01f, 0.0f, 0.0f, 0.6f },
-                Layer { Wave::Square, 620.0f, 620.0f, 0.8f, 0.35f, 0.6f, 0.01f, 0.0f, 0.0f, 0.6f },
-                Layer { Wave::Square, 460.0f, 460.0f, 1.2f, 0.35f, 0.6f, 0.01f, 0.0f, 0.0f, 0.6f } } },
-        { "Boost",
-            { Layer { Wave::Noise, 100.0f, 100.0f, 0.0f, 0.9f, 0.8f, 0.15f, 2.0f, 0.0f, 0.2f },
-                Tone(Wave::Saw, 80.0f, 160.0f, 0.0f, 0.9f, 0.4f, 2.0f) } },
-        { "Through",
-            { Layer { Wave::Noise, 100.0f, 100.0f, 0.0f, 1.0f, 0.9f, 0.45f, 3.0f, 0.0f, 0.35f },
-                Tone(Wave::Sine, 300.0f, 120.0f, 0.2f, 0.8f, 0.4f, 3.0f) } },
-        { "Spark",
-            { Hiss(0.0f, 0.15f, 0.8f, 15.0f, 0.9f), Hiss(0.08f, 0.1f, 0.6f, 25.0f, 1.0f),
-                Hiss(0.15f, 0.12f, 0.5f, 20.0f, 0.9f) } },
-        { "Spark2", { Layer { Wave::Noise, 100.0f, 100.0f, 0.0f, 0.4f, 0.7f, 0.002f, 5.0f, 30.0f, 0.9f } } },
-        { "Spark3",
-            { Layer { Wave::Square, 2200.0f, 3300.0f, 0.0f, 0.3f, 0.4f, 0.002f, 6.0f, 40.0f, 1.0f },
-                Hiss(0.0f, 0.3f, 0.4f, 10.0f, 1.0f) } },
-        { "Touch", { Tone(Wave::Sine, 1000.0f, 1000.0f, 0.0f, 0.05f, 0.7f, 40.0f) } },
-        { "Quake",
-            { Layer { Wave::Noise, 100.0f, 100.0f, 0.0f, 1.6f, 1.0f, 0.2f, 1.5f, 7.0f, 0.05f },
-                Tone(Wave::Sine, 45.0f, 30.0f, 0.0f, 1.6f, 0.8f, 1.5f) } },
-        { "PileDriver",
-            { Tone(Wave::Sine, 110.0f, 40.0f, 0.0f, 0.2f, 1.0f, 12.0f), Hiss(0.0f, 0.15f, 0.7f, 20.0f, 0.4f),
+            }()},
+        {"Damage1", {Hiss(0.0f, 0.3f, 0.8f, 10.0f, 0.6f), Tone(Wave::Saw, 300.0f, 90.0f, 0.0f, 0.3f, 0.6f, 8.0f)}},
+        {"Shot1", Laser(1800.0f, 900.0f, 0.08f, Wave::Square)},
+        {"Shot2", Laser(2400.0f, 600.0f, 0.25f, Wave::Saw)},
+        {"Shot3", {Hiss(0.0f, 0.5f, 0.7f, 3.0f, 0.3f), Tone(Wave::Saw, 180.0f, 320.0f, 0.0f, 0.5f, 0.4f, 2.0f)}},
+        {"Shot4", Laser(500.0f, 480.0f, 0.6f, Wave::Saw)},
+        {"Shot5", Laser(300.0f, 1200.0f, 0.7f, Wave::Square)},
+        {"Shot6", Laser(1400.0f, 1000.0f, 0.1f, Wave::Triangle)},
+        {"Shot7", Laser(900.0f, 200.0f, 0.35f, Wave::Square)},
+        {"Shot8", {Hiss(0.0f, 0.06f, 0.9f, 20.0f, 0.8f), Tone(Wave::Square, 220.0f, 180.0f, 0.0f, 0.06f, 0.5f, 25.0f)}},
+        {"Shot9", Laser(700.0f, 1400.0f, 0.3f, Wave::Triangle)},
+        {"ShotA", Laser(3000.0f, 1500.0f, 0.15f, Wave::Sine)},
+        {"ShotB", Laser(160.0f, 120.0f, 0.4f, Wave::Saw)},
+        {"Charge",
+            {Layer{Wave::Saw, 120.0f, 1400.0f, 0.0f, 1.2f, 0.6f, 0.8f, 0.0f, 12.0f, 1.0f},
+                Layer{Wave::Sine, 240.0f, 2800.0f, 0.0f, 1.2f, 0.3f, 0.8f, 0.0f, 0.0f, 1.0f}}},
+        {"BitLoop",
+            {Layer{Wave::Triangle, 330.0f, 330.0f, 0.0f, 1.0f, 0.5f, 0.05f, 0.0f, 8.0f, 1.0f},
+                Layer{Wave::Sine, 495.0f, 495.0f, 0.0f, 1.0f, 0.3f, 0.05f, 0.0f, 6.0f, 1.0f}}},
+        {"Hit1", {Hiss(0.0f, 0.05f, 0.8f, 40.0f, 0.9f)}},
+        {"Hit2", {Hiss(0.0f, 0.07f, 0.8f, 30.0f, 0.5f), Tone(Wave::Square, 800.0f, 400.0f, 0.0f, 0.05f, 0.4f, 30.0f)}},
+        {"Hit3", {Tone(Wave::Triangle, 1600.0f, 1200.0f, 0.0f, 0.08f, 0.8f, 25.0f)}},
+        {"Hit4", {Hiss(0.0f, 0.1f, 0.7f, 20.0f, 0.3f), Tone(Wave::Sine, 200.0f, 90.0f, 0.0f, 0.1f, 0.7f, 20.0f)}},
+        {"OverKl", {Hiss(0.0f, 0.25f, 0.9f, 8.0f, 0.7f), Tone(Wave::Saw, 90.0f, 40.0f, 0.0f, 0.25f, 0.7f, 6.0f)}},
+        {"LockOn", Beep(1760.0f, 0.03f, 2, 0.05f)},
+        {"Slot", Beep(1046.0f, 0.04f, 3, 0.06f)},
+        {"Maximum", Chord({440.0f, 554.0f, 659.0f, 880.0f, 1109.0f}, 0.05f, 0.6f)},
+        {"Warning",
+            {Layer{Wave::Square, 620.0f, 620.0f, 0.0f, 0.35f, 0.6f, 0.01f, 0.0f, 0.0f, 0.6f},
+                Layer{Wave::Square, 460.0f, 460.0f, 0.4f, 0.35f, 0.6f, 0.01f, 0.0f, 0.0f, 0.6f},
+                Layer{Wave::Square, 620.0f, 620.0f, 0.8f, 0.35f, 0.6f, 0.01f, 0.0f, 0.0f, 0.6f},
+                Layer{Wave::Square, 460.0f, 460.0f, 1.2f, 0.35f, 0.6f, 0.01f, 0.0f, 0.0f, 0.6f}}},
+        {"Boost",
+            {Layer{Wave::Noise, 100.0f, 100.0f, 0.0f, 0.9f, 0.8f, 0.15f, 2.0f, 0.0f, 0.2f},
+                Tone(Wave::Saw, 80.0f, 160.0f, 0.0f, 0.9f, 0.4f, 2.0f)}},
+        {"Through",
+            {Layer{Wave::Noise, 100.0f, 100.0f, 0.0f, 1.0f, 0.9f, 0.45f, 3.0f, 0.0f, 0.35f},
+                Tone(Wave::Sine, 300.0f, 120.0f, 0.2f, 0.8f, 0.4f, 3.0f)}},
+        {"Spark",
+            {Hiss(0.0f, 0.15f, 0.8f, 15.0f, 0.9f), Hiss(0.08f, 0.1f, 0.6f, 25.0f, 1.0f),
+                Hiss(0.15f, 0.12f, 0.5f, 20.0f, 0.9f)}},
+        {"Spark2", {Layer{Wave::Noise, 100.0f, 100.0f, 0.0f, 0.4f, 0.7f, 0.002f, 5.0f, 30.0f, 0.9f}}},
+        {"Spark3",
+            {Layer{Wave::Square, 2200.0f, 3300.0f, 0.0f, 0.3f, 0.4f, 0.002f, 6.0f, 40.0f, 1.0f},
+                Hiss(0.0f, 0.3f, 0.4f, 10.0f, 1.0f)}},
+        {"Touch", {Tone(Wave::Sine, 1000.0f, 1000.0f, 0.0f, 0.05f, 0.7f, 40.0f)}},
+        {"Quake",
+            {Layer{Wave::Noise, 100.0f, 100.0f, 0.0f, 1.6f, 1.0f, 0.2f, 1.5f, 7.0f, 0.05f},
+                Tone(Wave::Sine, 45.0f, 30.0f, 0.0f, 1.6f, 0.8f, 1.5f)}},
+        {"PileDriver",
+            {Tone(Wave::Sine, 110.0f, 40.0f, 0.0f, 0.2f, 1.0f, 12.0f), Hiss(0.0f, 0.15f, 0.7f, 20.0f, 0.4f),
                 Tone(Wave::Sine, 110.0f, 40.0f, 0.3f, 0.2f, 1.0f, 12.0f), Hiss(0.3f, 0.15f, 0.7f, 20.0f, 0.4f),
-                Tone(Wave::Sine, 110.0f, 40.0f, 0.6f, 0.3f, 1.0f, 8.0f) } },
-        { "DrillStart",
-            { Layer { Wave::Saw, 60.0f, 420.0f, 0.0f, 1.3f, 0.7f, 0.3f, 0.5f, 25.0f, 0.6f },
-                Hiss(0.0f, 1.3f, 0.3f, 1.0f, 0.3f) } },
+                Tone(Wave::Sine, 110.0f, 40.0f, 0.6f, 0.3f, 1.0f, 8.0f)}},
+        {"DrillStart",
+            {Layer{Wave::Saw, 60.0f, 420.0f, 0.0f, 1.3f, 0.7f, 0.3f, 0.5f, 25.0f, 0.6f},
+                Hiss(0.0f, 1.3f, 0.3f, 1.0f, 0.3f)}},
     };
 }
 
@@ -275,8 +273,8 @@ float NoteHz(int midi)
 // The scale degree d (any integer) of the key as a MIDI note.
 int Degree(const Track& track, int d)
 {
-    static const int kMajor[7] = { 0, 2, 4, 5, 7, 9, 11 };
-    static const int kMinor[7] = { 0, 2, 3, 5, 7, 8, 10 };
+    static const int kMajor[7] = {0, 2, 4, 5, 7, 9, 11};
+    static const int kMinor[7] = {0, 2, 3, 5, 7, 8, 10};
     const int* scale = track.minor ? kMinor : kMajor;
     const int octave = d >= 0 ? d / 7 : -((6 - d) / 7);
     const int step = d - 7 * octave;
@@ -300,7 +298,7 @@ void Hat(std::vector<float>& mix, float at, uint32_t seed)
 }
 
 // Four chords a bar apart, as scale degrees.
-const int kProgressions[4][4] = { { 0, 5, 3, 4 }, { 0, 3, 4, 0 }, { 5, 3, 0, 4 }, { 0, 4, 5, 3 } };
+const int kProgressions[4][4] = {{0, 5, 3, 4}, {0, 3, 4, 0}, {5, 3, 0, 4}, {0, 4, 5, 3}};
 
 // One bar of intro (drums and a held chord) and four bars of body; returns
 // the intro's length in samples.
@@ -317,10 +315,10 @@ int Compose(std::vector<float>& mix, const Track& track, int number)
         Hat(mix, (b + 0.5f) * beat, static_cast<uint32_t>(b));
     }
     Snare(mix, 3.5f * beat, 7);
-    for (int d : { 0, 2, 4 }) {
+    for (int d : {0, 2, 4}) {
         Render(mix,
-            Layer { Wave::Triangle, NoteHz(Degree(track, d)), NoteHz(Degree(track, d)), 0.0f, bar, 0.15f, 0.3f, 0.0f,
-                0.0f, 1.0f },
+            Layer{Wave::Triangle, NoteHz(Degree(track, d)), NoteHz(Degree(track, d)), 0.0f, bar, 0.15f, 0.3f, 0.0f,
+                0.0f, 1.0f},
             0);
     }
 
@@ -348,9 +346,9 @@ int Compose(std::vector<float>& mix, const Track& track, int number)
                 0);
         }
         // Pad: the chord held under the bar.
-        for (int d : { 0, 2, 4 }) {
+        for (int d : {0, 2, 4}) {
             const float hz = NoteHz(Degree(track, chord + d));
-            Render(mix, Layer { Wave::Triangle, hz, hz, start, bar, 0.08f, 0.1f, 0.5f, 0.0f, 1.0f }, 0);
+            Render(mix, Layer{Wave::Triangle, hz, hz, start, bar, 0.08f, 0.1f, 0.5f, 0.0f, 1.0f}, 0);
         }
         // Melody: the motif over the chord, varied in the last bar.
         for (int e = 0; e < 8; ++e) {
@@ -370,25 +368,25 @@ int Compose(std::vector<float>& mix, const Track& track, int number)
 }
 
 const Track kTracks[] = {
-    { 57, 150.0f, true, true, Wave::Square }, // 000 stage 0
-    { 52, 168.0f, true, true, Wave::Saw }, // 001 stage 0 boss, last stage
-    { 62, 140.0f, false, true, Wave::Triangle }, // 002 sea
-    { 50, 172.0f, true, true, Wave::Square }, // 003 sea boss
-    { 55, 132.0f, true, true, Wave::Saw }, // 004 city
-    { 53, 160.0f, true, true, Wave::Square }, // 005 city guard
-    { 60, 146.0f, false, true, Wave::Square }, // 006 valley
-    { 48, 176.0f, true, true, Wave::Saw }, // 007 gorge boss
-    { 58, 126.0f, true, true, Wave::Triangle }, // 008 factory
-    { 51, 164.0f, true, true, Wave::Saw }, // 009 drilling machine
-    { 64, 120.0f, false, true, Wave::Triangle }, // 010
-    { 49, 156.0f, true, true, Wave::Square }, // 011 fortress gate
-    { 56, 180.0f, true, true, Wave::Saw }, // 012 fortress core
-    { 47, 184.0f, true, true, Wave::Saw }, // 013 last form
-    { 65, 110.0f, false, true, Wave::Triangle }, // 014
-    { 59, 138.0f, true, true, Wave::Square }, // 015
-    { 60, 96.0f, false, false, Wave::Triangle }, // 016 ending
-    { 62, 128.0f, false, true, Wave::Triangle }, // 050 title
-    { 67, 100.0f, false, false, Wave::Sine }, // 051 jingle beside the music
+    {57, 150.0f, true, true, Wave::Square}, // 000 stage 0
+    {52, 168.0f, true, true, Wave::Saw}, // 001 stage 0 boss, last stage
+    {62, 140.0f, false, true, Wave::Triangle}, // 002 sea
+    {50, 172.0f, true, true, Wave::Square}, // 003 sea boss
+    {55, 132.0f, true, true, Wave::Saw}, // 004 city
+    {53, 160.0f, true, true, Wave::Square}, // 005 city guard
+    {60, 146.0f, false, true, Wave::Square}, // 006 valley
+    {48, 176.0f, true, true, Wave::Saw}, // 007 gorge boss
+    {58, 126.0f, true, true, Wave::Triangle}, // 008 factory
+    {51, 164.0f, true, true, Wave::Saw}, // 009 drilling machine
+    {64, 120.0f, false, true, Wave::Triangle}, // 010
+    {49, 156.0f, true, true, Wave::Square}, // 011 fortress gate
+    {56, 180.0f, true, true, Wave::Saw}, // 012 fortress core
+    {47, 184.0f, true, true, Wave::Saw}, // 013 last form
+    {65, 110.0f, false, true, Wave::Triangle}, // 014
+    {59, 138.0f, true, true, Wave::Square}, // 015
+    {60, 96.0f, false, false, Wave::Triangle}, // 016 ending
+    {62, 128.0f, false, true, Wave::Triangle}, // 050 title
+    {67, 100.0f, false, false, Wave::Sine}, // 051 jingle beside the music
 };
 
 bool SaveText(const std::string& path, const std::string& text)
