@@ -14,7 +14,11 @@ namespace sample {
 
 namespace {
 
+// A face fills the top-left 360 x 360 of a 512 x 512 texture, the part the
+// face table's source rectangle names; the endings the top-left 640 x 480
+// of 1024 x 512.
 constexpr int kFaceSize = 360;
+constexpr int kFaceTexture = 512;
 
 // A filled ellipse with a one-pixel soft edge.
 void Ellipse(Image& image, float cx, float cy, float rx, float ry, Rgba color)
@@ -37,15 +41,13 @@ void Ellipse(Image& image, float cx, float cy, float rx, float ry, Rgba color)
     }
 }
 
-// A vertical blend from `top` to `bottom` over the whole picture.
-void Gradient(Image& image, Rgba top, Rgba bottom)
+// A vertical blend from `top` to `bottom` over the top-left w x h.
+void Gradient(Image& image, int w, int h, Rgba top, Rgba bottom)
 {
-    const int h = image.Height();
     for (int y = 0; y < h; ++y) {
         const float k = static_cast<float>(y) / static_cast<float>(h - 1);
         auto mix = [k](uint8_t a, uint8_t b) { return static_cast<uint8_t>(a + (b - a) * k); };
-        image.FillRect(
-            0, y, image.Width(), 1, Rgba{mix(top.r, bottom.r), mix(top.g, bottom.g), mix(top.b, bottom.b), 255});
+        image.FillRect(0, y, w, 1, Rgba{mix(top.r, bottom.r), mix(top.g, bottom.g), mix(top.b, bottom.b), 255});
     }
 }
 
@@ -64,8 +66,9 @@ struct Character {
 // 2 open; brows lowered for anger.
 void Portrait(const Character& c, int n, const std::string& path, bool* ok)
 {
-    Image image(kFaceSize, kFaceSize);
-    Gradient(image, c.backdrop,
+    Image image(kFaceTexture, kFaceTexture);
+    image.Fill(Rgba{0, 0, 0, 0});
+    Gradient(image, kFaceSize, kFaceSize, c.backdrop,
         Rgba{static_cast<uint8_t>(c.backdrop.r / 3), static_cast<uint8_t>(c.backdrop.g / 3),
             static_cast<uint8_t>(c.backdrop.b / 3), 255});
     const float cx = 180.0f;
@@ -124,11 +127,12 @@ void Portrait(const Character& c, int n, const std::string& path, bool* ok)
 // The ending pictures: dawn over the sea with the fighter heading home.
 void Ending(int n, const std::string& path, bool* ok)
 {
-    Image image(640, 480);
+    Image image(1024, 512);
+    image.Fill(Rgba{0, 0, 0, 0});
     if (n == 0) {
-        Gradient(image, Rgba{40, 60, 140, 255}, Rgba{250, 170, 110, 255});
+        Gradient(image, 640, 480, Rgba{40, 60, 140, 255}, Rgba{250, 170, 110, 255});
     } else {
-        Gradient(image, Rgba{90, 150, 230, 255}, Rgba{220, 235, 255, 255});
+        Gradient(image, 640, 480, Rgba{90, 150, 230, 255}, Rgba{220, 235, 255, 255});
     }
     Ellipse(image, n == 0 ? 470.0f : 160.0f, 300.0f, 60.0f, 60.0f, Rgba{255, 240, 200, 255});
     image.FillRect(0, 320, 640, 160, n == 0 ? Rgba{30, 50, 100, 255} : Rgba{40, 100, 170, 255});
@@ -146,7 +150,7 @@ void Ending(int n, const std::string& path, bool* ok)
 void Credits(const std::string& path, bool* ok)
 {
     Image image(512, 256);
-    Gradient(image, Rgba{20, 20, 50, 255}, Rgba{60, 40, 90, 255});
+    Gradient(image, 512, 256, Rgba{20, 20, 50, 255}, Rgba{60, 40, 90, 255});
     image.FrameRect(8, 8, 496, 240, 4, Rgba{255, 220, 140, 255});
     const std::string lines[] = {"LUMIVEX", "THANK YOU", "FOR PLAYING"};
     int y = 50;
