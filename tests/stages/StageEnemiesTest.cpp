@@ -6,6 +6,7 @@
 #include "Main/Enemy/Main_EnemyShot.h"
 #include "Main/Enemy/Main_EnemyUpdate.h"
 #include "Main/Main.h"
+#include "Main/Main_Camera.h"
 #include "Main/Main_EnemySet.h"
 #include "System.h"
 #include "TestSupport.h"
@@ -85,6 +86,9 @@ TEST_F(StageEnemiesTest, EveryTypeRunsItsScriptWithoutAWarning)
             }
             s32 mostShots = 0;
             for (s32 frame = 0; frame < 900; ++frame) {
+                // The cameras place the sounds and the aim, as in the game step.
+                GameCamera_Update(&StgCamera, 1);
+                GameCamera_Update(&ChrCamera, 0);
                 Enemy_UpdateAll();
                 mostShots = std::max(mostShots, LiveShots());
             }
