@@ -53,9 +53,21 @@ protected:
     }
 };
 
+bool BossOnField()
+{
+    for (const EnemyRecord& enemy : EnemyPool) {
+        if (enemy.type != 0 && (enemy.typeRecord->flags & ENEMYTYPE_BOSS) && !(enemy.flags & ENEMY_DEAD)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // Plays from the opening demo of `stage` until the game reaches the next
-// stage; the demo ids seen on the way.
-std::set<s32> Play(Orb::Application& application, s32 stage, s32 openingDemo, s32 frames, bool* reached)
+// stage, or with `bossDemo` set until that demo has run and a boss is on the
+// field (bosses are then spared); the demo ids seen on the way.
+std::set<s32> Play(
+    Orb::Application& application, s32 stage, s32 openingDemo, s32 frames, bool* reached, s32 bossDemo = -1)
 {
     StageNo = static_cast<u8>(stage);
     Demo_ReleaseFaces();
@@ -66,10 +78,12 @@ std::set<s32> Play(Orb::Application& application, s32 stage, s32 openingDemo, s3
     for (s32 frame = 0; frame < frames && !*reached; ++frame) {
         PlayerState.flags |= PLAYER_FLAG_DEMO_NOHIT;
         // Whatever is on the field outside a cut-scene is shot down every
-        // two seconds, the boss included.
+        // two seconds.
         if (!(DemoState.flags & DF_RUN) && frame % 120 == 119) {
             for (EnemyRecord& enemy : EnemyPool) {
-                if (enemy.type != 0 && !(enemy.typeRecord->flags & (ENEMYTYPE_NOCOUNT | ENEMYTYPE_SHOTLIKE))) {
+                const u32 flags = enemy.type != 0 ? enemy.typeRecord->flags : 0;
+                const bool spared = bossDemo >= 0 && (flags & ENEMYTYPE_BOSS);
+                if (enemy.type != 0 && !(flags & (ENEMYTYPE_NOCOUNT | ENEMYTYPE_SHOTLIKE)) && !spared) {
                     Enemy_Damage(0, &enemy, 9999999, nullptr);
                 }
             }
@@ -78,7 +92,11 @@ std::set<s32> Play(Orb::Application& application, s32 stage, s32 openingDemo, s3
         if (DemoState.flags & DF_RUN) {
             demos.insert(DemoState.id);
         }
-        *reached = StageNo == stage + 1;
+        if (bossDemo >= 0) {
+            *reached = demos.count(bossDemo) && !(DemoState.flags & DF_RUN) && BossOnField();
+        } else {
+            *reached = StageNo == stage + 1;
+        }
     }
     return demos;
 }
@@ -107,6 +125,33 @@ TEST_F(StagePlayTest, StagesOneAndTwoPlayFromOpeningToTheNextStage)
         application.Release();
         EXPECT_EQ(Complaints(), "") << "flags " << flags;
     }
+}
+
+// The waves of stages 3 to 6 run through their cut-scenes to the boss.
+TEST_F(StagePlayTest, StagesThreeToSixBringTheirWavesToTheBoss)
+{
+    Orb::Application application(ProductName);
+    ASSERT_TRUE(application.Initialize(GetModuleHandleA(nullptr), "", SW_SHOW)) << Log();
+    System_ReleaseProcess();
+    Main_Initialize(0, 3, 0, -1);
+    ProcessMode = PROCESS_GAME;
+
+    struct Case {
+        s32 stage;
+        s32 opening;
+        s32 bossDemo;
+    };
+    for (const Case& c : {Case{3, 25, 28}, Case{4, 33, 34}, Case{5, 41, 43}, Case{6, 49, 49}}) {
+        bool reached = false;
+        Play(application, c.stage, c.opening, 12000, &reached, c.bossDemo);
+        EXPECT_TRUE(reached) << "stage " << c.stage << " never brought its boss";
+    }
+
+    PostMessageA(MainWindow, WM_CLOSE, 0, 0);
+    MSG msg{};
+    application.Run(&msg);
+    application.Release();
+    EXPECT_EQ(Complaints(), "");
 }
 
 // In boss rush the waves send the bosses alone and a boss's fall calls the
