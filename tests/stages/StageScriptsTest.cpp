@@ -147,6 +147,8 @@ protected:
 
 ScriptText StageScriptsTest::s_slots[kEnemySlots];
 
+// Between them the sets also use every command of every language, so each
+// runs somewhere in play.
 TEST_F(StageScriptsTest, EveryScriptReadsAsItsLanguage)
 {
     struct Kind {
@@ -154,11 +156,12 @@ TEST_F(StageScriptsTest, EveryScriptReadsAsItsLanguage)
         const char* name;
         s32 count;
         std::set<std::string> words;
+        mutable std::set<std::string> unused;
     };
     const Kind kinds[] = {
-        {SCRIPT_KIND_ENMSET, "wave", kWaveSlots, Words(stages::kWaveWords)},
-        {SCRIPT_KIND_ENEMY, "enemy", kEnemySlots, Words(stages::kEnemyWords)},
-        {SCRIPT_KIND_DEMO, "cut-scene", kDemoSlots, Words(stages::kDemoWords)},
+        {SCRIPT_KIND_ENMSET, "wave", kWaveSlots, Words(stages::kWaveWords), Words(stages::kWaveWords)},
+        {SCRIPT_KIND_ENEMY, "enemy", kEnemySlots, Words(stages::kEnemyWords), Words(stages::kEnemyWords)},
+        {SCRIPT_KIND_DEMO, "cut-scene", kDemoSlots, Words(stages::kDemoWords), Words(stages::kDemoWords)},
     };
     for (const ScriptSet& set : kSets) {
         for (s32 stage = set.firstStage; stage < kStages; ++stage) {
@@ -171,12 +174,21 @@ TEST_F(StageScriptsTest, EveryScriptReadsAsItsLanguage)
                 const s32 loaded = Load(kind.kind, set, stage, kind.count);
                 EXPECT_GT(loaded, 0) << set.name << " stage " << stage << " has no " << kind.name << " scripts";
                 for (s32 n = 0; n < loaded; ++n) {
-                    for (const std::string& problem : Read(s_slots[n], kind.words).problems) {
+                    const Reading reading = Read(s_slots[n], kind.words);
+                    for (const std::string& problem : reading.problems) {
                         ADD_FAILURE() << set.name << " stage " << stage << " " << kind.name << " " << n << ": "
                                       << problem;
                     }
+                    for (const std::string& word : reading.words) {
+                        kind.unused.erase(word);
+                    }
                 }
             }
+        }
+    }
+    for (const Kind& kind : kinds) {
+        for (const std::string& word : kind.unused) {
+            ADD_FAILURE() << "no " << kind.name << " script uses " << word;
         }
     }
 }
