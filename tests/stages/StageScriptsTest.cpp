@@ -1,6 +1,6 @@
 // The scripts of every stage in every script set, read from the built packs
 // with the game's own loader and text reader: each word is a word of its
-// language, each branch finds its label, each path ends in a command that
+// language, each branch has its label, each path ends in a command that
 // yields, and each stage brings enemies that fight and a boss with a gauge.
 #include "Application.h"
 #include "Main/Enemy/Main_Enemy.h"
@@ -64,6 +64,8 @@ Reading Read(const ScriptText& text, const std::set<std::string>& language)
 {
     Reading reading;
     std::string last;
+    std::set<std::string> labels;
+    std::set<std::string> targets;
     char word[SCRIPT_WORD_SIZE];
     for (s32 offset = 0; offset < text.size;) {
         std::memset(ScriptArgs.str, 0, sizeof(ScriptArgs.str));
@@ -74,6 +76,7 @@ Reading Read(const ScriptText& text, const std::set<std::string>& language)
         const bool label = next < text.size && text.bytes[next] == ':';
         offset = label ? next + 1 : next;
         if (label) {
+            labels.insert(word);
             continue;
         }
         last = word;
@@ -81,9 +84,13 @@ Reading Read(const ScriptText& text, const std::set<std::string>& language)
         if (language.count(word) == 0) {
             reading.problems.push_back("unknown word " + last);
         }
-        if (ScriptArgs.str[0] != '\0' && !TakesText(last)
-            && Script_FindLabel(text.bytes, text.size, ScriptArgs.str) < 0) {
-            reading.problems.push_back(last + " to a missing label " + ScriptArgs.str);
+        if (ScriptArgs.str[0] != '\0' && !TakesText(last)) {
+            targets.insert(ScriptArgs.str);
+        }
+    }
+    for (const std::string& target : targets) {
+        if (labels.count(target) == 0) {
+            reading.problems.push_back("a branch to the missing label " + target);
         }
     }
     // A path may end by looping back; any other end must yield.
