@@ -2,7 +2,6 @@
 
 #include <vorbis/vorbisenc.h>
 
-#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -10,14 +9,6 @@
 namespace sample {
 
 namespace {
-
-constexpr float kTwoPi = 6.2831853f;
-
-short ToSample(float value)
-{
-    const float clamped = value > 1.0f ? 1.0f : (value < -1.0f ? -1.0f : value);
-    return static_cast<short>(clamped * 32767.0f);
-}
 
 void PutLe(FILE* out, uint32_t value, int bytes)
 {
@@ -40,36 +31,6 @@ bool WritePages(FILE* out, ogg_stream_state* stream, bool flush)
 }
 
 } // namespace
-
-std::vector<short> Blip(float startHz, float endHz, float seconds)
-{
-    const int count = static_cast<int>(seconds * kSampleRate);
-    std::vector<short> samples(static_cast<size_t>(count));
-    float phase = 0.0f;
-    for (int i = 0; i < count; ++i) {
-        const float t = static_cast<float>(i) / static_cast<float>(count);
-        phase += kTwoPi * (startHz + (endHz - startHz) * t) / kSampleRate;
-        const float envelope = (1.0f - t) * (1.0f - t) * std::fmin(1.0f, static_cast<float>(i) / 64.0f);
-        samples[static_cast<size_t>(i)] = ToSample(0.5f * envelope * std::sin(phase));
-    }
-    return samples;
-}
-
-std::vector<short> Pad(float rootHz, float seconds)
-{
-    const int count = static_cast<int>(seconds * kSampleRate);
-    std::vector<short> samples(static_cast<size_t>(count));
-    const float ratios[3] = {1.0f, 1.25f, 1.5f};
-    for (int i = 0; i < count; ++i) {
-        const float time = static_cast<float>(i) / kSampleRate;
-        float value = 0.0f;
-        for (float ratio : ratios) {
-            value += std::sin(kTwoPi * rootHz * ratio * time);
-        }
-        samples[static_cast<size_t>(i)] = ToSample(0.1f * value);
-    }
-    return samples;
-}
 
 bool SaveWav(const std::string& path, const std::vector<short>& samples)
 {

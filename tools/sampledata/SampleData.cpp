@@ -8,6 +8,8 @@
 // OUTPUT_FOLDER/BGM receives "<name>.ogg" for every music track name. Everything is drawn from code, so the output is the
 // same on every run.
 #include "Audio.h"
+#include "Faces.h"
+#include "Sounds.h"
 #include "Image.h"
 #include "Models.h"
 
@@ -176,28 +178,24 @@ void Pictures(const fs::path& root)
 
 // ---- sounds ----
 
+void Faces(const fs::path& root)
+{
+    const fs::path folder = root / "DATA/IMAGE/2DFACE_nmip";
+    std::error_code error;
+    fs::create_directories(folder, error);
+    if (!sample::WriteFaces(folder.string())) {
+        Fail(folder.string());
+    }
+}
+
 void Sounds(const fs::path& root, const fs::path& music)
 {
-    for (u32 i = 0;; ++i) {
-        const std::string name = Sound_GetSeName(i);
-        if (name.empty()) {
-            break;
-        }
-        const float pitch = 220.0f * static_cast<float>(1 + i % 12);
-        const fs::path path = root / "data/SE" / (name + ".wav");
-        if (!sample::SaveWav(Prepare(path), sample::Blip(pitch * 2.0f, pitch, 0.15f))) {
-            Fail(path.string());
-        }
-    }
-    for (u32 i = 0;; ++i) {
-        const std::string name = Sound_GetBgmName(i);
-        if (name.empty()) {
-            break;
-        }
-        const fs::path path = music / (name + ".ogg");
-        if (!sample::SaveOgg(Prepare(path), sample::Pad(110.0f + 10.0f * static_cast<float>(i), 2.0f))) {
-            Fail(path.string());
-        }
+    const fs::path effects = root / "data/SE";
+    std::error_code error;
+    fs::create_directories(effects, error);
+    fs::create_directories(music, error);
+    if (!sample::WriteSounds(effects.string(), music.string())) {
+        Fail(music.string());
     }
 }
 
@@ -220,5 +218,6 @@ int main(int argc, char** argv)
         s_failed = true;
     }
     Sounds(output / "pack", output / "BGM");
+    Faces(output / "pack");
     return s_failed ? 1 : 0;
 }

@@ -1,0 +1,205 @@
+// The message window's pictures: a drawn portrait for every face name of the
+// cut-scene face table (each character in its own colours, one expression
+// per number), the two ending pictures and the credits panel.
+#include "Faces.h"
+
+#include "Image.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+namespace sample {
+
+namespace {
+
+// A face fills the top-left 360 x 360 of a 512 x 512 texture, the part the
+// face table's source rectangle names; the endings the top-left 640 x 480
+// of 1024 x 512.
+constexpr int kFaceSize = 360;
+constexpr int kFaceTexture = 512;
+
+// A filled ellipse with a one-pixel soft edge.
+void Ellipse(Image& image, float cx, float cy, float rx, float ry, Rgba color)
+{
+    const int x0 = static_cast<int>(cx - rx - 1.0f);
+    const int x1 = static_cast<int>(cx + rx + 1.0f);
+    const int y0 = static_cast<int>(cy - ry - 1.0f);
+    const int y1 = static_cast<int>(cy + ry + 1.0f);
+    const float r = std::min(rx, ry);
+    for (int y = y0; y <= y1; ++y) {
+        for (int x = x0; x <= x1; ++x) {
+            const float dx = (static_cast<float>(x) + 0.5f - cx) / rx;
+            const float dy = (static_cast<float>(y) + 0.5f - cy) / ry;
+            const float edge = (1.0f - std::sqrt(dx * dx + dy * dy)) * r;
+            const float cover = std::clamp(edge + 0.5f, 0.0f, 1.0f);
+            if (cover > 0.0f) {
+                image.FillRect(x, y, 1, 1, Rgba{color.r, color.g, color.b, static_cast<uint8_t>(color.a * cover)});
+            }
+        }
+    }
+}
+
+// A vertical blend from `top` to `bottom` over the top-left w x h.
+void Gradient(Image& image, int w, int h, Rgba top, Rgba bottom)
+{
+    for (int y = 0; y < h; ++y) {
+        const float k = static_cast<float>(y) / static_cast<float>(h - 1);
+        auto mix = [k](uint8_t a, uint8_t b) { return static_cast<uint8_t>(a + (b - a) * k); };
+        image.FillRect(0, y, w, 1, Rgba{mix(top.r, bottom.r), mix(top.g, bottom.g), mix(top.b, bottom.b), 255});
+    }
+}
+
+struct Character {
+    const char* stem;
+    int count;
+    Rgba skin;
+    Rgba hair;
+    Rgba eyes;
+    Rgba backdrop;
+    bool longHair;
+    bool visor; // a pilot's helmet visor instead of hair on top
+};
+
+// Expression n: eyes 0 open, 1 narrowed, 2 closed; mouth 0 smile, 1 flat,
+// 2 open; brows lowered for anger.
+void Portrait(const Character& c, int n, const std::string& path, bool* ok)
+{
+    Image image(kFaceTexture, kFaceTexture);
+    image.Fill(Rgba{0, 0, 0, 0});
+    Gradient(image, kFaceSize, kFaceSize, c.backdrop,
+        Rgba{static_cast<uint8_t>(c.backdrop.r / 3), static_cast<uint8_t>(c.backdrop.g / 3),
+            static_cast<uint8_t>(c.backdrop.b / 3), 255});
+    const float cx = 180.0f;
+    // Shoulders and neck.
+    Ellipse(image, cx, 380.0f, 150.0f, 90.0f, Rgba{static_cast<uint8_t>(c.hair.r / 2 + 40), 60, 90, 255});
+    Ellipse(image, cx, 290.0f, 34.0f, 50.0f, c.skin);
+    // Hair behind the head.
+    if (c.longHair) {
+        Ellipse(image, cx, 220.0f, 112.0f, 130.0f, c.hair);
+    }
+    Ellipse(image, cx, 180.0f, 92.0f, 112.0f, c.skin);
+    // Hair or helmet on top.
+    if (c.visor) {
+        Ellipse(image, cx, 120.0f, 104.0f, 74.0f, c.hair);
+        image.FillRect(80, 120, 200, 16, Rgba{40, 40, 60, 255});
+    } else {
+        Ellipse(image, cx, 100.0f, 100.0f, 56.0f, c.hair);
+        Ellipse(image, cx - 50.0f, 124.0f, 40.0f, 34.0f, c.hair);
+        Ellipse(image, cx + 55.0f, 120.0f, 36.0f, 32.0f, c.hair);
+    }
+    const int eyes = n % 3;
+    const int mouth = (n / 3 + n) % 3;
+    for (float side : {-1.0f, 1.0f}) {
+        const float ex = cx + side * 38.0f;
+        if (eyes == 2) {
+            image.FillRect(static_cast<int>(ex) - 16, 190, 32, 4, Rgba{40, 30, 30, 255});
+        } else {
+            const float open = eyes == 0 ? 18.0f : 9.0f;
+            Ellipse(image, ex, 192.0f, 16.0f, open, Rgba{250, 250, 250, 255});
+            Ellipse(image, ex, 193.0f, 9.0f, std::min(open, 11.0f), c.eyes);
+            Ellipse(image, ex + 3.0f, 188.0f, 3.0f, 3.0f, Rgba{255, 255, 255, 230});
+        }
+        // Brows: level, or slanted down toward the middle when angry.
+        const int tilt = (n == 4 || n == 7) ? 6 : 0;
+        for (int k = 0; k < 30; ++k) {
+            const int x = static_cast<int>(ex) - 15 + k;
+            const int lift = side < 0 ? tilt * k / 30 : tilt * (30 - k) / 30;
+            image.FillRect(x, 166 + lift, 1, 5, c.hair);
+        }
+    }
+    switch (mouth) {
+    case 0:
+        Ellipse(image, cx, 246.0f, 22.0f, 10.0f, Rgba{150, 60, 60, 255});
+        image.FillRect(static_cast<int>(cx) - 24, 236, 48, 9, c.skin);
+        break;
+    case 1:
+        image.FillRect(static_cast<int>(cx) - 16, 244, 32, 4, Rgba{140, 70, 70, 255});
+        break;
+    default:
+        Ellipse(image, cx, 246.0f, 13.0f, 15.0f, Rgba{110, 40, 40, 255});
+        break;
+    }
+    *ok = image.SavePng(path) && *ok;
+}
+
+// The ending pictures: dawn over the sea with the fighter heading home.
+void Ending(int n, const std::string& path, bool* ok)
+{
+    Image image(1024, 512);
+    image.Fill(Rgba{0, 0, 0, 0});
+    if (n == 0) {
+        Gradient(image, 640, 480, Rgba{40, 60, 140, 255}, Rgba{250, 170, 110, 255});
+    } else {
+        Gradient(image, 640, 480, Rgba{90, 150, 230, 255}, Rgba{220, 235, 255, 255});
+    }
+    Ellipse(image, n == 0 ? 470.0f : 160.0f, 300.0f, 60.0f, 60.0f, Rgba{255, 240, 200, 255});
+    image.FillRect(0, 320, 640, 160, n == 0 ? Rgba{30, 50, 100, 255} : Rgba{40, 100, 170, 255});
+    for (int k = 0; k < 12; ++k) {
+        image.FillRect(40 + k * 50, 340 + (k % 3) * 30, 30, 2, Rgba{255, 255, 255, 120});
+    }
+    // The fighter: a dart with two wings, small in the sky.
+    const float fx = n == 0 ? 260.0f : 400.0f;
+    Ellipse(image, fx, 180.0f, 40.0f, 6.0f, Rgba{230, 230, 240, 255});
+    Ellipse(image, fx - 6.0f, 180.0f, 10.0f, 26.0f, Rgba{200, 200, 220, 255});
+    Ellipse(image, fx + 38.0f, 180.0f, 6.0f, 4.0f, Rgba{120, 200, 255, 255});
+    *ok = image.SavePng(path) && *ok;
+}
+
+void Credits(const std::string& path, bool* ok)
+{
+    Image image(512, 256);
+    Gradient(image, 512, 256, Rgba{20, 20, 50, 255}, Rgba{60, 40, 90, 255});
+    image.FrameRect(8, 8, 496, 240, 4, Rgba{255, 220, 140, 255});
+    const std::string lines[] = {"LUMIVEX", "THANK YOU", "FOR PLAYING"};
+    int y = 50;
+    for (const std::string& line : lines) {
+        int x = 256 - static_cast<int>(line.size()) * 4 * 6 / 2;
+        for (char ch : line) {
+            image.Glyph(x, y, 6, ch, Rgba{255, 240, 200, 255});
+            x += 4 * 6;
+        }
+        y += 56;
+    }
+    *ok = image.SavePng(path) && *ok;
+}
+
+} // namespace
+
+bool WriteFaces(const std::string& folder)
+{
+    const Character characters[] = {
+        {"lead", 6, {250, 215, 185, 255}, {60, 50, 70, 255}, {60, 110, 200, 255}, {70, 110, 180, 255}, false, true},
+        {"s0b", 8, {230, 190, 160, 255}, {150, 150, 160, 255}, {70, 70, 80, 255}, {60, 90, 70, 255}, false, false},
+        {"s1b", 8, {255, 225, 200, 255}, {200, 90, 60, 255}, {50, 150, 90, 255}, {200, 120, 140, 255}, true, false},
+        {"s2b", 8, {255, 225, 200, 255}, {200, 90, 60, 255}, {50, 150, 90, 255}, {120, 80, 160, 255}, true, false},
+        {"s3b", 8, {220, 180, 150, 255}, {230, 230, 240, 255}, {200, 40, 40, 255}, {120, 40, 40, 255}, false, false},
+        {"s4b", 8, {255, 225, 200, 255}, {200, 90, 60, 255}, {50, 150, 90, 255}, {180, 130, 60, 255}, true, false},
+        {"s5b", 10, {220, 180, 150, 255}, {230, 230, 240, 255}, {200, 40, 40, 255}, {70, 40, 90, 255}, false, false},
+        {"s1c", 2, {240, 200, 170, 255}, {40, 40, 40, 255}, {90, 60, 40, 255}, {60, 120, 160, 255}, false, true},
+        {"s2c", 3, {245, 210, 180, 255}, {240, 200, 80, 255}, {60, 120, 220, 255}, {90, 130, 90, 255}, true, false},
+        {"s2d", 2, {210, 170, 140, 255}, {90, 60, 40, 255}, {60, 60, 60, 255}, {130, 100, 70, 255}, false, true},
+        {"s3c", 5, {240, 200, 170, 255}, {120, 40, 140, 255}, {180, 80, 200, 255}, {60, 60, 100, 255}, true, false},
+        {"s4c", 2, {235, 195, 165, 255}, {70, 90, 60, 255}, {60, 90, 60, 255}, {90, 90, 70, 255}, false, true},
+        {"s5c", 2, {245, 210, 180, 255}, {60, 160, 200, 255}, {40, 120, 180, 255}, {40, 70, 110, 255}, true, false},
+    };
+    bool ok = true;
+    char name[32];
+    for (const Character& c : characters) {
+        for (int n = 0; n < c.count; ++n) {
+            std::snprintf(name, sizeof(name), "/%s_%02d.png", c.stem, n);
+            Portrait(c, n, folder + name, &ok);
+        }
+    }
+    // The face table's 16 x 16 placeholder rows.
+    Image dummy(16, 16);
+    dummy.Fill(Rgba{0, 0, 0, 0});
+    ok = dummy.SavePng(folder + "/dummy.png") && ok;
+    Ending(0, folder + "/ed00.png", &ok);
+    Ending(1, folder + "/ed01.png", &ok);
+    Credits(folder + "/staff.png", &ok);
+    return ok;
+}
+
+} // namespace sample
