@@ -125,7 +125,7 @@ TEST_F(SoundLayerTest, ThePanRuleMatchesItsTable)
     } cases[] = {
         {0.0f, 0},          {0.0005f, 0},    {-0.0009f, 0},   {0.5f, 1000},     {-0.5f, -1000},
         {0.25f, 415},       {-0.75f, -2000}, {0.998f, 8965},  {-0.998f, -8965}, {0.9985f, 10000},
-        {-0.9985f, -10000}, {1.0f, 10000},   {-1.0f, -10000},
+        {-0.9985f, -10000}, {1.0f, 10000},   {-1.0f, -10000}, {std::nanf(""), 0},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(OXSND_CalcPan(c.pan), c.expected) << c.pan;

@@ -816,7 +816,8 @@ LONG OXSND_CalcVolume(const _OXSNDCH_T* channel)
 LONG OXSND_CalcPan(float pan)
 {
     const f32 amount = std::fabs(pan);
-    if (amount < 0.001f) {
+    // A position with no camera yet gives no pan at all (NaN): centre it.
+    if (!(amount >= 0.001f)) {
         return DSBPAN_CENTER;
     }
     if (pan < -0.998f) {
