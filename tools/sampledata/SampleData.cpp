@@ -7,12 +7,12 @@
 // "data/SE/<name>.wav" for every sound effect name of the game's table;
 // OUTPUT_FOLDER/BGM receives "<name>.ogg" for every music track name. Everything is drawn from code, so the output is the
 // same on every run.
+#include "Art2D.h"
 #include "Audio.h"
 #include "Image.h"
 #include "XMesh.h"
 
 #include "Effect/Effect2D.h"
-#include "KIV/KIV_Font.h"
 #include "Sound.h"
 
 #include <algorithm>
@@ -51,67 +51,6 @@ void SaveImage(const Image& image, const fs::path& path)
     if (!image.SavePng(Prepare(path))) {
         Fail(path.string());
     }
-}
-
-// Writes `text` in 3 x 5 glyphs, one character every 4 cells.
-void Label(Image& image, int x, int y, int scale, const std::string& text, Rgba color)
-{
-    for (char c : text) {
-        image.Glyph(x, y, scale, c, color);
-        x += 4 * scale;
-    }
-}
-
-// Full-width letters and digits of the font table map to their ASCII forms.
-char AsciiOf(u16 code)
-{
-    if (code < 0x80) {
-        return static_cast<char>(code);
-    }
-    if (code >= 0x824F && code <= 0x8258) {
-        return static_cast<char>('0' + code - 0x824F);
-    }
-    if (code >= 0x8260 && code <= 0x8279) {
-        return static_cast<char>('A' + code - 0x8260);
-    }
-    if (code >= 0x8281 && code <= 0x829A) {
-        return static_cast<char>('A' + code - 0x8281);
-    }
-    return 0;
-}
-
-// One 32 x 32 cell per entry of the font's code table: a glyph where the
-// pattern set has one, else a hollow box so the cell still shows.
-void FontImage(const fs::path& root)
-{
-    Image image(1024, 1024);
-    const Rgba white{255, 255, 255, 255};
-    for (int i = 0; i < FONT_GLYPH_COUNT; ++i) {
-        const u16 code = Font_GlyphCodes[i];
-        if (code == 0 || code == ' ') {
-            continue;
-        }
-        const int x = (i % 32) * 32;
-        const int y = (i / 32) * 32;
-        if (!image.Glyph(x + 7, y + 1, 6, AsciiOf(code), white)) {
-            image.FrameRect(x + 6, y + 4, 20, 24, 2, white);
-        }
-    }
-    SaveImage(image, root / "DATA/IMAGE/2D/FONT00_nmip.png");
-}
-
-// Screen parts: tinted framed panels on a 64 x 32 grid with the image's name.
-void PanelImage(const fs::path& root, const std::string& name, int size, Rgba tint)
-{
-    Image image(size, size);
-    for (int y = 0; y < size; y += 32) {
-        for (int x = 0; x < size; x += 64) {
-            image.FillRect(x + 2, y + 2, 60, 28, Rgba{tint.r, tint.g, tint.b, 96});
-            image.FrameRect(x + 2, y + 2, 60, 28, 2, Rgba{tint.r, tint.g, tint.b, 255});
-        }
-    }
-    Label(image, 8, 8, 3, name, Rgba{255, 255, 255, 255});
-    SaveImage(image, root / ("DATA/IMAGE/2D/" + name + ".png"));
 }
 
 // Sprite sheets: a soft blob in every 32 x 32 cell, hue by row.
@@ -170,14 +109,8 @@ void Checker(const fs::path& path, int size, Rgba a, Rgba b)
 
 void Pictures(const fs::path& root)
 {
-    FontImage(root);
-    PanelImage(root, "COMMON01_nmip", 512, Rgba{80, 160, 255, 255});
-    PanelImage(root, "INTERFACE01_nmip", 512, Rgba{80, 255, 160, 255});
-    PanelImage(root, "INTERFACE02_nmip", 512, Rgba{255, 200, 80, 255});
-    for (int n = 1; n <= 12; ++n) {
-        char name[32];
-        std::snprintf(name, sizeof(name), "TITLE%02d_nmip", n);
-        PanelImage(root, name, 512, Rgba{static_cast<u8>(120 + n * 10), 120, 255, 255});
+    if (!sample::FontSheet(root) || !sample::ScreenSheets(root)) {
+        Fail("the 2D sheets");
     }
     EffectSheets(root);
     for (int n = 0; n < 10; ++n) {

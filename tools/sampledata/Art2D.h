@@ -1,0 +1,16 @@
+// The game's 2D sheets: the font image and the pictures of the title,
+// the HUD and the common parts.
+#pragma once
+
+#include <filesystem>
+
+namespace sample {
+
+// "DATA/IMAGE/2D/FONT00_nmip.png" under `root`, one glyph in each cell of
+// the font's code table; false when a glyph cannot be drawn.
+bool FontSheet(const std::filesystem::path& root);
+// The title, HUD and common sheets under `root`/DATA/IMAGE/2D; false when
+// one cannot be written.
+bool ScreenSheets(const std::filesystem::path& root);
+
+} // namespace sample
