@@ -67,6 +67,30 @@ constexpr float kPi = 3.14159265f;
 Mask Mask::Grown(int radius) const
 {
     Mask out(width, height);
+    if (radius > 3) {
+        // Wide growth only feeds glows, which are blurred after: a square
+        // reach, taken one axis at a time, is close enough and fast.
+        Mask across(width, height);
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                float best = 0.0f;
+                for (int i = -radius; i <= radius; ++i) {
+                    best = std::max(best, At(x + i, y));
+                }
+                across.cover[static_cast<size_t>(y * width + x)] = best;
+            }
+        }
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                float best = 0.0f;
+                for (int j = -radius; j <= radius; ++j) {
+                    best = std::max(best, across.At(x, y + j));
+                }
+                out.cover[static_cast<size_t>(y * width + x)] = best;
+            }
+        }
+        return out;
+    }
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
             float best = 0.0f;
@@ -74,7 +98,7 @@ Mask Mask::Grown(int radius) const
                 for (int i = -radius; i <= radius; ++i) {
                     const float d = std::hypot(static_cast<float>(i), static_cast<float>(j));
                     if (d <= radius + 0.5f) {
-                        best = std::max(best, At(x + i, y + j) * std::clamp(radius + 0.5f - d + 0.5f, 0.0f, 1.0f));
+                        best = std::max(best, At(x + i, y + j) * std::clamp(radius + 1.0f - d, 0.0f, 1.0f));
                     }
                 }
             }
@@ -86,27 +110,32 @@ Mask Mask::Grown(int radius) const
 
 Mask Mask::Blurred(int radius) const
 {
-    // Two box passes each way come close to a Gaussian.
+    // Two box passes each way come close to a Gaussian; each box is a
+    // running sum.
     Mask a = *this;
     Mask b(width, height);
     const float n = static_cast<float>(2 * radius + 1);
     for (int pass = 0; pass < 2; ++pass) {
         for (int y = 0; y < height; ++y) {
+            float sum = 0.0f;
+            for (int i = -radius; i < radius; ++i) {
+                sum += a.At(i, y);
+            }
             for (int x = 0; x < width; ++x) {
-                float sum = 0.0f;
-                for (int i = -radius; i <= radius; ++i) {
-                    sum += a.At(x + i, y);
-                }
+                sum += a.At(x + radius, y);
                 b.cover[static_cast<size_t>(y * width + x)] = sum / n;
+                sum -= a.At(x - radius, y);
             }
         }
-        for (int y = 0; y < height; ++y) {
-            for (int x = 0; x < width; ++x) {
-                float sum = 0.0f;
-                for (int j = -radius; j <= radius; ++j) {
-                    sum += b.At(x, y + j);
-                }
-                a.cover[static_cast<size_t>(y * width + x)] = sum / n;
+        for (int x = 0; x < width; ++x) {
+            float sum = 0.0f;
+            for (int j = -radius; j < radius; ++j) {
+                sum += b.At(x, j);
+            }
+            for (int y = 0; y < height; ++y) {
+                sum += b.At(x, y + radius);
+                a.cover[static_cast<size_t>(y * width + x)] = std::max(0.0f, sum / n);
+                sum -= b.At(x, y - radius);
             }
         }
     }
