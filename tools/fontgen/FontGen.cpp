@@ -3,7 +3,8 @@
 // ones; the following rows get, in code order, every other character of
 // the UI texts (UTF-8, "#" comment lines skipped) and of the scripts
 // (every ".stx" under SCRIPT_FOLDER, code page 932 as the game reads
-// them), so no text the game shows can miss its glyph.
+// them), so no text the game shows can miss its glyph. Byte pairs that are
+// no character are reported and left out.
 #include "KIV/KIV_FontCodes.h"
 #include "port/text.h"
 
@@ -33,13 +34,29 @@ bool IsLead(unsigned char byte)
     return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
 }
 
+// True when the two bytes are a character of code page 932 (the game
+// draws any other pair as a dash).
+bool IsCharacter(unsigned char lead, unsigned char trail)
+{
+    const char bytes[3] = {static_cast<char>(lead), static_cast<char>(trail), 0};
+    const std::string utf8 = TEXT_ToUtf8(bytes);
+    // A failed conversion hands the bytes back unchanged.
+    return utf8 != bytes && TEXT_Cp932FromUtf8(utf8.c_str()) == bytes;
+}
+
 // The printable codes of code page 932 text, as the font reads them.
-void Collect(const std::string& bytes, std::set<uint16_t>* codes)
+void Collect(const std::string& bytes, const std::string& where, std::set<uint16_t>* codes)
 {
     for (size_t i = 0; i < bytes.size(); ++i) {
         const auto byte = static_cast<unsigned char>(bytes[i]);
         if (IsLead(byte) && i + 1 < bytes.size()) {
-            codes->insert(static_cast<uint16_t>(byte * 256 + static_cast<unsigned char>(bytes[i + 1])));
+            const auto trail = static_cast<unsigned char>(bytes[i + 1]);
+            if (IsCharacter(byte, trail)) {
+                codes->insert(static_cast<uint16_t>(byte * 256 + trail));
+            } else {
+                std::fprintf(stderr, "fontgen: %s: bytes %02X %02X are no code page 932 character\n",
+                             where.c_str(), byte, trail);
+            }
             ++i;
         } else if (byte > 0x20 && byte < 0x7F) {
             codes->insert(byte);
@@ -77,7 +94,7 @@ int main(int argc, char** argv)
         if (TEXT_ToUtf8(bytes.c_str()) != line) {
             return Fail(std::string(argv[1]) + ":" + std::to_string(number) + ": a character outside code page 932");
         }
-        Collect(bytes, &used);
+        Collect(bytes, argv[1], &used);
     }
     // Sorted, so the table is the same whatever order the folder lists in.
     std::vector<fs::path> scripts;
@@ -96,7 +113,7 @@ int main(int argc, char** argv)
         if (!ReadFile(path, &bytes)) {
             return Fail("cannot read " + path.string());
         }
-        Collect(bytes, &used);
+        Collect(bytes, path.string(), &used);
     }
 
     std::vector<uint16_t> table(Font_FixedCodes, Font_FixedCodes + FONT_FIXED_ROWS * 32);

@@ -408,11 +408,13 @@ void SceneFrame(const fs::path& root, const Typeface& face)
     Image image(256, 256);
     FillRoundRect(image, 2, 2, 252, 209, 10, WithAlpha(ink::kNavy, 200));
     FrameRoundRect(image, 2, 2, 252, 209, 10, 2, ink::kCyan);
-    FillRoundRect(image, 2, 2, 252, 30, 10, WithAlpha(ink::kSteel, 220));
-    Text(image, face, "SCENE RECORD", 128, 17, Style(16, ink::kWhite, 1));
-    for (int i = 0; i < 4; ++i) {
-        Line(image, 16, 70.0f + 36.0f * i, 240, 70.0f + 36.0f * i, 1.0f, WithAlpha(ink::kCyan, 70));
+    // The scene's record is written over the upper half; the caption sits
+    // at the foot.
+    for (int i = 0; i < 3; ++i) {
+        Line(image, 16, 44.0f + 36.0f * i, 240, 44.0f + 36.0f * i, 1.0f, WithAlpha(ink::kCyan, 70));
     }
+    FillRoundRect(image, 2, 181, 252, 30, 10, WithAlpha(ink::kSteel, 220));
+    Text(image, face, "SCENE RECORD", 128, 196, Style(16, ink::kWhite, 1));
     Save(image, root, "TITLE08_nmip");
 }
 
