@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <string>
 
 namespace sample {
@@ -318,7 +319,15 @@ struct Typeface::Face {
 
 Typeface::Typeface(const char* family, float bold) : face_(std::make_unique<Face>()), bold_(bold)
 {
-    if (FcInit()) {
+    // fontconfig keeps its configuration until told to let go.
+    static const bool ready = [] {
+        if (!FcInit()) {
+            return false;
+        }
+        std::atexit(FcFini);
+        return true;
+    }();
+    if (ready) {
         FcPattern* pattern = FcPatternCreate();
         FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family));
         FcPatternAddString(pattern, FC_LANG, reinterpret_cast<const FcChar8*>("ja"));
