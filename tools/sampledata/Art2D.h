@@ -9,6 +9,9 @@ namespace sample {
 // "DATA/IMAGE/2D/FONT00_nmip.png" under `root`, one glyph in each cell of
 // the font's code table; false when a glyph cannot be drawn.
 bool FontSheet(const std::filesystem::path& root);
+// "DATA/IMAGE/2D/EFFECT01" to "EFFECT06_NMIP" under `root`, drawn to the
+// cells of the 2D effect table; false when one cannot be written.
+bool EffectSheets(const std::filesystem::path& root);
 // The title, HUD and common sheets under `root`/DATA/IMAGE/2D; false when
 // one cannot be written.
 bool ScreenSheets(const std::filesystem::path& root);

@@ -12,7 +12,6 @@
 #include "Image.h"
 #include "XMesh.h"
 
-#include "Effect/Effect2D.h"
 #include "Sound.h"
 
 #include <algorithm>
@@ -66,36 +65,6 @@ void SpriteSheet(const fs::path& path, int size, Rgba tint)
     SaveImage(image, path);
 }
 
-// The 2D effect sheets: a soft blob in every source rectangle that the
-// effect animation table cuts from each sheet.
-void EffectSheets(const fs::path& root)
-{
-    const char* names[] = {"EFFECT01", "EFFECT02", "EFFECT03_NMIP", "EFFECT04", "EFFECT05_NMIP", "EFFECT06_NMIP"};
-    constexpr int kSheets = 6;
-    int extent[kSheets] = {};
-    for (const Effect2DFrame& frame : Effect2DAnimTable) {
-        if (frame.slot < kSheets && frame.sourceWidth > 0 && frame.sourceHeight > 0) {
-            extent[frame.slot] = std::max({extent[frame.slot], frame.sourceX + frame.sourceWidth,
-                                           frame.sourceY + frame.sourceHeight});
-        }
-    }
-    for (int n = 0; n < kSheets; ++n) {
-        int size = 256;
-        while (size < extent[n]) {
-            size *= 2;
-        }
-        Image image(size, size);
-        const Rgba tint{255, static_cast<u8>(255 - n * 30), static_cast<u8>(120 + n * 20), 255};
-        for (const Effect2DFrame& frame : Effect2DAnimTable) {
-            if (frame.slot == n && frame.sourceWidth > 0 && frame.sourceHeight > 0) {
-                image.SoftDisc(frame.sourceX + frame.sourceWidth / 2, frame.sourceY + frame.sourceHeight / 2,
-                               std::max(1, std::min<int>(frame.sourceWidth, frame.sourceHeight) / 2), tint);
-            }
-        }
-        SaveImage(image, root / "DATA/IMAGE/2D" / (std::string(names[n]) + ".png"));
-    }
-}
-
 void Checker(const fs::path& path, int size, Rgba a, Rgba b)
 {
     Image image(size, size);
@@ -112,7 +81,9 @@ void Pictures(const fs::path& root)
     if (!sample::FontSheet(root) || !sample::ScreenSheets(root)) {
         Fail("the 2D sheets");
     }
-    EffectSheets(root);
+    if (!sample::EffectSheets(root)) {
+        Fail("the 2D effect sheets");
+    }
     for (int n = 0; n < 10; ++n) {
         char name[32];
         std::snprintf(name, sizeof(name), "PRGEFT%02d.png", n);
