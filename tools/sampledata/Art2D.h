@@ -12,6 +12,9 @@ bool FontSheet(const std::filesystem::path& root);
 // "DATA/IMAGE/2D/EFFECT01" to "EFFECT06_NMIP" under `root`, drawn to the
 // cells of the 2D effect table; false when one cannot be written.
 bool EffectSheets(const std::filesystem::path& root);
+// "DATA/IMAGE/2D/PRGEFT00" to "PRGEFT09": the textures that the programmed
+// effects stretch over strips, rings and swirls, each one soft glow.
+bool ProgramEffectSheets(const std::filesystem::path& root);
 // The title, HUD and common sheets under `root`/DATA/IMAGE/2D; false when
 // one cannot be written.
 bool ScreenSheets(const std::filesystem::path& root);

@@ -127,4 +127,23 @@ bool EffectSheets(const fs::path& root)
     return saved;
 }
 
+bool ProgramEffectSheets(const fs::path& root)
+{
+    // The effects map the whole texture onto each strip, ring segment or
+    // swirl, or sample it by screen position: one white glow, no cells; the
+    // effects bring their own colours.
+    bool saved = true;
+    for (int n = 0; n < 10; ++n) {
+        Image image(128, 128);
+        SoftGlow(image, 64, 64, 64, WithAlpha(ink::kWhite, 160 + 8 * n));
+        SoftGlow(image, 64, 64, 28.0f + 2.0f * n, ink::kWhite);
+        char name[32];
+        std::snprintf(name, sizeof(name), "PRGEFT%02d.png", n);
+        const fs::path path = root / "DATA/IMAGE/2D" / name;
+        fs::create_directories(path.parent_path());
+        saved = image.SavePng(path.string()) && saved;
+    }
+    return saved;
+}
+
 } // namespace sample

@@ -52,19 +52,6 @@ void SaveImage(const Image& image, const fs::path& path)
     }
 }
 
-// Sprite sheets: a soft blob in every 32 x 32 cell, hue by row.
-void SpriteSheet(const fs::path& path, int size, Rgba tint)
-{
-    Image image(size, size);
-    for (int y = 0; y < size; y += 32) {
-        for (int x = 0; x < size; x += 32) {
-            const int radius = 6 + ((x / 32 + y / 32) % 4) * 3;
-            image.SoftDisc(x + 16, y + 16, radius, tint);
-        }
-    }
-    SaveImage(image, path);
-}
-
 void Checker(const fs::path& path, int size, Rgba a, Rgba b)
 {
     Image image(size, size);
@@ -81,13 +68,8 @@ void Pictures(const fs::path& root)
     if (!sample::FontSheet(root) || !sample::ScreenSheets(root)) {
         Fail("the 2D sheets");
     }
-    if (!sample::EffectSheets(root)) {
+    if (!sample::EffectSheets(root) || !sample::ProgramEffectSheets(root)) {
         Fail("the 2D effect sheets");
-    }
-    for (int n = 0; n < 10; ++n) {
-        char name[32];
-        std::snprintf(name, sizeof(name), "PRGEFT%02d.png", n);
-        SpriteSheet(root / "DATA/IMAGE/2D" / name, 128, Rgba{255, 255, 255, 255});
     }
     const fs::path player = root / "DATA/IMAGE/CHARA/PLAYER";
     Checker(player / "TEX02.png", 128, Rgba{200, 200, 220, 255}, Rgba{90, 90, 140, 255});
