@@ -391,14 +391,15 @@ void RecordsPicture(const fs::path& root, const Typeface& face)
 void Logo(const fs::path& root, const Typeface& face)
 {
     Image image(1024, 512);
-    SoftGlow(image, 512, 190, 420, WithAlpha(ink::kCyan, 60));
+    SoftGlow(image, 512, 170, 420, WithAlpha(ink::kCyan, 60));
     // A swept wing behind the word.
-    FillPolygon(image, {120, 250, 512, 70, 904, 250, 512, 170}, WithAlpha(ink::kSteel, 200));
-    Line(image, 120, 250, 512, 70, 4, ink::kCyan);
-    Line(image, 512, 70, 904, 250, 4, ink::kCyan);
-    WordMark(image, face, 512, 200, 210);
-    Line(image, 180, 318, 844, 318, 3, ink::kAmber);
-    Text(image, face, "ルミヴェクス", 512, 350, Style(38, ink::kWhite, 2));
+    FillPolygon(image, {120, 230, 512, 40, 904, 230, 512, 150}, WithAlpha(ink::kSteel, 200));
+    Line(image, 120, 230, 512, 40, 4, ink::kCyan);
+    Line(image, 512, 40, 904, 230, 4, ink::kCyan);
+    WordMark(image, face, 512, 165, 210);
+    // The title writes the version between the word and this rule.
+    Line(image, 180, 330, 844, 330, 3, ink::kAmber);
+    Text(image, face, "ルミヴェクス", 512, 360, Style(38, ink::kWhite, 2));
     Save(image, root, "TITLE07_nmip");
 }
 

@@ -38,14 +38,14 @@ void SetLanguage(u32 english)
 }
 
 // A title screen, reached through the steps of `path` as the menus lead
-// there; a screen's items slide and fade in within 45 frames.
-ScreenStep TitleScreen(const std::string& name, u32 english, std::vector<s32> path)
+// there; a screen's items slide and fade in within `frames` frames.
+ScreenStep TitleScreen(const std::string& name, u32 english, std::vector<s32> path, int frames = 45)
 {
-    return {name + (english ? "_en" : "_ja"), [english, path](Orb::Application& application) {
+    return {name + (english ? "_en" : "_ja"), [english, path, frames](Orb::Application& application) {
                 SetLanguage(english);
                 for (const s32 step : path) {
                     Title_RequestStep(step);
-                    RunFrames(application, 45);
+                    RunFrames(application, frames);
                 }
             }};
 }
@@ -66,7 +66,7 @@ std::vector<ScreenStep> Screens()
     for (u32 english = 0; english <= 1; ++english) {
         steps.push_back(TitleScreen("title_splash", english, {TITLE_STEP_SPLASH}));
         steps.push_back(TitleScreen("title_language", english, {TITLE_STEP_LANGUAGE}));
-        steps.push_back(TitleScreen("title_logo", english, {TITLE_STEP_LOGO}));
+        steps.push_back(TitleScreen("title_logo", english, {TITLE_STEP_LOGO}, 130));
         steps.push_back(TitleScreen("title_menu", english, {TITLE_STEP_MENU}));
         steps.push_back(TitleScreen("title_scene", english, {TITLE_STEP_MENU, TITLE_STEP_SCENE}));
         steps.push_back(TitleScreen("title_ranking", english, {TITLE_STEP_MENU, TITLE_STEP_RANKING}));
@@ -113,12 +113,14 @@ std::vector<ScreenStep> Screens()
                          }});
     }
     steps.push_back({"hud_result", [](Orb::Application& app) {
-                         static const char* const kLines[6] = {"STAGE 0 CLEAR", "ENEMIES   120",  "BONUS       8",
+                         static const char* const kLines[6] = {"STAGE 0 CLEAR", "ENEMIES   120", "BONUS       8",
                                                                "TIME    03:21", "SCORE  123456", "TOTAL  654321"};
                          Hold(app, 60, [] {
                              for (int n = 0; n < 6; ++n) {
-                                 std::snprintf(DemoState.resultLine[n], sizeof(DemoState.resultLine[n]), "%s", kLines[n]);
+                                 char* line = DemoState.resultLine[n];
+                                 std::snprintf(line, sizeof(DemoState.resultLine[n]), "%s", kLines[n]);
                              }
+                             DemoState.windowAlpha = 255.0f;
                              DemoState.resultTime = 200.0f;
                              DemoState.resultAlpha = 1.0f;
                          });
