@@ -32,7 +32,7 @@ struct Box {
 
 // The cells that carry words or digits, kept free of glows.
 const std::vector<Box> kWordCells[kSheets] = {
-    {{0, 96, 128, 32}, {128, 0, 80, 32}, {0, 192, 320, 64}}, {}, {{0, 128, 80, 32}, {0, 192, 120, 64}}, {}, {}, {}};
+    {{0, 96, 128, 32}, {128, 0, 80, 32}, {0, 128, 256, 64}, {0, 192, 320, 64}}, {}, {{0, 128, 80, 32}, {0, 192, 120, 64}}, {}, {}, {}};
 
 // Characters in cells of w x h from (x, y): character i in column i mod
 // 5, row i / 5, as the effects pick digits and letters.
@@ -106,6 +106,18 @@ bool EffectSheets(const fs::path& root)
             // The bonus tally: "BONUS" thrown in, then its digits.
             Word(image, face, "BONUS", 0, 96, 128, 32, ink::kAmber);
             Cells(image, face, "0123456789", 128, 0, 16, 16, ink::kWhite, ink::kAmber);
+            // The warning's band across the screen: hazard stripes at its
+            // edges, a red glow between.
+            const Rgba red{200, 20, 20, 255};
+            Gradient(image, 0, 136, 256, 24, WithAlpha(red, 0), WithAlpha(red, 150));
+            Gradient(image, 0, 160, 256, 24, WithAlpha(red, 150), WithAlpha(red, 0));
+            for (int edge = 0; edge < 2; ++edge) {
+                const float top = edge == 0 ? 128.0f : 184.0f;
+                for (int x = -8; x < 248; x += 16) {
+                    FillPolygon(image, {x + 0.0f, top + 8, x + 8.0f, top, x + 16.0f, top, x + 8.0f, top + 8},
+                                ink::kAmber);
+                }
+            }
             // The continue panel; "credits : n" is written under it.
             FillRoundRect(image, 2, 194, 316, 60, 10, WithAlpha(ink::kNavy, 220));
             FrameRoundRect(image, 2, 194, 316, 60, 10, 2, ink::kAmber);
