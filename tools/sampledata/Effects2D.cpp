@@ -30,9 +30,16 @@ struct Box {
     }
 };
 
-// The cells that carry words or digits, kept free of glows.
+// The cells drawn as pictures (words, digits, the warning band), kept free
+// of glows.
 const std::vector<Box> kWordCells[kSheets] = {
-    {{0, 96, 128, 32}, {128, 0, 80, 32}, {0, 128, 256, 64}, {0, 192, 320, 64}}, {}, {{0, 128, 80, 32}, {0, 192, 120, 64}}, {}, {}, {}};
+    {{0, 96, 128, 32}, {128, 0, 80, 32}, {0, 128, 256, 64}, {0, 192, 320, 64}},
+    {},
+    {{0, 128, 80, 32}, {0, 192, 120, 64}},
+    {},
+    {},
+    {},
+};
 
 // Characters in cells of w x h from (x, y): character i in column i mod
 // 5, row i / 5, as the effects pick digits and letters.
