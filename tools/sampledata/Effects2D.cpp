@@ -125,15 +125,23 @@ bool EffectSheets(const fs::path& root)
                                 ink::kAmber);
                 }
             }
-            // The continue panel; "credits : n" is written under it.
+            // The continue panel; "credits : n" is written under it. Its
+            // upper left corner (0, 192, 64, 32) is also the banner of a
+            // shield gained: a shield and "+1".
             FillRoundRect(image, 2, 194, 316, 60, 10, WithAlpha(ink::kNavy, 220));
             FrameRoundRect(image, 2, 194, 316, 60, 10, 2, ink::kAmber);
+            FillPolygon(image, {20, 198, 32, 203, 30, 215, 20, 222, 10, 215, 8, 203}, ink::kCyan);
+            FillPolygon(image, {20, 202, 28, 205, 27, 213, 20, 218, 13, 213, 12, 205}, ink::kWhite);
+            TextStyle plus;
+            plus.em = 18;
+            plus.color = ink::kAmber;
+            Text(image, face, "+1", 48, 210, plus);
             TextStyle style;
-            style.em = 40;
+            style.em = 38;
             style.color = ink::kWhite;
             style.glow = WithAlpha(ink::kAmber, 160);
             style.glowRadius = 3;
-            Text(image, face, "CONTINUE?", 160, 224, style);
+            Text(image, face, "CONTINUE?", 190, 226, style);
         } else if (n == 2) {
             // The scene title: "STAGE" letter by letter, then the number.
             Cells(image, face, "STAGE", 0, 128, 16, 32, ink::kWhite, ink::kCyan);

@@ -109,6 +109,7 @@ std::vector<ScreenStep> Screens()
                              Hold(app, 60, [] {
                                  DemoState.windowAlpha = 255.0f;
                                  DemoState.typeCount = 64.0f;
+                                 DemoState.textColor = 0xFFFFFF;
                              });
                          }});
     }
