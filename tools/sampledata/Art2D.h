@@ -6,6 +6,14 @@
 
 namespace sample {
 
+// The names of the scenes (stages) 0 to 6, as the scene select and the
+// scene titles show them.
+struct SceneName {
+    const char* english;
+    const char* japanese;
+};
+extern const SceneName kSceneNames[7];
+
 // "DATA/IMAGE/2D/FONT00_nmip.png" under `root`, one glyph in each cell of
 // the font's code table; false when a glyph cannot be drawn.
 bool FontSheet(const std::filesystem::path& root);

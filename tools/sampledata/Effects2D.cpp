@@ -38,7 +38,7 @@ const std::vector<Box> kWordCells[kSheets] = {
     {{0, 128, 80, 32}, {0, 192, 120, 64}},
     {},
     {},
-    {},
+    {{0, 0, 288, 7 * 36}},
 };
 
 // Characters in cells of w x h from (x, y): character i in column i mod
@@ -142,6 +142,22 @@ bool EffectSheets(const fs::path& root)
             style.glow = WithAlpha(ink::kAmber, 160);
             style.glowRadius = 3;
             Text(image, face, "CONTINUE?", 190, 226, style);
+        } else if (n == 5) {
+            // The scene title's banner of scene s in row s (288 x 36 each).
+            for (int scene = 0; scene < 7; ++scene) {
+                const float y = 36.0f * scene;
+                FillPolygon(image, {0, y + 3, 276, y + 3, 287, y + 18, 276, y + 33, 0, y + 33},
+                            WithAlpha(ink::kNavy, 210));
+                Line(image, 0, y + 32.5f, 276, y + 32.5f, 1.5f, ink::kCyan);
+                TextStyle english;
+                english.em = FitEm(face, kSceneNames[scene].english, 150, 20);
+                english.color = ink::kAmber;
+                TextLeft(image, face, kSceneNames[scene].english, 10, y + 18, english);
+                TextStyle japanese;
+                japanese.em = 18;
+                japanese.color = ink::kWhite;
+                TextLeft(image, face, kSceneNames[scene].japanese, 172, y + 18, japanese);
+            }
         } else if (n == 2) {
             // The scene title: "STAGE" letter by letter, then the number.
             Cells(image, face, "STAGE", 0, 128, 16, 32, ink::kWhite, ink::kCyan);

@@ -9,6 +9,12 @@
 
 namespace sample {
 
+const SceneName kSceneNames[7] = {
+    {"Above the Clouds", "雲海の空"}, {"Open Sea", "洋上の戦線"}, {"City at Dusk", "黄昏の市街"},
+    {"Canyon Run", "渓谷突破"},       {"Foundry", "地下工場"},     {"Core Hall", "中枢回廊"},
+    {"Final Horizon", "最終決戦"},
+};
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -420,8 +426,6 @@ void SceneFrame(const fs::path& root, const Typeface& face)
 }
 
 struct Scene {
-    const char* english;
-    const char* japanese;
     Rgba sky;
     Rgba horizon;
     int ground; // 0 clouds, 1 sea, 2 city, 3 valley, 4 factory, 5 hall, 6 space
@@ -481,21 +485,19 @@ void ScenePicture(Image& image, const Typeface& face, int x, int y, int number, 
     std::snprintf(label, sizeof(label), "SCENE %d", number);
     TextLeft(image, face, label, x + 16.0f, y + 31.0f, Neon(30, ink::kWhite, WithAlpha(ink::kCyan, 160), 3));
     FillRoundRect(image, x + 8.0f, y + h - 70.0f, w - 16.0f, 62, 6, WithAlpha(ink::kNavy, 190));
-    TextLeft(image, face, scene.english, x + 18.0f, y + h - 50.0f,
-             Style(FitEm(face, scene.english, w - 40, 30), ink::kAmber, 2));
-    TextLeft(image, face, scene.japanese, x + 18.0f, y + h - 22.0f, Style(22, ink::kWhite, 2));
+    const SceneName& name = kSceneNames[number];
+    TextLeft(image, face, name.english, x + 18.0f, y + h - 50.0f,
+             Style(FitEm(face, name.english, w - 40, 30), ink::kAmber, 2));
+    TextLeft(image, face, name.japanese, x + 18.0f, y + h - 22.0f, Style(22, ink::kWhite, 2));
 }
 
 void ScenePictures(const fs::path& root, const Typeface& face)
 {
     const Scene scenes[7] = {
-        {"Above the Clouds", "雲海の空", Rgba{40, 110, 200, 255}, Rgba{170, 210, 250, 255}, 0},
-        {"Open Sea", "洋上の戦線", Rgba{30, 80, 170, 255}, Rgba{120, 190, 230, 255}, 1},
-        {"City at Dusk", "黄昏の市街", Rgba{60, 30, 90, 255}, Rgba{250, 140, 80, 255}, 2},
-        {"Canyon Run", "渓谷突破", Rgba{90, 120, 170, 255}, Rgba{230, 190, 140, 255}, 3},
-        {"Foundry", "地下工場", Rgba{30, 20, 30, 255}, Rgba{140, 60, 40, 255}, 4},
-        {"Core Hall", "中枢回廊", Rgba{10, 20, 50, 255}, Rgba{30, 90, 140, 255}, 5},
-        {"Final Horizon", "最終決戦", Rgba{4, 4, 20, 255}, Rgba{60, 30, 110, 255}, 6},
+        {Rgba{40, 110, 200, 255}, Rgba{170, 210, 250, 255}, 0}, {Rgba{30, 80, 170, 255}, Rgba{120, 190, 230, 255}, 1},
+        {Rgba{60, 30, 90, 255}, Rgba{250, 140, 80, 255}, 2},    {Rgba{90, 120, 170, 255}, Rgba{230, 190, 140, 255}, 3},
+        {Rgba{30, 20, 30, 255}, Rgba{140, 60, 40, 255}, 4},     {Rgba{10, 20, 50, 255}, Rgba{30, 90, 140, 255}, 5},
+        {Rgba{4, 4, 20, 255}, Rgba{60, 30, 110, 255}, 6},
     };
     for (int sheet = 0; sheet < 3; ++sheet) {
         Image image(1024, 256);
