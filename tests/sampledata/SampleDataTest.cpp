@@ -10,6 +10,7 @@
 #include "Main/Enemy/Main_EnemyScript.h"
 #include "Main/Enemy/Main_EnemyShot.h"
 #include "Main/Main.h"
+#include "Main/Main_Hud.h"
 #include "Main/Main_EnemySet.h"
 #include "Main/Main_Script.h"
 #include "Player/Player.h"
@@ -99,6 +100,7 @@ TEST_F(SampleDataTest, EveryLoaderFindsItsFiles)
     Frames(application, 60);
     EXPECT_EQ(StageNo, 0);
     EXPECT_EQ(StageFrame, 60u);
+    EXPECT_EQ(Missing(HudImages, 2), 0);
     EXPECT_EQ(Missing(Effect2DTextures, 6), 0);
     EXPECT_EQ(Missing(PrgEffectTextures), 0);
     EXPECT_EQ(Missing(Effect3DMeshes), 0);

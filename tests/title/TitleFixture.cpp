@@ -13,6 +13,9 @@ namespace lvtest {
 void TitleTest::SetUp()
 {
     KivLayerTest::SetUp();
+    // Each test is a fresh run of the program: what the title keeps for the
+    // whole run (entered before, the demonstration in turn) starts over.
+    Title = {};
     SaveData_Load();
     std::memset(KIV_ButtonState, 0, sizeof(KIV_ButtonState));
     GameModeFlags = 0;

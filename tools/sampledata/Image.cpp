@@ -9,6 +9,13 @@
 
 namespace sample {
 
+Rgba Mix(Rgba a, Rgba b, float t)
+{
+    t = std::clamp(t, 0.0f, 1.0f);
+    auto mix = [t](uint8_t p, uint8_t q) { return static_cast<uint8_t>(std::lround(p + (q - p) * t)); };
+    return Rgba{mix(a.r, b.r), mix(a.g, b.g), mix(a.b, b.b), mix(a.a, b.a)};
+}
+
 namespace {
 
 struct GlyphPattern {

@@ -11,6 +11,9 @@ struct Rgba {
     uint8_t r, g, b, a;
 };
 
+// The colour `t` (clamped to 0..1) of the way from `a` to `b`, alpha too.
+Rgba Mix(Rgba a, Rgba b, float t);
+
 class Image {
 public:
     Image(int width, int height);

@@ -893,13 +893,6 @@ float TileFbm(float x, float y, int period, int seed)
     return sum / total;
 }
 
-Rgba Mix(Rgba a, Rgba b, float t)
-{
-    t = std::clamp(t, 0.0f, 1.0f);
-    auto lerp = [t](uint8_t p, uint8_t q) { return Byte(static_cast<float>(p) + (static_cast<float>(q) - p) * t + 0.5f); };
-    return Rgba{lerp(a.r, b.r), lerp(a.g, b.g), lerp(a.b, b.b), lerp(a.a, b.a)};
-}
-
 bool PaintPng(const fs::path& path, int size, const std::function<Rgba(float, float)>& paint)
 {
     Image image(size, size);

@@ -23,6 +23,5 @@ float TileNoise(float x, float y, int period, int seed);
 float TileFbm(float x, float y, int period, int seed);
 // A size x size picture whose every pixel `paint` gives (x, y in 0..1).
 bool PaintPng(const std::filesystem::path& path, int size, const std::function<Rgba(float x, float y)>& paint);
-Rgba Mix(Rgba a, Rgba b, float t);
 
 } // namespace sample

@@ -1,0 +1,164 @@
+// screenshot_writer: one picture of every title screen in both languages and of
+// the HUD's states, written to the build folder's "screenshots" for people
+// to look at. Run by the "screenshots" target on the built sample data, with
+// a user folder of its own.
+#include "Application.h"
+#include "GlobalText.h"
+#include "Main/Demo/Main_DemoWindow.h"
+#include "Main/Demo/Main_SCtrlDemo.h"
+#include "Main/Enemy/Main_Enemy.h"
+#include "Main/Main.h"
+#include "Main/Main_Hud.h"
+#include "Main/Main_Pause.h"
+#include "OrbSystem.h"
+#include "Player/Player.h"
+#include "Player/Player_LockOn.h"
+#include "SaveData.h"
+#include "Screenshots.h"
+#include "System.h"
+#include "TestSupport.h"
+#include "Title/Title_Step.h"
+#include "port/window.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+using lvtest::RunFrames;
+using lvtest::ScreenStep;
+
+void SetLanguage(u32 english)
+{
+    Orb::System::mpInstance->mLanguage = english;
+    GameConfig.language = english;
+}
+
+// A title screen, reached through the steps of `path` as the menus lead
+// there; a screen's items slide and fade in within `frames` frames.
+ScreenStep TitleScreen(const std::string& name, u32 english, std::vector<s32> path, int frames = 45)
+{
+    return {name + (english ? "_en" : "_ja"), [english, path, frames](Orb::Application& application) {
+                SetLanguage(english);
+                for (const s32 step : path) {
+                    Title_RequestStep(step);
+                    RunFrames(application, frames);
+                }
+            }};
+}
+
+// Runs frames with `hold` applied before each, for states the game would
+// otherwise change back.
+void Hold(Orb::Application& application, int frames, const std::function<void()>& hold)
+{
+    for (int i = 0; i < frames; ++i) {
+        hold();
+        RunFrames(application, 1);
+    }
+}
+
+std::vector<ScreenStep> Screens()
+{
+    std::vector<ScreenStep> steps;
+    for (u32 english = 0; english <= 1; ++english) {
+        steps.push_back(TitleScreen("title_splash", english, {TITLE_STEP_SPLASH}));
+        steps.push_back(TitleScreen("title_language", english, {TITLE_STEP_LANGUAGE}));
+        steps.push_back(TitleScreen("title_logo", english, {TITLE_STEP_LOGO}, 130));
+        steps.push_back(TitleScreen("title_menu", english, {TITLE_STEP_MENU}));
+        steps.push_back(TitleScreen("title_scene", english, {TITLE_STEP_MENU, TITLE_STEP_SCENE}));
+        steps.push_back(TitleScreen("title_ranking", english, {TITLE_STEP_MENU, TITLE_STEP_RANKING}));
+        steps.push_back(TitleScreen("title_records", english, {TITLE_STEP_MENU, TITLE_STEP_STATS}));
+        steps.push_back(TitleScreen("title_options", english, {TITLE_STEP_MENU, TITLE_STEP_OPTION}));
+        steps.push_back(TitleScreen("title_pad", english, {TITLE_STEP_OPTION, TITLE_STEP_PAD}));
+        steps.push_back(TitleScreen("title_system", english, {TITLE_STEP_OPTION, TITLE_STEP_SYSTEM}));
+        steps.push_back(TitleScreen("title_name", english, {TITLE_STEP_OPTION, TITLE_STEP_NAME}));
+        steps.push_back(TitleScreen("title_gameset", english, {TITLE_STEP_MENU, TITLE_STEP_GAMESET}));
+    }
+    // The notice stays on the screen until the title moves on by itself.
+    steps.push_back(TitleScreen("title_notice", 0, {TITLE_STEP_RATING}));
+    steps.push_back(TitleScreen("title_notice", 1, {TITLE_STEP_RATING}));
+
+    // The HUD on stage 0, in English and then in Japanese.
+    steps.push_back({"hud_play", [](Orb::Application& app) {
+                         SetLanguage(1);
+                         System_ReleaseProcess();
+                         Main_Initialize(0, 0, 0, -1);
+                         ProcessMode = PROCESS_GAME;
+                         RunFrames(app, 90);
+                     }});
+    steps.push_back({"hud_gauges", [](Orb::Application& app) {
+                         Enemy_LoadStageModels(0);
+                         const D3DXVECTOR3 at(-2.0f, 0.0f, 9.0f), rotation(0.0f, 0.0f, 0.0f);
+                         if (EnemyRecord* boss = Enemy_Spawn(1, &at, &rotation, nullptr, -1)) {
+                             HUD_SetBossGauge(boss);
+                             HUD_ShowEnemyGauge(boss);
+                         }
+                         Hold(app, 45, [] { GameModeFlags |= GAMEMODE_BONUS_COUNTDOWN | GAMEMODE_BONUS_TIME; });
+                     }});
+    steps.push_back({"hud_lockon", [](Orb::Application& app) {
+                         Hold(app, 45, [] { PlayerState.lockOn.flags |= LOCKON_FLAG_ACTIVE; });
+                     }});
+    for (u32 english = 0; english <= 1; ++english) {
+        steps.push_back({english ? "hud_message_en" : "hud_message_ja", [english](Orb::Application& app) {
+                             SetLanguage(english);
+                             Demo_SetName(english ? "Operator" : "\x83\x49\x83\x79\x83\x8C\x81\x5B\x83\x5E\x81\x5B");
+                             Demo_SetText(GetGText(5, 0));
+                             Hold(app, 60, [] {
+                                 DemoState.windowAlpha = 255.0f;
+                                 DemoState.typeCount = 64.0f;
+                                 DemoState.textColor = 0xFFFFFF;
+                             });
+                         }});
+    }
+    steps.push_back({"hud_result", [](Orb::Application& app) {
+                         static const char* const kLines[6] = {"STAGE 0 CLEAR", "ENEMIES   120", "BONUS       8",
+                                                               "TIME    03:21", "SCORE  123456", "TOTAL  654321"};
+                         Hold(app, 60, [] {
+                             for (int n = 0; n < 6; ++n) {
+                                 char* line = DemoState.resultLine[n];
+                                 std::snprintf(line, sizeof(DemoState.resultLine[n]), "%s", kLines[n]);
+                             }
+                             DemoState.windowAlpha = 255.0f;
+                             DemoState.resultTime = 200.0f;
+                             DemoState.resultAlpha = 1.0f;
+                         });
+                     }});
+    steps.push_back({"hud_pause", [](Orb::Application& app) {
+                         Main_Pause();
+                         RunFrames(app, 30);
+                     }});
+
+    return steps;
+}
+
+} // namespace
+
+int main()
+{
+    // A user folder of its own, so no one's settings or scores change.
+    const std::string home = lvtest::MakeTempFolder();
+    setenv("XDG_DATA_HOME", home.c_str(), 1);
+    int result = 0;
+    {
+        Orb::Application application(ProductName);
+        if (!application.Initialize(GetModuleHandleA(nullptr), "", SW_SHOW)) {
+            std::fprintf(stderr, "screenshot_writer: the program cannot start\n");
+            result = 1;
+        } else {
+            RunFrames(application, 10);
+            for (const std::string& name : lvtest::WriteScreenshots(application, Screens(), SCREENSHOT_DIR)) {
+                std::fprintf(stderr, "screenshot_writer: %s not saved\n", name.c_str());
+                result = 1;
+            }
+            PostMessageA(MainWindow, WM_CLOSE, 0, 0);
+            MSG msg{};
+            application.Run(&msg);
+            application.Release();
+        }
+    }
+    lvtest::RemoveTree(home);
+    return result;
+}
