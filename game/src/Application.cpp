@@ -16,6 +16,7 @@
 #include "KIV/KIV_Direct3D.h"
 #include "KIV/KIV_Input.h"
 #include "KIV/KIV_Random.h"
+#include "Main/ModelTest.h"
 #include "OrbSystem.h"
 #include "SaveData.h"
 #include "Screenshot.h"
@@ -33,6 +34,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 char ProductName[PRODUCT_NAME_SIZE] = "LumiVex";
 
@@ -303,6 +305,23 @@ LRESULT App_WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_DEVICECHANGE:
         KIV_InitInput(MainWindow);
         break;
+    case WM_DROPFILES: {
+        HDROP drop = reinterpret_cast<HDROP>(wParam);
+        if (ProcessMode == PROCESS_MODEL_TEST) {
+            const UINT count = DragQueryFileA(drop, DRAGQUERY_COUNT, nullptr, 0);
+            for (UINT i = 0; i < count; ++i) {
+                // The whole path: a cut one would name another file or none.
+                std::string path(DragQueryFileA(drop, i, nullptr, 0), '\0');
+                DragQueryFileA(drop, i, path.data(), static_cast<UINT>(path.size() + 1));
+                if (!ModelTest_LoadDroppedFile(path.c_str())) {
+                    MessageBoxA(window, path.c_str(), "モデルが読み込めませんでした", MB_ICONINFORMATION);
+                }
+            }
+        }
+        // Finished in every process, or the drop would never be freed.
+        DragFinish(drop);
+        break;
+    }
     case WM_HOTKEY:
         switch (static_cast<int>(wParam)) {
         case APP_HOTKEY_SCREENSHOT:

@@ -196,8 +196,13 @@ void Translate(const SDL_Event& event)
             }
         }
         break;
+    case SDL_DROPBEGIN:
+    case SDL_DROPFILE:
+    case SDL_DROPTEXT:
+    case SDL_DROPCOMPLETE:
+        lvwin::TranslateDropEvent(event.drop);
+        break;
     default:
-        // Drop events join here as their users arrive.
         break;
     }
 }
@@ -232,14 +237,20 @@ namespace lvwin {
 
 void ForgetWindowMessages(HWND window)
 {
-    Queue& queue = TheQueue();
-    std::lock_guard<std::mutex> guard(queue.lock);
-    queue.messages.erase(std::remove_if(queue.messages.begin(), queue.messages.end(),
-                                        [window](const MSG& msg) { return msg.hwnd == window; }),
-                         queue.messages.end());
-    queue.hotKeys.erase(std::remove_if(queue.hotKeys.begin(), queue.hotKeys.end(),
-                                       [window](const HotKey& hotKey) { return hotKey.window == window; }),
-                        queue.hotKeys.end());
+    std::vector<MSG> forgotten;
+    {
+        Queue& queue = TheQueue();
+        std::lock_guard<std::mutex> guard(queue.lock);
+        const auto kept = std::stable_partition(queue.messages.begin(), queue.messages.end(),
+                                                [window](const MSG& msg) { return msg.hwnd != window; });
+        forgotten.assign(kept, queue.messages.end());
+        queue.messages.erase(kept, queue.messages.end());
+        queue.hotKeys.erase(std::remove_if(queue.hotKeys.begin(), queue.hotKeys.end(),
+                                           [window](const HotKey& hotKey) { return hotKey.window == window; }),
+                            queue.hotKeys.end());
+    }
+    // Drops are freed by their receiver, which will never see these.
+    lvwin::FinishDropMessages(forgotten);
 }
 
 } // namespace lvwin

@@ -50,6 +50,10 @@ void QueueMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 void TranslateMouseEvent(const SDL_Event& event);
 // The capture ends with its window.
 void ForgetCapture(HWND window);
+// SDL drop events become WM_DROPFILES, one per drop.
+void TranslateDropEvent(const SDL_DropEvent& event);
+// Frees the drops of WM_DROPFILES messages that will never be delivered.
+void FinishDropMessages(const std::vector<MSG>& messages);
 
 // A graphics device keeps the window's context alive while it is attached,
 // even past DestroyWindow.

@@ -27,6 +27,11 @@ class MouseMessageTest : public ::testing::Test {
 protected:
     void TearDown() override
     {
+        // Buttons a test leaves held would show in the next test's messages.
+        if (IsWindow(mWindow)) {
+            Translate({Button(SDL_BUTTON_LEFT, false, 0, 0), Button(SDL_BUTTON_RIGHT, false, 0, 0),
+                       Button(SDL_BUTTON_MIDDLE, false, 0, 0)});
+        }
         if (IsWindow(mWindow)) {
             DestroyWindow(mWindow);
         }

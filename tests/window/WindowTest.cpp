@@ -5,6 +5,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 namespace {
@@ -240,6 +241,60 @@ TEST_F(WindowTest, QuitComesAfterQueuedMessagesWithItsExitCode)
     EXPECT_FALSE(GetMessageA(&msg, nullptr, 0, 0));
     EXPECT_EQ(msg.message, WM_QUIT);
     EXPECT_EQ(msg.wParam, 3u);
+}
+
+// The paths of a drop, each read with the length it reports.
+std::vector<std::string> DroppedFiles(HDROP drop)
+{
+    std::vector<std::string> files;
+    const UINT count = DragQueryFileA(drop, DRAGQUERY_COUNT, nullptr, 0);
+    for (UINT i = 0; i < count; ++i) {
+        std::string path(DragQueryFileA(drop, i, nullptr, 0), '\0');
+        EXPECT_EQ(DragQueryFileA(drop, i, path.data(), static_cast<UINT>(path.size() + 1)), path.size());
+        files.push_back(path);
+    }
+    return files;
+}
+
+TEST_F(WindowTest, DroppedFilesBecomeOneMessagePerDrop)
+{
+    const auto push = [](Uint32 type, const char* file) {
+        SDL_Event event{};
+        event.type = type;
+        event.drop.file = file ? SDL_strdup(file) : nullptr;
+        event.drop.windowID = 0; // no window named: the first window
+        SDL_PushEvent(&event);
+    };
+    // A file on its own, then two framed by begin and complete with text
+    // among them; an empty drop gives nothing.
+    push(SDL_DROPFILE, "/home/dev/models/ship.x");
+    push(SDL_DROPBEGIN, nullptr);
+    push(SDL_DROPFILE, "/tmp/a.kmf");
+    push(SDL_DROPTEXT, "not a file");
+    push(SDL_DROPFILE, "/tmp/\xE6\xA9\x9F\xE4\xBD\x93.X");
+    push(SDL_DROPCOMPLETE, nullptr);
+    push(SDL_DROPBEGIN, nullptr);
+    push(SDL_DROPCOMPLETE, nullptr);
+    DrainMessages();
+    ASSERT_EQ(s_received.size(), 2u);
+    ASSERT_EQ(s_received[0].message, WM_DROPFILES);
+    ASSERT_EQ(s_received[1].message, WM_DROPFILES);
+    HDROP single = reinterpret_cast<HDROP>(s_received[0].wParam);
+    HDROP pair = reinterpret_cast<HDROP>(s_received[1].wParam);
+    EXPECT_EQ(DroppedFiles(single), std::vector<std::string>{"/home/dev/models/ship.x"});
+    EXPECT_EQ(DroppedFiles(pair), (std::vector<std::string>{"/tmp/a.kmf", "/tmp/\xE6\xA9\x9F\xE4\xBD\x93.X"}));
+
+    // A short buffer gets a cut, terminated path; no file past the last.
+    char small[5] = "xxxx";
+    EXPECT_EQ(DragQueryFileA(pair, 0, small, sizeof(small)), 4u);
+    EXPECT_STREQ(small, "/tmp");
+    EXPECT_EQ(DragQueryFileA(pair, 2, small, sizeof(small)), 0u);
+    EXPECT_EQ(DragQueryFileA(pair, 0, small, 0), 0u);
+
+    DragFinish(single);
+    DragFinish(pair);
+    EXPECT_EQ(DragQueryFileA(single, DRAGQUERY_COUNT, nullptr, 0), 0u) << "a finished drop answers nothing";
+    DragFinish(single);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "Effect/Effect2D.h"
 #include "Effect/Effect3D.h"
 #include "Effect/PrgEffect.h"
+#include "Effect/PrgEffectScreen.h"
 #include "Graphics/OrbGraphics.h"
 #include "IO/OrbMouse.h"
 #include "KIV/KIV_2DObject.h"
@@ -13,11 +14,15 @@
 #include "KIV/KIV_Primitive.h"
 #include "KIV/KIV_ScreenFade.h"
 #include "KIV/KIV_Texture.h"
+#include "Main/Demo/Main_DemoWindow.h"
 #include "Main/DebugView.h"
 #include "Main/Main.h"
 #include "Main/Main_Camera.h"
 #include "Main/Main_GameStep.h"
+#include "Main/Main_Hud.h"
 #include "Main/Main_Input.h"
+#include "Main/Main_Pause.h"
+#include "Main/Main_Stage.h"
 #include "Player/Player.h"
 #include "SaveData.h"
 #include "SoundDS/OrbDSound.h"
@@ -42,6 +47,7 @@ constexpr u32 kButtonUp = 0;
 constexpr u32 kButtonDown = 1;
 constexpr u32 kButtonLeft = 2;
 constexpr u32 kButtonRight = 3;
+constexpr u32 kActionPause = 6;
 // Both free cameras.
 constexpr u32 kFreeCameras = 0x30;
 
@@ -261,6 +267,9 @@ void ModelTest_Initialize(u32 stage, u32 scene)
     Effect3D_Initialize();
     PrgEffect_Initialize();
     Player_Initialize();
+    Stage_Initialize();
+    HUD_Load();
+    Main_ClearPauseRequests();
 
     PlayerState.flags |= PLAYER_FLAG_NOPAD_TEST;
     PlayerState.position = D3DXVECTOR3(-5.0f, 0.0f, 0.0f);
@@ -277,6 +286,7 @@ void ModelTest_Update()
 {
     if (GameModeFlags & GAMEMODE_CONTINUE) {
         ScreenFade_Update();
+        Continue_Update();
         return;
     }
     if (!(GameModeFlags & GAMEMODE_PAUSE)) {
@@ -284,6 +294,7 @@ void ModelTest_Update()
         GameCamera_Update(&StgCamera, 1);
     }
     if ((DebugViewFlags & DEBUGVIEW_FREEZE) || (GameModeFlags & GAMEMODE_PAUSE)) {
+        Main_UpdatePause();
         return;
     }
     ScreenFade_Update();
@@ -291,7 +302,12 @@ void ModelTest_Update()
     Effect3D_UpdateAll();
     PrgEffect_UpdateAll();
     Player_Update();
+    Stage_Update();
+    HUD_Update();
     ModelInput();
+    if (Input_ActionPushed(kActionPause, false)) {
+        Main_Pause();
+    }
     ++FrameCounter;
 }
 
@@ -302,6 +318,8 @@ void ModelTest_Render()
     device->SetRenderState(D3DRS_ZWRITEENABLE, TRUE);
     device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
 
+    GameCamera_SetCurrent(&StgCamera, 0);
+    Stage_DrawBackground();
     GameCamera_SetCurrent(&ChrCamera, 0);
     Player_Draw();
     if (ModelTestState.mesh) {
@@ -313,19 +331,28 @@ void ModelTest_Render()
     }
     Effect3D_Draw(0);
     Effect3D_Draw(1);
-    PrgEffect_DrawScreenKinds(0);
+    GameCamera_SetCurrent(&StgCamera, 0);
+    Stage_DrawFlare();
+    for (PrgScreenRecord& record : PrgEffectPool8) {
+        PrgEffect_DrawRecord(&record, 0, record.state, record.flags, 16, 8);
+    }
 
     device->EndScene();
     if (!BlurOff()) {
         KIV_CopyScreenTo2DObject(0.0f, 0.0f, 640.0f, 480.0f, SceneWorkTexture, 0, 0);
     }
     device->BeginScene();
+    GameCamera_SetCurrent(&ChrCamera, 0);
     Effect3D_Draw(2);
     ScreenFade_Draw(false);
     Effect2D_DrawAll(0);
     Effect2D_DrawAll(1);
+    HUD_Draw();
     DrawInformation();
+    Demo_Draw();
     ScreenFade_Draw(true);
+    Credits_Draw();
+    Pause_Draw();
 
     if (GameModeFlags & GAMEMODE_END) {
         ModelTest_Release();
@@ -340,6 +367,10 @@ void ModelTest_Release()
     PrgEffect_Release();
     // Player_Initialize loaded the fighter; give it back with the rest.
     Player_Release();
+    Stage_Release();
+    HUD_Release();
+    Demo_ReleaseFaces();
+    Main_ReleasePause();
     if (SceneWorkTexture) {
         KIV_Release2DObject(SceneWorkTexture);
         SceneWorkTexture = nullptr;
@@ -359,6 +390,7 @@ void ModelTest_OnDeviceLost()
 
 void ModelTest_OnDeviceRestored()
 {
+    Stage_SetLighting(&StageState, StageNo);
     if (SceneWorkTexture && !SceneWorkTexture->texture) {
         IDirect3DDevice9* device = OXDX_GetDevice();
         const D3DPRESENT_PARAMETERS* parameters = OXDX_GetPresentParameters();

@@ -356,6 +356,21 @@ constexpr UINT MOD_SHIFT = 0x0004;
 BOOL RegisterHotKey(HWND window, int id, UINT modifiers, UINT virtualKey);
 BOOL UnregisterHotKey(HWND window, int id);
 
+// ---- dropped files ----------------------------------------------------------------
+// WM_DROPFILES carries the drop in wParam: the files dropped together onto
+// the window (paths as the system gives them, UTF-8). The receiver ends it
+// with DragFinish.
+struct HDROP__;
+using HDROP = HDROP__*;
+constexpr UINT DRAGQUERY_COUNT = 0xFFFFFFFFu;
+// DRAGQUERY_COUNT: the number of files. A null buffer: the length of file
+// `index` without its terminator. Else the path is copied (cut to size - 1
+// characters, always terminated) and its copied length returned. 0 for an
+// unknown or finished drop or an index past the last file.
+UINT DragQueryFileA(HDROP drop, UINT index, LPSTR file, UINT size);
+// Frees the drop; it answers nothing afterwards.
+void DragFinish(HDROP drop);
+
 // ---- mouse capture ---------------------------------------------------------------------
 // While a window holds the capture, mouse messages go to it and keep coming
 // when the cursor leaves it (with client coordinates outside the window,
