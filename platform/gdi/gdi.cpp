@@ -47,9 +47,18 @@ constexpr int kMaxSide = 8192;
 
 // Objects made here, so a foreign or freed handle is refused.
 std::mutex s_lock;
-std::set<const void*> s_brushes;
+// Stock brushes are known brushes that DeleteObject keeps.
+HBRUSH__ s_stockWhite {RGB(255, 255, 255)};
+HBRUSH__ s_stockLightGrey {RGB(192, 192, 192)};
+HBRUSH__ s_stockBlack {RGB(0, 0, 0)};
+std::set<const void*> s_brushes {&s_stockWhite, &s_stockLightGrey, &s_stockBlack};
 std::set<const void*> s_pens;
 std::set<const void*> s_fonts;
+
+bool IsStock(const void* object)
+{
+    return object == &s_stockWhite || object == &s_stockLightGrey || object == &s_stockBlack;
+}
 
 bool Known(const std::set<const void*>& kind, const void* object)
 {
@@ -140,7 +149,7 @@ HDC GDI_CreateBufferDC(int width, int height)
     return dc;
 }
 
-const std::uint32_t* GDI_GetPixels(HDC dc, int* width, int* height)
+std::uint32_t* GDI_GetPixels(HDC dc, int* width, int* height)
 {
     if (!dc) {
         return nullptr;
@@ -226,9 +235,26 @@ HGDIOBJ SelectObject(HDC dc, HGDIOBJ object)
     return previous;
 }
 
+HGDIOBJ GetStockObject(int object)
+{
+    switch (object) {
+    case WHITE_BRUSH:
+        return &s_stockWhite;
+    case LTGRAY_BRUSH:
+        return &s_stockLightGrey;
+    case BLACK_BRUSH:
+        return &s_stockBlack;
+    default:
+        return nullptr;
+    }
+}
+
 BOOL DeleteObject(HGDIOBJ object)
 {
     std::lock_guard<std::mutex> guard(s_lock);
+    if (IsStock(object)) {
+        return FALSE;
+    }
     if (s_brushes.erase(object)) {
         delete static_cast<HBRUSH>(object);
     } else if (s_pens.erase(object)) {
@@ -397,6 +423,38 @@ BOOL TextOutA(HDC dc, int x, int y, LPCSTR text, int length)
             }
         }
         pen += glyph->advance;
+    }
+    return TRUE;
+}
+
+int SetStretchBltMode(HDC dc, int mode)
+{
+    (void)mode;
+    return dc ? COLORONCOLOR : 0;
+}
+
+BOOL StretchBlt(HDC destination, int x, int y, int width, int height, HDC source, int sourceX, int sourceY,
+                int sourceWidth, int sourceHeight, DWORD operation)
+{
+    if (!destination || !source || operation != SRCCOPY || width <= 0 || height <= 0 || sourceWidth <= 0 ||
+        sourceHeight <= 0) {
+        return FALSE;
+    }
+    for (int dy = 0; dy < height; ++dy) {
+        const int ty = y + dy;
+        const int sy = sourceY + static_cast<int>(static_cast<long long>(dy) * sourceHeight / height);
+        if (ty < 0 || ty >= destination->height || sy < 0 || sy >= source->height) {
+            continue;
+        }
+        for (int dx = 0; dx < width; ++dx) {
+            const int tx = x + dx;
+            const int sx = sourceX + static_cast<int>(static_cast<long long>(dx) * sourceWidth / width);
+            if (tx < 0 || tx >= destination->width || sx < 0 || sx >= source->width) {
+                continue;
+            }
+            destination->pixels[static_cast<size_t>(ty) * destination->width + tx] =
+                source->pixels[static_cast<size_t>(sy) * source->width + sx] | 0xFF000000u;
+        }
     }
     return TRUE;
 }

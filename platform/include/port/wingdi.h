@@ -9,8 +9,6 @@
 
 #include <cstdint>
 
-struct HDC__;
-using HDC = HDC__*;
 struct HFONT__;
 using HFONT = HFONT__*;
 struct HPEN__;
@@ -36,8 +34,9 @@ constexpr int FW_DONTCARE = 0;
 // A context over a picture of its own, width x height pixels, cleared to
 // white; null for a size that is not positive or too large (above 8192).
 HDC GDI_CreateBufferDC(int width, int height);
-// The picture as 0xAARRGGBB words (alpha 255), rows from the top.
-const std::uint32_t* GDI_GetPixels(HDC dc, int* width, int* height);
+// The picture as 0xAARRGGBB words (alpha 255), rows from the top; it may be
+// written (a picture to copy from with StretchBlt).
+std::uint32_t* GDI_GetPixels(HDC dc, int* width, int* height);
 BOOL DeleteDC(HDC dc);
 
 HBRUSH CreateSolidBrush(COLORREF colour);
@@ -71,5 +70,13 @@ BOOL LineTo(HDC dc, int x, int y);
 // text colour, on the background colour when the mode is OPAQUE; lines are
 // not broken. Clipped to the picture.
 BOOL TextOutA(HDC dc, int x, int y, LPCSTR text, int length);
+constexpr int COLORONCOLOR = 3;
+constexpr DWORD SRCCOPY = 0x00CC0020;
+// Stretching always drops or repeats whole pixels (COLORONCOLOR).
+int SetStretchBltMode(HDC dc, int mode);
+// Copies (SRCCOPY only) a rectangle of one context's picture onto another's,
+// scaled to the destination's size by the nearest pixel.
+BOOL StretchBlt(HDC destination, int x, int y, int width, int height, HDC source, int sourceX, int sourceY,
+                int sourceWidth, int sourceHeight, DWORD operation);
 // Width and height of the text in the selected font.
 BOOL GetTextExtentPoint32A(HDC dc, LPCSTR text, int length, SIZE* size);
