@@ -531,6 +531,52 @@ TEST_F(ModelTest, WithAnEffectTheBonesMoveTheVerticesThroughThePalette)
     effect->Release();
 }
 
+TEST_F(ModelTest, TheMotionBlurEffectSkinsThroughThePaletteToo)
+{
+    mData.bones = {Bone("root", "", 0, 0, 0), Bone("arm", "root", 0, 0, 0)};
+    ModelData::Mesh mesh = Quad("body", 10, 10, 40, 40);
+    mesh.boneNames = {"root", "arm"};
+    for (ModelData::Triangle& t : mesh.triangles) {
+        t.weights.resize(6);
+        for (int c = 0; c < 3; ++c) {
+            const bool right = t.position[c] == 1 || t.position[c] == 2;
+            t.weights[c * 2 + (right ? 1 : 0)] = 1.0f;
+        }
+    }
+    mData.meshes.push_back(mesh);
+    AddTexture("white.png", {kWhite});
+    AddMaterials({"white.png"});
+    mData.meshes[0].materials = {0};
+    const std::string text = lvtest::ReadFile(LUMIVEX_DATA_DIR "/shader/motion_blur.cfx");
+    ID3DXEffect* effect = nullptr;
+    ASSERT_EQ(D3DXCreateEffect(OXDX_GetDevice(), text.data(), static_cast<UINT>(text.size()), &effect), D3D_OK);
+    Model skinned(&mData, effect);
+    ASSERT_EQ(skinned.GetSkinMode(), Model::SKIN_EFFECT);
+    skinned.ResolveTextures();
+    const float right[3] = {30.0f, 0.0f, 0.0f};
+    skinned.GetSkelton()->FindBone("arm")->SetPosition(right);
+    const D3DXMATRIX world = Identity();
+    // A blue frame behind the model.
+    AddTexture("frame.png", {kBlue});
+    const auto* frame = ResourceManager::GetResource<TextureResource>("frame.png", Orb::IO::Resource::TYPE_ANY);
+    ASSERT_NE(frame, nullptr);
+    ASSERT_EQ(effect->SetTexture("BlurFilterTexture", frame->GetTexture()), D3D_OK);
+    const float area[2] = {1.0f, 1.0f};
+    effect->SetFloatArray("BlurFilterArea", area, 2);
+    skinned.Update(&world);
+    skinned.DrawWithEffect(effect);
+    skinned.Update(&world);
+    skinned.DrawWithEffect(effect);
+    // Half the white texture, half the blue frame, over the quad as the bone
+    // stretched it.
+    const auto pixels = ReadBackBuffer();
+    EXPECT_TRUE(ColourNear(At(pixels, 25, 25), 0xFF8080FFu, 3));
+    EXPECT_TRUE(ColourNear(At(pixels, 60, 25), 0xFF8080FFu, 3));
+    EXPECT_EQ(At(pixels, 75, 25), kBlack);
+    effect->SetTexture("BlurFilterTexture", nullptr);
+    effect->Release();
+}
+
 TEST_F(ModelTest, APartWithMoreThanFourBonesKeepsItsFirstFourWithAWarning)
 {
     mData.bones = {Bone("a", "", 0, 0, 0), Bone("b", "a", 0, 0, 0)};
