@@ -574,6 +574,7 @@ TEST_F(ModelTest, TheMotionBlurEffectSkinsThroughThePaletteToo)
     EXPECT_TRUE(ColourNear(At(pixels, 60, 25), 0xFF8080FFu, 3));
     EXPECT_EQ(At(pixels, 75, 25), kBlack);
     effect->SetTexture("BlurFilterTexture", nullptr);
+    OXDX_GetDevice()->SetTexture(1, nullptr);
     effect->Release();
 }
 

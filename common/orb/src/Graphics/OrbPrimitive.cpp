@@ -473,8 +473,10 @@ void OXPRIM_ModelBlurDraw(const _OXPRIM_T* record)
         const f32 area[2] = {static_cast<f32>(mode.width) / size, static_cast<f32>(mode.height) / size};
         effect->SetFloatArray("BlurFilterArea", area, 2);
         record->model.model->DrawWithEffect(effect);
-        // The effect keeps a reference to what it was given.
+        // The effect and the device (stage 1, where the effect's second
+        // sampler goes) would keep the frame texture: it is drawn into next.
         effect->SetTexture("BlurFilterTexture", nullptr);
+        OXDX_SetTexture(1, nullptr);
     }
     OXPERF_End("OXPRIM_ModelDraw");
     D3DXMATRIX identity;
