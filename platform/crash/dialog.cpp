@@ -3,6 +3,7 @@
 // context of port/wingdi.h.
 #include "port/crash.h"
 
+#include "../window/window_internal.h"
 #include "port/text.h"
 #include "port/wingdi.h"
 
@@ -389,14 +390,11 @@ int OS_ShowCrashReportDialog(HWND owner, int width, int height, OS_CRASH_REPORT_
     if (!s_driver.load() && OS_IsHeadless()) {
         return -1;
     }
-    if (width <= 0 || height <= 0 || SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    // Video stays up for the rest of the run, as for the game's window: the
+    // drivers' libraries are never unloaded under their own allocations.
+    if (width <= 0 || height <= 0 || !lvwin::InitVideo()) {
         return -1;
     }
-    int result = -1;
-    {
-        Dialog window(*dialog, width, height);
-        result = window.Run();
-    }
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    return result;
+    Dialog window(*dialog, width, height);
+    return window.Run();
 }
