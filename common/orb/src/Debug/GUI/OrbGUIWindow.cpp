@@ -40,10 +40,10 @@ constexpr f32 kBottomKeep = 21.0f;
 constexpr const char* kPopupClass = "SubWindowClass";
 constexpr const char* kPopupProperty = "PropClassWindowProc";
 
-RECT ToRect(const TYPES::_rect_tag& r, f32 dx = 0.0f, f32 dy = 0.0f)
+RECT ToRect(const TYPES::_rect_tag& r)
 {
-    return RECT{static_cast<LONG>(r.x + dx), static_cast<LONG>(r.y + dy), static_cast<LONG>(r.x + dx + r.width),
-                static_cast<LONG>(r.y + dy + r.height)};
+    return RECT{static_cast<LONG>(r.x), static_cast<LONG>(r.y), static_cast<LONG>(r.x + r.width),
+                static_cast<LONG>(r.y + r.height)};
 }
 
 // A rectangle outlined with the pen and filled with the brush of `colour`
@@ -167,9 +167,8 @@ bool Window::CreatePopup()
         return true;
     }
     HWND parent = Manager::GetParentWindow();
-    const HINSTANCE instance = parent ? reinterpret_cast<HINSTANCE>(static_cast<std::intptr_t>(
-                                            GetWindowLongA(parent, GWL_HINSTANCE)))
-                                      : GetModuleHandleA(nullptr);
+    // The parent window's instance is the program's: there is only one.
+    const HINSTANCE instance = GetModuleHandleA(nullptr);
     static bool registered = false;
     if (!registered) {
         WNDCLASSEXA windowClass{};
