@@ -441,6 +441,11 @@ void Window::Paint(HDC dc)
     SetTextColor(dc, RGB(255, 255, 255));
     TextOutA(dc, 7, 2, mName.c_str(), static_cast<int>(mName.size()));
     PaintBox(dc, ToRect(mMinimizeRect), kButton.Pick(active));
+    // The minimise button's bar, as in the scene.
+    const RECT minimise = ToRect(mMinimizeRect);
+    const int bar = static_cast<int>(mMinimizeRect.y + mMinimizeRect.height * 0.5f);
+    MoveToEx(dc, minimise.left, bar, nullptr);
+    LineTo(dc, minimise.right, bar);
     PaintBox(dc, ToRect(mMaximizeRect), kButton.Pick(active));
     if (mClosable) {
         PaintBox(dc, ToRect(mCloseRect), kButton.Pick(active));
