@@ -531,10 +531,10 @@ TEST_F(GuiWindowTest, APopupPaintsTheWindowAndAnswersItsMessages)
     EXPECT_EQ(Painted(popup, 150, 9), 0xFF000080u);
     EXPECT_EQ(Painted(popup, 193, 7), 0xFF000080u) << "no close button";
 
-    // Minimised, the window covers its title bar only; the erase shows the
-    // rest of the pop-up in the inactive blue.
+    // Minimised, the window covers its title bar only; a click repaints
+    // the pop-up, and the erase shows the rest of it in the inactive blue.
     window->SetWindowMode(Window::WINDOW_MODE_MINIMIZE);
-    InvalidateRect(popup, nullptr, TRUE);
+    SendMessageA(popup, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(60, 60));
     Pump();
     EXPECT_EQ(Painted(popup, 60, 60), 0xFF000080u);
     SendMessageA(popup, WM_ACTIVATE, WA_ACTIVE, 0);
