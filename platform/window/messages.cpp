@@ -363,8 +363,11 @@ void PostQuitMessage(int exitCode)
 
 LRESULT DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    (void)wParam;
-    (void)lParam;
+    bool handled = false;
+    const LRESULT painted = lvwin::DefaultPaintMessage(window, message, wParam, lParam, &handled);
+    if (handled) {
+        return painted;
+    }
     if (message == WM_CLOSE) {
         DestroyWindow(window);
     }

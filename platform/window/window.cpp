@@ -18,20 +18,17 @@ struct HINSTANCE__ {
 struct HCURSOR__ {
     int unused;
 };
-struct HBRUSH__ {
-    int unused;
-};
 
 namespace {
 
 HINSTANCE__ s_instance{};
 HCURSOR__ s_arrow{};
-HBRUSH__ s_blackBrush{};
 
 struct WindowClass {
     WNDPROC proc;
     HINSTANCE instance;
     UINT style;
+    HBRUSH background;
 };
 
 // Main thread only, like the Win32 calls they stand for.
@@ -176,7 +173,7 @@ ATOM RegisterClassExA(const WNDCLASSEXA* windowClass)
     }
     auto [it, added] = Classes().emplace(windowClass->lpszClassName,
                                          WindowClass{windowClass->lpfnWndProc, windowClass->hInstance,
-                                                     windowClass->style});
+                                                     windowClass->style, windowClass->hbrBackground});
     if (!added) {
         return 0;
     }
@@ -201,7 +198,6 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR caption, DWORD styl
                      int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param)
 {
     (void)exStyle;
-    (void)parent;
     (void)menu;
     (void)param;
     if (!className) {
@@ -219,7 +215,10 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR caption, DWORD styl
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
     SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
 
-    Uint32 flags = SDL_WINDOW_OPENGL | ((style & WS_VISIBLE) ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN);
+    // Pop-ups owned by another window are tool windows painted in software.
+    const bool software = lvwin::FromHandle(parent) != nullptr;
+    Uint32 flags = (software ? SDL_WINDOW_SKIP_TASKBAR : SDL_WINDOW_OPENGL) |
+                   ((style & WS_VISIBLE) ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN);
     if (style & WS_POPUP) {
         flags |= SDL_WINDOW_BORDERLESS;
     }
@@ -231,16 +230,18 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR caption, DWORD styl
         std::fprintf(stderr, "window: cannot create: %s\n", SDL_GetError());
         return nullptr;
     }
-    SDL_GLContext gl = SDL_GL_CreateContext(sdl);
-    if (!gl) {
+    SDL_GLContext gl = software ? nullptr : SDL_GL_CreateContext(sdl);
+    if (!software && !gl) {
         std::fprintf(stderr, "window: no OpenGL context: %s\n", SDL_GetError());
         SDL_DestroyWindow(sdl);
         return nullptr;
     }
-    // The class's background is black; show that until the first frame.
-    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT);
-    SDL_GL_SwapWindow(sdl);
+    if (gl) {
+        // The class's background is black; show that until the first frame.
+        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        SDL_GL_SwapWindow(sdl);
+    }
 
     HWND window = new HWND__;
     window->sdl = sdl;
@@ -251,7 +252,12 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR caption, DWORD styl
     window->style = style;
     window->classStyle = found->second.style;
     window->className = className;
+    window->software = software;
+    window->background = found->second.background;
     Windows().push_back(window);
+    if (software) {
+        lvwin::AttachPainting(window);
+    }
     return window;
 }
 
@@ -282,6 +288,9 @@ BOOL ShowWindow(HWND window, int command)
         return FALSE;
     }
     const BOOL wasVisible = (SDL_GetWindowFlags(window->sdl) & SDL_WINDOW_SHOWN) ? TRUE : FALSE;
+    if (command != SW_HIDE) {
+        InvalidateRect(window, nullptr, TRUE);
+    }
     switch (command) {
     case SW_HIDE:
         SDL_HideWindow(window->sdl);
@@ -318,7 +327,15 @@ BOOL CloseWindow(HWND window)
 
 BOOL UpdateWindow(HWND window)
 {
-    return lvwin::FromHandle(window) ? TRUE : FALSE;
+    window = lvwin::FromHandle(window);
+    if (!window) {
+        return FALSE;
+    }
+    // A pop-up with something to paint is painted now, past the queue.
+    if (window->software && window->needsPaint) {
+        window->proc(window, WM_PAINT, 0, 0);
+    }
+    return TRUE;
 }
 
 BOOL SetWindowTextA(HWND window, LPCSTR caption)
@@ -477,7 +494,3 @@ HCURSOR LoadCursorA(HINSTANCE instance, LPCSTR name)
     return (!instance && name == IDC_ARROW) ? &s_arrow : nullptr;
 }
 
-HGDIOBJ GetStockObject(int object)
-{
-    return object == BLACK_BRUSH ? static_cast<HGDIOBJ>(&s_blackBrush) : nullptr;
-}

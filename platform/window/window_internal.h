@@ -7,6 +7,8 @@
 
 #include <SDL.h>
 
+#include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -30,6 +32,16 @@ struct HWND__ {
     // Set by DestroyWindow; the SDL objects stay while a device uses them.
     bool destroyed = false;
     int deviceUsers = 0;
+    // A pop-up painted in software (it has a parent): no GL context.
+    bool software = false;
+    bool needsPaint = false;
+    bool needsErase = false;
+    bool paintQueued = false;
+    HBRUSH background = nullptr;
+    std::vector<std::uint32_t> picture;
+    int pictureWidth = 0;
+    int pictureHeight = 0;
+    std::map<std::string, HANDLE> properties;
 };
 
 namespace lvwin {
@@ -78,6 +90,12 @@ DisplayMode DesktopMode();
 std::vector<DisplayMode> DisplayModes();
 // Refresh rate of the display that holds the window (60 when unknown).
 int WindowRefreshRate(HWND window);
+
+// A pop-up is painted in software: the window manager asks its procedure
+// where its caption is.
+void AttachPainting(HWND window);
+// The class's default handling of the painting messages.
+LRESULT DefaultPaintMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, bool* handled);
 
 // Windows virtual-key code of a key, 0 for keys without one.
 int VirtualKeyFromScancode(SDL_Scancode scancode);

@@ -167,6 +167,44 @@ TEST_F(TextureViewerTest, AViewerDrawsItsTextureWithACaptionOfSizeAndFormat)
     }
 }
 
+TEST_F(TextureViewerTest, APopupViewerPaintsItsTextureStretchedWithACaption)
+{
+    // Left half red, right half blue; no alpha, so X8R8G8B8.
+    const Argbs halves = {0xFFFF0000, 0xFFFF0000, 0xFF0000FF, 0xFF0000FF,
+                          0xFFFF0000, 0xFFFF0000, 0xFF0000FF, 0xFF0000FF};
+    Load("halves.bmp", MakeBmp(4, 2, halves));
+    TextureViewer* viewer = TextureViewer::Create("halves", Rect{20, 20, 100, 100});
+    viewer->SetTexture("halves.bmp");
+    ASSERT_TRUE(viewer->CreatePopup());
+    HWND popup = viewer->GetPopup();
+    int width = 0;
+    int height = 0;
+    const std::uint32_t* pixels = WINDOW_GetPaintedPixels(popup, &width, &height);
+    ASSERT_NE(pixels, nullptr);
+    ASSERT_EQ(width, 200);
+    ASSERT_EQ(height, 100);
+    EXPECT_NE(viewer->GetPreviewSurface(), nullptr);
+    // Below the title bar the texture fills the pop-up.
+    EXPECT_EQ(pixels[70 * width + 40], 0xFFFF0000u);
+    EXPECT_EQ(pixels[70 * width + 160], 0xFF0000FFu);
+    EXPECT_EQ(pixels[95 * width + 199], 0xFF0000FFu);
+    // The caption in white over the picture's top.
+    int white = 0;
+    for (int y = 18; y < 34; ++y) {
+        for (int x = 7; x < 120; ++x) {
+            white += (pixels[y * width + x] & 0xFFFFFF) == 0xFFFFFF ? 1 : 0;
+        }
+    }
+    EXPECT_GT(white, 20);
+
+    // Minimised, the picture is not painted.
+    viewer->SetWindowMode(TextureViewer::WINDOW_MODE_MINIMIZE);
+    InvalidateRect(popup, nullptr, TRUE);
+    Pump();
+    pixels = WINDOW_GetPaintedPixels(popup, &width, &height);
+    EXPECT_NE(pixels[70 * width + 40], 0xFFFF0000u);
+}
+
 TEST_F(TextureViewerTest, AViewerWithoutItsTextureShowsItsFrameOnly)
 {
     TextureViewer* viewer = TextureViewer::Create("none", Rect{20, 20, 100, 100});

@@ -8,6 +8,7 @@
 #include "Debug/GUI/OrbGUIWindow.h"
 #include "IO/OrbMouse.h"
 #include "IO/OrbPad.h"
+#include "port/window.h"
 
 #include <gmock/gmock.h>
 
@@ -468,6 +469,79 @@ TEST_F(GuiWindowTest, ThePadGoesToTheFocusedWindowWhenItsButtonsChange)
     Manager::SetFocus(nullptr);
     step(SDL_SCANCODE_Z, true);
     EXPECT_EQ(front->holds.size(), 2u);
+}
+
+// The pop-up's picture, 0xAARRGGBB at (x, y).
+lvtest::Pixel Painted(HWND popup, int x, int y)
+{
+    int width = 0;
+    int height = 0;
+    const std::uint32_t* pixels = WINDOW_GetPaintedPixels(popup, &width, &height);
+    return pixels && x < width && y < height ? pixels[y * width + x] : 0u;
+}
+
+int WhitePixels(HWND popup, int left, int top, int right, int bottom)
+{
+    int white = 0;
+    for (int y = top; y < bottom; ++y) {
+        for (int x = left; x < right; ++x) {
+            white += (Painted(popup, x, y) & 0xFFFFFF) > 0xC0C0C0 ? 1 : 0;
+        }
+    }
+    return white;
+}
+
+TEST_F(GuiWindowTest, APopupPaintsTheWindowAndAnswersItsMessages)
+{
+    Window* window = Open(100, 100, 200, 120);
+    ASSERT_TRUE(window->CreatePopup());
+    HWND popup = window->GetPopup();
+    ASSERT_NE(popup, nullptr);
+    EXPECT_EQ(GetPropA(popup, "PropClassWindowProc"), window);
+    int width = 0;
+    int height = 0;
+    ASSERT_NE(WINDOW_GetPaintedPixels(popup, &width, &height), nullptr) << "painted as it is shown";
+    EXPECT_EQ(width, 200);
+    EXPECT_EQ(height, 120);
+
+    // Frame in the pen's black, then body, title bar and buttons as drawn in
+    // the scene (active colours).
+    EXPECT_EQ(Painted(popup, 0, 60), 0xFF000000u);
+    EXPECT_EQ(Painted(popup, 60, 60), 0xFF3A6DA5u);
+    EXPECT_EQ(Painted(popup, 150, 9), 0xFF000040u);
+    EXPECT_EQ(Painted(popup, 193, 7), 0xFF808080u) << "the close button";
+    EXPECT_GT(WhitePixels(popup, 7, 2, 40, 16), 5) << "the name";
+
+    // The title bar drags the pop-up; its buttons and the body do not.
+    RECT place{};
+    ASSERT_TRUE(GetWindowRect(popup, &place));
+    const auto hit = [&](int x, int y) {
+        return SendMessageA(popup, WM_NCHITTEST, 0, MAKELPARAM(place.left + x, place.top + y));
+    };
+    EXPECT_EQ(hit(60, 9), HTCAPTION);
+    EXPECT_EQ(hit(193, 7), HTCLIENT);
+    EXPECT_EQ(hit(60, 60), HTCLIENT);
+
+    // An inactive, unclosable window paints in its other colours once asked.
+    SendMessageA(popup, WM_ACTIVATE, WA_INACTIVE, 0);
+    EXPECT_FALSE(window->IsActive());
+    window->SetClosable(false);
+    InvalidateRect(popup, nullptr, FALSE);
+    Pump();
+    EXPECT_EQ(Painted(popup, 150, 9), 0xFF000080u);
+    EXPECT_EQ(Painted(popup, 193, 7), 0xFF000080u) << "no close button";
+
+    // Minimised, the window covers its title bar only; a click repaints
+    // the pop-up, and the erase shows the rest of it in the inactive blue.
+    window->SetWindowMode(Window::WINDOW_MODE_MINIMIZE);
+    SendMessageA(popup, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(60, 60));
+    Pump();
+    EXPECT_EQ(Painted(popup, 60, 60), 0xFF000080u);
+    SendMessageA(popup, WM_ACTIVATE, WA_ACTIVE, 0);
+    EXPECT_TRUE(window->IsActive());
+
+    delete window;
+    EXPECT_FALSE(IsWindow(popup)) << "the pop-up goes with its window";
 }
 
 TEST_F(GuiWindowTest, ASecondManagerFailsItsCheck)

@@ -1,10 +1,12 @@
 // The shell's start-up, frames, device-loss recovery, window-mode switch,
 // Escape and shut-down, in-process on the offscreen device.
 #include "Application.h"
+#include "Graphics/OrbGraphics.h"
 #include "KIV/KIV_2DObject.h"
 #include "KIV/KIV_Input.h"
 #include "KIV/KIV_ScreenFade.h"
 #include "Main/Main.h"
+#include "OrbSystem.h"
 #include "SaveData.h"
 #include "System.h"
 #include "Title/Title_Step.h"
@@ -168,6 +170,38 @@ TEST_F(ApplicationTest, AnaglyphTargetsLetGoForAResetAndComeBack)
     CloseAndRun(application);
     application.Release();
     EXPECT_EQ(AnaglyphTargets.backBuffer, nullptr);
+}
+
+TEST_F(ApplicationTest, AFailedResetRetriesWithoutMultisamplingThenClosesTheWindow)
+{
+    Orb::Application application(ProductName);
+    ASSERT_TRUE(application.Initialize(GetModuleHandleA(nullptr), "", SW_SHOW)) << Log();
+    OS_SetMessageBoxHook(CountBox);
+    s_boxes = 0;
+    D3DPRESENT_PARAMETERS* parameters = OXDX_GetPresentParameters();
+    Orb::System* system = Orb::System::mpInstance;
+
+    // One refusal: the second try goes without multisampling and holds.
+    system->setAntialiasType(4);
+    D3D9_TestFailNextResets(1);
+    EXPECT_TRUE(App_ResetDevice());
+    EXPECT_EQ(parameters->MultiSampleType, D3DMULTISAMPLE_NONE);
+    EXPECT_TRUE(Logged("リセットが失敗したので設定を変えてもう一度トライ[")) << Log();
+    EXPECT_FALSE(Logged("IDirect3DDevice9::Reset is "));
+    EXPECT_EQ(s_boxes, 0);
+    Frames(application, 2);
+    EXPECT_EQ(DeviceLostFlag, 0);
+
+    // Two refusals: the player is told and the window closes.
+    D3D9_TestFailNextResets(2);
+    EXPECT_FALSE(App_ResetDevice());
+    EXPECT_TRUE(Logged("IDirect3DDevice9::Reset is ")) << Log();
+    EXPECT_EQ(s_boxes, 1);
+    MSG msg{};
+    application.Run(&msg); // the posted WM_CLOSE ends the loop
+    EXPECT_EQ(msg.message, WM_QUIT);
+    OS_SetMessageBoxHook(nullptr);
+    application.Release();
 }
 
 TEST_F(ApplicationTest, FocusOnAnotherProgramPausesTheLoop)

@@ -8,9 +8,11 @@
 #include "Graphics/OrbGraphics.h"
 #include "Graphics/OrbLightFog.h"
 #include "Graphics/OrbPrimitive.h"
+#include "Graphics/OrbTexture.h"
 #include "GraphicsSupport.h"
 #include "RendererFixture.h"
 #include "IO/Resource/OrbResouceManager.h"
+#include "IO/Resource/OrbShaderResource.h"
 #include "IO/Resource/OrbTextureResource.h"
 #include "ImageFiles.h"
 #include "Utility/OrbMtxRef.h"
@@ -529,6 +531,53 @@ TEST_F(ModelTest, WithAnEffectTheBonesMoveTheVerticesThroughThePalette)
     effect->Release();
 }
 
+TEST_F(ModelTest, TheMotionBlurEffectSkinsThroughThePaletteToo)
+{
+    mData.bones = {Bone("root", "", 0, 0, 0), Bone("arm", "root", 0, 0, 0)};
+    ModelData::Mesh mesh = Quad("body", 10, 10, 40, 40);
+    mesh.boneNames = {"root", "arm"};
+    for (ModelData::Triangle& t : mesh.triangles) {
+        t.weights.resize(6);
+        for (int c = 0; c < 3; ++c) {
+            const bool right = t.position[c] == 1 || t.position[c] == 2;
+            t.weights[c * 2 + (right ? 1 : 0)] = 1.0f;
+        }
+    }
+    mData.meshes.push_back(mesh);
+    AddTexture("white.png", {kWhite});
+    AddMaterials({"white.png"});
+    mData.meshes[0].materials = {0};
+    const std::string text = lvtest::ReadFile(LUMIVEX_DATA_DIR "/shader/motion_blur.cfx");
+    ID3DXEffect* effect = nullptr;
+    ASSERT_EQ(D3DXCreateEffect(OXDX_GetDevice(), text.data(), static_cast<UINT>(text.size()), &effect), D3D_OK);
+    Model skinned(&mData, effect);
+    ASSERT_EQ(skinned.GetSkinMode(), Model::SKIN_EFFECT);
+    skinned.ResolveTextures();
+    const float right[3] = {30.0f, 0.0f, 0.0f};
+    skinned.GetSkelton()->FindBone("arm")->SetPosition(right);
+    const D3DXMATRIX world = Identity();
+    // A blue frame behind the model.
+    AddTexture("frame.png", {kBlue});
+    const auto* frame = ResourceManager::GetResource<TextureResource>("frame.png", Orb::IO::Resource::TYPE_ANY);
+    ASSERT_NE(frame, nullptr);
+    ASSERT_EQ(effect->SetTexture("BlurFilterTexture", frame->GetTexture()), D3D_OK);
+    const float area[2] = {1.0f, 1.0f};
+    effect->SetFloatArray("BlurFilterArea", area, 2);
+    skinned.Update(&world);
+    skinned.DrawWithEffect(effect);
+    skinned.Update(&world);
+    skinned.DrawWithEffect(effect);
+    // Half the white texture, half the blue frame, over the quad as the bone
+    // stretched it.
+    const auto pixels = ReadBackBuffer();
+    EXPECT_TRUE(ColourNear(At(pixels, 25, 25), 0xFF8080FFu, 3));
+    EXPECT_TRUE(ColourNear(At(pixels, 60, 25), 0xFF8080FFu, 3));
+    EXPECT_EQ(At(pixels, 75, 25), kBlack);
+    effect->SetTexture("BlurFilterTexture", nullptr);
+    OXDX_GetDevice()->SetTexture(1, nullptr);
+    effect->Release();
+}
+
 TEST_F(ModelTest, APartWithMoreThanFourBonesKeepsItsFirstFourWithAWarning)
 {
     mData.bones = {Bone("a", "", 0, 0, 0), Bone("b", "a", 0, 0, 0)};
@@ -617,6 +666,95 @@ TEST_F(ModelRendererTest, TheBatcherDrawsTheModelThroughTheRenderersCamera)
     OXPRIM_Clear();
     effect->Release();
     ResourceManager::Finalize();
+}
+
+TEST_F(ModelRendererTest, TheMotionBlurEntryMixesInTheFrameBehindTheModelAlongItsMotion)
+{
+    LoadGlowEffect("motion_blur.cfx");
+    ASSERT_NE(Make(), nullptr);
+    mRenderer->setClearColor(0xFF000000);
+    const auto* shader = ResourceManager::GetResource<Orb::IO::Resource::ShaderResource>(
+        "motion_blur.cfx", Orb::IO::Resource::TYPE_SHADER);
+    ASSERT_NE(shader, nullptr);
+    ModelData data;
+    ModelData::Mesh mesh;
+    mesh.name = "plate_nofog";
+    mesh.positions = {{-0.25f, -1, 0}, {0.25f, -1, 0}, {0.25f, 1, 0}, {-0.25f, 1, 0}};
+    mesh.texCoords = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    for (const auto& corners : {std::array<u32, 3>{0, 1, 2}, std::array<u32, 3>{0, 2, 3}}) {
+        ModelData::Triangle t;
+        std::memcpy(t.position, corners.data(), sizeof(t.position));
+        t.hasTexCoordIndex = true;
+        std::memcpy(t.texCoordIndex, corners.data(), sizeof(t.texCoordIndex));
+        mesh.triangles.push_back(t);
+    }
+    mesh.materials = {0};
+    data.meshes.push_back(mesh);
+    data.textureNames = {"white.png"};
+    data.materials = {ModelData::Material{0}};
+    const imagefiles::Bytes png = imagefiles::MakePng(1, 1, {kWhite});
+    auto* texture = new TextureResource;
+    ASSERT_TRUE(texture->Create("white.png", png.data(), static_cast<u32>(png.size())));
+    ASSERT_TRUE(ResourceManager::RegistResource(texture));
+    Model model(&data, nullptr);
+    model.SetNodeTexture(nullptr, nullptr);
+    _OXPRIM_T record{};
+    record.model.model = &model;
+
+    _OXCAM_T* camera = mRenderer->getCamera(0);
+    D3DXVECTOR3 here;
+    D3DXVECTOR3 before;
+    const D3DXVECTOR3 centre(0.5f, 0.0f, 0.0f);
+    const D3DXVECTOR3 earlier(0.0f, 0.0f, 0.0f);
+    OXCAM_Project(&here, &centre, camera);
+    OXCAM_Project(&before, &earlier, camera);
+    const float travel = here.x - before.x;
+    ASSERT_GT(travel, 4.0f);
+    // The last frame: blue, with red from the left edge to well behind the
+    // model's way.
+    IDirect3DSurface9* frame = nullptr;
+    ASSERT_EQ(mRenderer->getFrameTexture()->texture->GetSurfaceLevel(0, &frame), D3D_OK);
+    IDirect3DDevice9* device = OXDX_GetDevice();
+    device->ColorFill(frame, nullptr, kBlue);
+    const RECT band = {0, 0, static_cast<LONG>(here.x - 1.5f * travel), 240};
+    device->ColorFill(frame, &band, kRed);
+    frame->Release();
+
+    struct Step {
+        const char* what;
+        D3DXVECTOR3 from;
+        bool red;
+    };
+    // Standing still the trail is the frame right behind (blue); after a
+    // step right it reaches back into the red.
+    const Step steps[] = {{"still", centre, false}, {"moving", earlier, true}};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        const D3DXMATRIX from = Translation(step.from.x, step.from.y, step.from.z);
+        const D3DXMATRIX to = Translation(centre.x, centre.y, centre.z);
+        model.Update(&from);
+        OXCAM_Apply(camera);
+        OXPRIM_ModelBlurDraw(&record); // the position the trail starts from
+        model.Update(&to);
+        OXCAM_Apply(camera);
+        device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, kBlack, 1.0f, 0);
+        OXPRIM_ModelBlurDraw(&record);
+        const auto pixels = ReadBackBuffer();
+        const Pixel pixel = At(pixels, static_cast<UINT>(here.x), static_cast<UINT>(here.y));
+        if (step.red) {
+            EXPECT_GT((pixel >> 16) & 0xFF, 0xC0u) << std::hex << pixel;
+            EXPECT_LT(pixel & 0xFF, 0xC0u) << std::hex << pixel;
+        } else {
+            EXPECT_TRUE(ColourNear(pixel, 0xFF8080FF, 3));
+        }
+        EXPECT_EQ(At(pixels, static_cast<UINT>(here.x + 2.0f * travel), static_cast<UINT>(here.y)), kBlack);
+    }
+    float scale = 0.0f;
+    EXPECT_EQ(shader->GetEffect()->GetFloat("blurScale", &scale), D3D_OK);
+    EXPECT_EQ(scale, 10.0f);
+    D3DXMATRIX after;
+    device->GetTransform(D3DTS_WORLD, &after);
+    EXPECT_EQ(after, Identity());
 }
 
 TEST_F(ModelRendererTest, TheBoneDisplayQueuesAMarkForEveryBone)

@@ -76,15 +76,15 @@ bool RendererTest::AddRect(u32 list, s32 priority, u32 flags, const Rect& rect)
     return mRenderer->addDrawList(list, priority, 0xFFFFFFFF, flags, DrawRect, sRects.size() - 1);
 }
 
-void RendererTest::LoadGlowEffect()
+void RendererTest::LoadGlowEffect(const char* file)
 {
     using Orb::IO::FileManager;
     mResources = true;
     Orb::IO::Resource::ResourceManager::Initialize();
     FileManager::Initialize();
     FileManager::RegistReadCallback(new Orb::IO::ShaderReadCallback);
-    ASSERT_NE(FileManager::Load(Orb::Path(LUMIVEX_DATA_DIR "/shader/static_model.cfx"), true),
-              FileManager::INVALID_HANDLE);
+    const std::string path = std::string(LUMIVEX_DATA_DIR "/shader/") + file;
+    ASSERT_NE(FileManager::Load(Orb::Path(path.c_str()), true), FileManager::INVALID_HANDLE);
 }
 
 void RendererTest::Frame()

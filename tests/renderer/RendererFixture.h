@@ -26,8 +26,9 @@ protected:
     // An entry of the list drawing `rect`.
     bool AddRect(u32 list, s32 priority, u32 flags, const Rect& rect);
     // The resource manager and the file manager with the effect's read
-    // callback, and "static_model.cfx" loaded from the data folder.
-    void LoadGlowEffect();
+    // callback, and the effect file (the glow's "static_model.cfx" unless
+    // named) loaded from the data folder's shaders.
+    void LoadGlowEffect(const char* file = "static_model.cfx");
     // One frame as an owner runs it: update, draw, compose.
     void Frame();
     Pixel At(const std::vector<Pixel>& pixels, UINT x, UINT y) const;

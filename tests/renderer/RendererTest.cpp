@@ -3,12 +3,14 @@
 // slots around a device reset, and the frustum test.
 #include "Camera/OrbCamera.h"
 #include "Graphics/OrbGraphics.h"
+#include "Graphics/OrbRenderTarget.h"
 #include "Graphics/OrbTexture.h"
 #include "OrbSystem.h"
 #include "RendererFixture.h"
 #include "Utility/OrbGameTime.h"
 
 #include <cstring>
+#include <iterator>
 
 namespace lvtest {
 namespace {
@@ -199,6 +201,69 @@ TEST_F(RendererTest, RenderTargetSlotsAreMadeAgainAfterADeviceReset)
     copy->UnlockRect();
     copy->Release();
     EXPECT_EQ(pixel, 0xFF336699u);
+}
+
+std::vector<D3DXVECTOR3> s_eyes;
+void RecordEye(Orb::DrawList::Argument)
+{
+    s_eyes.push_back(Renderer::getInstance()->getCamera(0)->position);
+}
+
+TEST_F(RendererTest, StereoDrawsEachEyeInTurnFromASideStepIntoItsTintedTarget)
+{
+    ASSERT_NE(Make(), nullptr);
+    _OXCAM_T* camera = mRenderer->getCamera(0);
+    camera->position = D3DXVECTOR3(0.0f, 0.0f, 10.0f);
+    camera->target = D3DXVECTOR3(0.0f, 0.0f, 0.0f);
+    OXCAM_Refresh(camera);
+    mRenderer->setClearColor(0xFF400000);
+    AddRect(Renderer::DRAW_LIST_SCENE, 0, 0x1, {10, 10, 40, 40, 0xFF00FF00});
+    mRenderer->addDrawList(Renderer::DRAW_LIST_SCENE, 1, 0xFFFFFFFF, 0x1, RecordEye, 0);
+    s_eyes.clear();
+
+    // Nothing makes the eye targets by itself: without them nothing is drawn.
+    mRenderer->drawStereo();
+    EXPECT_EQ(mRenderer->getStereoFrame(), 0u);
+    EXPECT_TRUE(s_eyes.empty());
+
+    mRenderer->createEyeTargets();
+    struct Eye {
+        u32 target;
+        float x;
+        Pixel background, square;
+    };
+    // A is tinted cyan, B red, both added over the picture.
+    const Eye eyes[] = {
+        {0, -0.04f, 0xFF40FFFF, 0xFF00FFFF},
+        {1, 0.04f, 0xFFFF0000, 0xFFFFFF00},
+        {0, -0.04f, 0xFF40FFFF, 0xFF00FFFF},
+    };
+    for (size_t i = 0; i < std::size(eyes); ++i) {
+        SCOPED_TRACE(i);
+        mRenderer->drawStereo();
+        EXPECT_EQ(mRenderer->getStereoFrame(), i + 1);
+        ASSERT_EQ(s_eyes.size(), i + 1);
+        EXPECT_NEAR(s_eyes[i].x, eyes[i].x, 1e-5f);
+        EXPECT_NEAR(s_eyes[i].z, 10.0f, 1e-5f);
+        EXPECT_EQ(camera->position, D3DXVECTOR3(0.0f, 0.0f, 10.0f)) << "the eye is given back";
+        EXPECT_EQ(camera->target, D3DXVECTOR3(0.0f, 0.0f, 0.0f));
+
+        IDirect3DSurface9* current = nullptr;
+        ASSERT_EQ(OXDX_GetDevice()->GetRenderTarget(0, &current), D3D_OK);
+        EXPECT_EQ(current, mRenderer->getEyeTarget(eyes[i].target)->GetSurface());
+        current->Release();
+        UINT width = 0;
+        const std::vector<Pixel> pixels = ReadBackBuffer(&width);
+        ASSERT_EQ(width, 1024u);
+        EXPECT_TRUE(ColourNear(pixels[100 * width + 100], eyes[i].background));
+        EXPECT_TRUE(ColourNear(pixels[30 * width + 30], eyes[i].square));
+    }
+
+    // The targets are default-pool ones: they let go for a reset and return.
+    ASSERT_EQ(ResetDevice([&] { mRenderer->onLostDevice(); }, [&] { mRenderer->onResetDevice(); }), D3D_OK)
+        << Log();
+    ASSERT_NE(mRenderer->getEyeTarget(1), nullptr);
+    EXPECT_NE(mRenderer->getEyeTarget(1)->GetSurface(), nullptr);
 }
 
 TEST_F(RendererTest, CamerasStayContiguousAndTheTablesAreFixed)

@@ -4,6 +4,7 @@
 // fatal exit and the crash-report dialog.
 #pragma once
 
+#include "port/d3dtypes.h"
 #include "port/file.h"
 #include "port/os.h"
 #include "port/types.h"
@@ -205,8 +206,10 @@ HANDLE OS_CreateReportFile(LPCSTR path);
 BOOL CopyFileA(LPCSTR existingFile, LPCSTR newFile, BOOL failIfExists);
 
 // ---- the crash-report dialog ----------------------------------------------------
-// A modal box with a label and two buttons. SDL has no text entry in its
-// message boxes, so the description stays empty unless a hook fills it.
+// A modal window of its own (not a window of port/window.h): the label, a
+// multi-line description box and the two buttons, drawn with the drawing
+// context of port/wingdi.h in the label's font. Resizing scales every
+// control in proportion.
 struct OS_CRASH_REPORT_DIALOG {
     const char* title;
     const char* label;
@@ -214,14 +217,39 @@ struct OS_CRASH_REPORT_DIALOG {
     int sendId;
     const char* cancelText;
     int cancelId;
-    // Cancel is the button that Return presses.
+    // Receives the description (UTF-8) when the send button is pressed;
+    // empty otherwise. At most descriptionSize - 1 bytes, cut at a whole
+    // character.
     char* description;
     DWORD descriptionSize;
 };
-// The id of the pressed button, or -1 when the box was closed otherwise;
-// with no display (or LUMIVEX_NO_DIALOGS=1) -1 at once.
+// The id of the pressed button, or -1 when the window was closed otherwise
+// or cannot be made; with no display (or LUMIVEX_NO_DIALOGS=1) -1 at once.
+// `width` x `height` is the window's size.
 int OS_ShowCrashReportDialog(HWND owner, int width, int height, OS_CRASH_REPORT_DIALOG* dialog);
 // Test hook: when set, it answers every dialog instead (and may fill the
 // description).
 using CrashReportDialogHook = int (*)(OS_CRASH_REPORT_DIALOG* dialog);
 void OS_SetCrashReportDialogHook(CrashReportDialogHook hook);
+
+// What the open dialog shows, for a test driver.
+struct OS_CRASH_REPORT_DIALOG_VIEW {
+    // SDL's id of the dialog's window, for the events a driver pushes.
+    unsigned windowId;
+    int width;
+    int height;
+    RECT label;
+    RECT edit;
+    RECT send;
+    RECT cancel;
+    // The description box's text, UTF-8.
+    const char* text;
+    // The last picture drawn, 0xAARRGGBB rows from the top, width x height.
+    const std::uint32_t* pixels;
+};
+// Test hook: while set, the dialog is shown even with LUMIVEX_NO_DIALOGS=1
+// (on whatever video driver SDL has, offscreen in tests) and the driver is
+// called after each round of events, with the dialog as it now is; it acts
+// by pushing SDL events.
+using CrashReportDialogDriver = void (*)(const OS_CRASH_REPORT_DIALOG_VIEW* view);
+void OS_SetCrashReportDialogDriver(CrashReportDialogDriver driver);

@@ -19,6 +19,8 @@ struct HCURSOR__;
 using HCURSOR = HCURSOR__*;
 struct HBRUSH__;
 using HBRUSH = HBRUSH__*;
+struct HDC__;
+using HDC = HDC__*;
 struct HMENU__;
 using HMENU = HMENU__*;
 struct HMONITOR__;
@@ -54,7 +56,10 @@ constexpr UINT WM_NULL = 0x0000;
 constexpr UINT WM_DESTROY = 0x0002;
 constexpr UINT WM_SIZE = 0x0005;
 constexpr UINT WM_ACTIVATE = 0x0006;
+constexpr UINT WM_PAINT = 0x000F;
 constexpr UINT WM_CLOSE = 0x0010;
+constexpr UINT WM_ERASEBKGND = 0x0014;
+constexpr UINT WM_NCHITTEST = 0x0084;
 constexpr UINT WM_QUIT = 0x0012;
 constexpr UINT WM_KEYDOWN = 0x0100;
 constexpr UINT WM_KEYUP = 0x0101;
@@ -216,6 +221,7 @@ struct WNDCLASSEXA {
 };
 
 constexpr DWORD WS_POPUP = 0x80000000u;
+constexpr DWORD WS_BORDER = 0x00800000u;
 constexpr DWORD WS_VISIBLE = 0x10000000u;
 constexpr DWORD WS_CAPTION = 0x00C00000u;
 constexpr DWORD WS_SYSMENU = 0x00080000u;
@@ -250,8 +256,12 @@ BOOL UnregisterClassA(LPCSTR className, HINSTANCE instance);
 
 // Creates the window of a registered class. Its client area is width x height
 // (the frame belongs to the desktop's window manager); WS_POPUP makes it
-// borderless and WS_VISIBLE shows it at once. Every window carries an OpenGL
-// 2.1 compatibility context for the graphics device. Null on failure.
+// borderless and WS_VISIBLE shows it at once. A window without a parent
+// carries an OpenGL 2.1 compatibility context for the graphics device; a
+// window with a parent (a tool pop-up) has none and is painted in software
+// through WM_PAINT (BeginPaint, EndPaint) and WM_ERASEBKGND, and the window
+// manager moves it by the parts where WM_NCHITTEST answers HTCAPTION. Null
+// on failure.
 HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR caption, DWORD style, int x, int y, int width,
                      int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param);
 // Sends WM_DESTROY to the window procedure and closes the window. A graphics
@@ -286,12 +296,47 @@ constexpr UINT RDW_ALLCHILDREN = 0x0080;
 constexpr UINT RDW_ERASENOW = 0x0200;
 BOOL RedrawWindow(HWND window, const RECT* update, void* region, UINT flags);
 
+// ---- painting the pop-ups ------------------------------------------------------------
+struct PAINTSTRUCT {
+    HDC hdc;
+    BOOL fErase;
+    RECT rcPaint;
+};
+// WM_NCHITTEST answers: the client area, or the caption (which moves the
+// window). lParam holds the screen position.
+constexpr LRESULT HTCLIENT = 1;
+constexpr LRESULT HTCAPTION = 2;
+// Marks a pop-up for a WM_PAINT (the whole client area; with `erase` a
+// WM_ERASEBKGND first). Other windows are drawn by the graphics device:
+// accepted and ignored.
+BOOL InvalidateRect(HWND window, const RECT* rect, BOOL erase);
+// A drawing context (port/wingdi.h) over the pop-up's picture as last
+// painted; sends WM_ERASEBKGND first when an erase is pending. Null for a
+// window that is not a pop-up.
+HDC BeginPaint(HWND window, PAINTSTRUCT* paint);
+// Shows what was drawn and frees the context.
+BOOL EndPaint(HWND window, const PAINTSTRUCT* paint);
+// The pop-up's picture as EndPaint last showed it, 0xAARRGGBB rows from the
+// top; null when it has none.
+const std::uint32_t* WINDOW_GetPaintedPixels(HWND window, int* width, int* height);
+// Named words kept with a window until removed or the window goes.
+BOOL SetPropA(HWND window, LPCSTR name, HANDLE data);
+HANDLE GetPropA(HWND window, LPCSTR name);
+HANDLE RemovePropA(HWND window, LPCSTR name);
+// The window's place on the screen and its size.
+BOOL GetWindowRect(HWND window, RECT* rect);
+
 // ---- window-manager and desktop state -------------------------------------------------
 // Icons come from resources, which Linux programs do not carry: null.
 HICON LoadIconA(HINSTANCE instance, LPCSTR name);
+inline const LPCSTR IDI_APPLICATION = MAKEINTRESOURCEA(32512);
 inline const LPCSTR IDC_ARROW = MAKEINTRESOURCEA(32512);
 HCURSOR LoadCursorA(HINSTANCE instance, LPCSTR name);
+constexpr int WHITE_BRUSH = 0;
+constexpr int LTGRAY_BRUSH = 1;
 constexpr int BLACK_BRUSH = 4;
+// The stock brushes of port/wingdi.h (they cannot be deleted); null for
+// other objects.
 HGDIOBJ GetStockObject(int object);
 
 constexpr int SM_CXSCREEN = 0;

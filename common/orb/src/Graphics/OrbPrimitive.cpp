@@ -7,8 +7,12 @@
 #include "Graphics/OrbGraphics.h"
 #include "Graphics/OrbTexture.h"
 #include "Graphics/Renderer/OrbRenderer.h"
+#include "IO/Resource/OrbResouceManager.h"
+#include "IO/Resource/OrbShaderResource.h"
+#include "OrbSystem.h"
 #include "Utility/OrbMathFunction.h"
 #include "Utility/OrbVectorMath.h"
+#include "port/d3dxeffect.h"
 
 #include <cmath>
 #include <cstring>
@@ -24,6 +28,7 @@ constexpr DWORD kFvf2D = D3DFVF_XYZRHW | D3DFVF_DIFFUSE;
 constexpr DWORD kFvf3D = D3DFVF_XYZ | D3DFVF_DIFFUSE;
 constexpr u32 kCameraFlag = 1;
 constexpr s32 kShapePriority = -1;
+constexpr const char* kMotionBlurEffect = "motion_blur.cfx";
 
 struct Vertex2D {
     float x, y, z, rhw;
@@ -442,6 +447,37 @@ void OXPRIM_ModelDraw(const _OXPRIM_T* record)
 {
     OXPERF_Begin("OXPRIM_ModelDraw", 0x80C80000u);
     record->model.model->Draw();
+    OXPERF_End("OXPRIM_ModelDraw");
+    D3DXMATRIX identity;
+    MTX_Identity(&identity);
+    OXDX_GetDevice()->SetTransform(D3DTS_WORLD, &identity);
+}
+
+void OXPRIM_ModelBlurDraw(const _OXPRIM_T* record)
+{
+    using Orb::IO::Resource::ResourceManager;
+    using Orb::IO::Resource::ShaderResource;
+    OXPERF_Begin("OXPRIM_ModelDraw", 0x80C80000u);
+    const ShaderResource* shader =
+        ResourceManager::GetResource<ShaderResource>(kMotionBlurEffect, Orb::IO::Resource::TYPE_SHADER);
+    ID3DXEffect* effect = shader ? shader->GetEffect() : nullptr;
+    const Renderer* renderer = Renderer::getInstance();
+    if (effect && renderer) {
+        effect->SetFloat("blurScale", 10.0f);
+        const _OX2DOBJ_T* frame = renderer->getFrameTexture();
+        effect->SetTexture("BlurFilterTexture", frame ? frame->texture : nullptr);
+        // The picture fills the display mode's part of the square frame.
+        const Orb::System* system = Orb::System::getInstance();
+        const Orb::DisplayModeSize& mode = Orb::System::getDisplayMode(system ? system->mDisplayMode : 1);
+        const f32 size = renderer->getOffscreenSize();
+        const f32 area[2] = {static_cast<f32>(mode.width) / size, static_cast<f32>(mode.height) / size};
+        effect->SetFloatArray("BlurFilterArea", area, 2);
+        record->model.model->DrawWithEffect(effect);
+        // The effect and the device (stage 1, where the effect's second
+        // sampler goes) would keep the frame texture: it is drawn into next.
+        effect->SetTexture("BlurFilterTexture", nullptr);
+        OXDX_SetTexture(1, nullptr);
+    }
     OXPERF_End("OXPRIM_ModelDraw");
     D3DXMATRIX identity;
     MTX_Identity(&identity);

@@ -145,6 +145,9 @@ u32 OXPRIM_GetCount();
 void OXPRIM_SetState(u8 zTest);
 // Draws the model, then sets the world transform back to the identity.
 void OXPRIM_ModelDraw(const _OXPRIM_T* record);
+// The model through the effect "motion_blur.cfx" with a trail read from the
+// renderer's frame texture; nothing is drawn without the effect.
+void OXPRIM_ModelBlurDraw(const _OXPRIM_T* record);
 void OXPRIM_Draw2DRect(const _OXPRIM_T* record);
 void OXPRIM_Draw2DRectTex(const _OXPRIM_T* record);
 void OXPRIM_Draw2DTri(const _OXPRIM_T* record);

@@ -115,6 +115,7 @@ bool BaseControl::OnMouseFocus(const MouseEvent&)
 void BaseControl::OnAdd() {}
 void BaseControl::OnRemove() {}
 void BaseControl::Update(f32) {}
+void BaseControl::Paint(HDC) {}
 
 void BaseControl::Draw()
 {
@@ -149,6 +150,14 @@ void BaseControl::DrawTree()
     Draw();
     for (BaseControl* child : mChildren) {
         child->DrawTree();
+    }
+}
+
+void BaseControl::PaintTree(HDC dc)
+{
+    Paint(dc);
+    for (BaseControl* child : mChildren) {
+        child->PaintTree(dc);
     }
 }
 

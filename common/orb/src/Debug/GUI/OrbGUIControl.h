@@ -9,6 +9,7 @@
 #include "Core/OrbTypes.h"
 #include "Debug/OrbLogger.h"
 #include "IO/OrbPad.h"
+#include "port/window.h"
 
 #include <cstddef>
 #include <string>
@@ -92,6 +93,8 @@ public:
     virtual void OnAdd();
     virtual void OnRemove();
     virtual void Update(f32 frameTime);
+    // Painting into a pop-up's drawing context; nothing here.
+    virtual void Paint(HDC dc);
     // A translucent blue rectangle over the control.
     virtual void Draw();
     virtual void OnMouse(const MouseEvent& event);
@@ -109,6 +112,7 @@ public:
     // The control itself, then every child, depth first.
     void UpdateTree(f32 frameTime);
     void DrawTree();
+    void PaintTree(HDC dc);
     void OnMouseTree(const MouseEvent& event);
     void OnPadTree(const Pad::PadData& pad);
 

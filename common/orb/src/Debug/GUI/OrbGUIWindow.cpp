@@ -3,7 +3,9 @@
 #include "Debug/GUI/OrbGUIManager.h"
 #include "Debug/OrbDebugFont.h"
 #include "Graphics/OrbPrimitive.h"
+#include "IO/OrbMouse.h"
 #include "OrbSystem.h"
+#include "port/wingdi.h"
 
 #include <algorithm>
 #include <string>
@@ -34,6 +36,31 @@ constexpr f32 kBorder = 15.0f;
 constexpr f32 kBorderGap = 2.0f;
 // A window dragged off the bottom keeps this much in view.
 constexpr f32 kBottomKeep = 21.0f;
+
+constexpr const char* kPopupClass = "SubWindowClass";
+constexpr const char* kPopupProperty = "PropClassWindowProc";
+
+RECT ToRect(const TYPES::_rect_tag& r)
+{
+    return RECT{static_cast<LONG>(r.x), static_cast<LONG>(r.y), static_cast<LONG>(r.x + r.width),
+                static_cast<LONG>(r.y + r.height)};
+}
+
+// A rectangle outlined with the pen and filled with the brush of `colour`
+// (0xAARRGGBB; alpha has no meaning in GDI).
+void PaintBox(HDC dc, const RECT& r, u32 colour)
+{
+    HBRUSH brush = CreateSolidBrush(RGB((colour >> 16) & 0xFF, (colour >> 8) & 0xFF, colour & 0xFF));
+    HGDIOBJ old = SelectObject(dc, brush);
+    Rectangle(dc, r.left, r.top, r.right, r.bottom);
+    SelectObject(dc, old);
+    DeleteObject(brush);
+}
+
+bool Inside(const TYPES::_rect_tag& r, int x, int y)
+{
+    return IsInside(r, static_cast<f32>(x), static_cast<f32>(y));
+}
 
 void Rect(const TYPES::_rect_tag& r, f32 x, f32 y, u32 colour)
 {
@@ -82,6 +109,10 @@ Window::Window(const std::string& name, const TYPES::_rect_tag& rect, BaseContro
 
 Window::~Window()
 {
+    if (mhPopup) {
+        DestroyWindow(mhPopup);
+        mhPopup = nullptr;
+    }
     // The manager may destroy a closed window under the memory view.
     if (Memory::Allocater::GetMemoryViewWindow() == this) {
         Memory::Allocater::SetMemoryViewWindow(nullptr);
@@ -122,8 +153,119 @@ void Window::SetVisible(bool visible)
         return;
     }
     mVisible = visible;
+    if (mhPopup) {
+        ShowWindow(mhPopup, visible ? SW_SHOW : SW_HIDE);
+        UpdateWindow(mhPopup);
+    }
     OnShow(visible);
     SetActive(visible);
+}
+
+bool Window::CreatePopup()
+{
+    if (mhPopup) {
+        return true;
+    }
+    HWND parent = Manager::GetParentWindow();
+    // The parent window's instance is the program's: there is only one.
+    const HINSTANCE instance = GetModuleHandleA(nullptr);
+    static bool registered = false;
+    if (!registered) {
+        WNDCLASSEXA windowClass{};
+        windowClass.cbSize = sizeof(windowClass);
+        windowClass.lpfnWndProc = SubWindowProc;
+        windowClass.hInstance = instance;
+        windowClass.hIcon = LoadIconA(nullptr, IDI_APPLICATION);
+        windowClass.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+        windowClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(LTGRAY_BRUSH));
+        windowClass.lpszClassName = kPopupClass;
+        registered = RegisterClassExA(&windowClass) != 0;
+    }
+    if (!registered) {
+        return false;
+    }
+    mhPopup = CreateWindowExA(0, kPopupClass, mName.c_str(), WS_POPUP | WS_BORDER, static_cast<int>(mRect.x),
+                              static_cast<int>(mRect.y), static_cast<int>(mRect.width),
+                              static_cast<int>(mRect.height), parent, nullptr, instance, nullptr);
+    if (!mhPopup) {
+        return false;
+    }
+    SetPropA(mhPopup, kPopupProperty, this);
+    ShowWindow(mhPopup, SW_SHOW);
+    UpdateWindow(mhPopup);
+    return true;
+}
+
+LRESULT Window::SubWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    Window* self = static_cast<Window*>(GetPropA(window, kPopupProperty));
+    if (!self) {
+        return DefWindowProcA(window, message, wParam, lParam);
+    }
+    switch (message) {
+    case WM_PAINT: {
+        PAINTSTRUCT paint{};
+        HDC dc = BeginPaint(window, &paint);
+        if (!dc) {
+            return 0;
+        }
+        SetBkMode(dc, TRANSPARENT);
+        HFONT font = CreateFontA(14, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, SHIFTJIS_CHARSET, 0, 0, 0, FIXED_PITCH,
+                                 "ＭＳ ゴシック");
+        HGDIOBJ old = SelectObject(dc, font);
+        self->PaintTree(dc);
+        SelectObject(dc, old);
+        DeleteObject(font);
+        EndPaint(window, &paint);
+        return 0;
+    }
+    case WM_ERASEBKGND: {
+        HDC dc = reinterpret_cast<HDC>(wParam);
+        RECT client{};
+        GetClientRect(window, &client);
+        HBRUSH blue = CreateSolidBrush(RGB(0, 0, self->IsActive() ? 0x40 : 0x80));
+        ::FillRect(dc, &client, blue);
+        DeleteObject(blue);
+        SetTextColor(dc, RGB(255, 255, 255));
+        TextOutA(dc, 0, 0, self->mName.c_str(), static_cast<int>(self->mName.size()));
+        return 1;
+    }
+    case WM_ACTIVATE:
+        self->SetActive(LOWORD(wParam) != WA_INACTIVE);
+        return 0;
+    case WM_NCHITTEST: {
+        RECT place{};
+        GetWindowRect(window, &place);
+        const int x = GET_X_LPARAM(lParam) - place.left;
+        const int y = GET_Y_LPARAM(lParam) - place.top;
+        const bool button = Inside(self->mMinimizeRect, x, y) || Inside(self->mCloseRect, x, y) ||
+                            Inside(self->mMaximizeRect, x, y);
+        if (!button && Inside(self->mTitleRect, x, y)) {
+            return HTCAPTION;
+        }
+        return DefWindowProcA(window, message, wParam, lParam);
+    }
+    case WM_DESTROY:
+        RemovePropA(window, kPopupProperty);
+        return 0;
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONUP:
+    case WM_LBUTTONDBLCLK:
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONUP:
+    case WM_RBUTTONDBLCLK:
+    case WM_MBUTTONDOWN:
+    case WM_MBUTTONUP:
+    case WM_MBUTTONDBLCLK:
+    case WM_MOUSEWHEEL:
+        InvalidateRect(window, nullptr, TRUE);
+        [[fallthrough]];
+    case WM_MOUSEMOVE:
+        IO::Mouse::WndProc(window, message, wParam, lParam);
+        return DefWindowProcA(window, message, wParam, lParam);
+    default:
+        return DefWindowProcA(window, message, wParam, lParam);
+    }
 }
 
 bool Window::OnMouseFocus(const MouseEvent& event)
@@ -281,6 +423,35 @@ void Window::SetWindowMode(WINDOW_MODE mode)
 void Window::GetRect(TYPES::_rect_tag* out)
 {
     *out = {0.0f, TITLE_HEIGHT, mRect.width, mRect.height - TITLE_HEIGHT};
+}
+
+void Window::Paint(HDC dc)
+{
+    if (!mVisible) {
+        return;
+    }
+    const bool active = IsActive();
+    HPEN pen = CreatePen(PS_SOLID, 1, RGB(0, 0, 0));
+    HGDIOBJ oldPen = SelectObject(dc, pen);
+    // In the pop-up the window stands at its client area's origin.
+    const TYPES::_rect_tag whole{0.0f, 0.0f, mRect.width, mRect.height};
+    PaintBox(dc, ToRect(whole), kBody.Pick(active));
+    PaintBox(dc, ToRect(mTitleRect), kTitle.Pick(active));
+    PaintBox(dc, ToRect(mGripRect), kTitle.Pick(active));
+    SetTextColor(dc, RGB(255, 255, 255));
+    TextOutA(dc, 7, 2, mName.c_str(), static_cast<int>(mName.size()));
+    PaintBox(dc, ToRect(mMinimizeRect), kButton.Pick(active));
+    // The minimise button's bar, as in the scene.
+    const RECT minimise = ToRect(mMinimizeRect);
+    const int bar = static_cast<int>(mMinimizeRect.y + mMinimizeRect.height * 0.5f);
+    MoveToEx(dc, minimise.left, bar, nullptr);
+    LineTo(dc, minimise.right, bar);
+    PaintBox(dc, ToRect(mMaximizeRect), kButton.Pick(active));
+    if (mClosable) {
+        PaintBox(dc, ToRect(mCloseRect), kButton.Pick(active));
+    }
+    SelectObject(dc, oldPen);
+    DeleteObject(pen);
 }
 
 void Window::Draw()

@@ -44,6 +44,9 @@ public:
     bool OnMouseFocus(const MouseEvent& event) override;
     void Update(f32 frameTime) override;
     void Draw() override;
+    // The frame, title bar and buttons in the pop-up, with GDI's pens and
+    // brushes.
+    void Paint(HDC dc) override;
     void OnMouse(const MouseEvent& event) override;
     // Below the title bar.
     void GetRect(TYPES::_rect_tag* out) override;
@@ -56,6 +59,14 @@ public:
     virtual void Relayout() { Layout(); }
     virtual void Layout() {}
     virtual bool CanClose() { return true; }
+
+    // Gives the window a pop-up of its own (class "SubWindowClass", owned by
+    // the manager's parent window) at its rect, shown at once and painted
+    // through Paint; false when it cannot be made. The window destroys it.
+    bool CreatePopup();
+    HWND GetPopup() const { return mhPopup; }
+    // The pop-ups' window procedure.
+    static LRESULT SubWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
     void SetWindowMode(WINDOW_MODE mode);
     WINDOW_MODE GetWindowMode() const { return mMode; }
@@ -76,6 +87,7 @@ public:
     const TYPES::_rect_tag& GetCloseRect() const { return mCloseRect; }
 
 protected:
+    HWND mhPopup = nullptr;
     bool mActive = true;
     bool mCloseRequested = false;
     bool mClosable = true;

@@ -5,6 +5,10 @@
 #include "Graphics/OrbPrimitive.h"
 #include "IO/Resource/OrbResouceManager.h"
 #include "IO/Resource/OrbTextureResource.h"
+#include "port/wingdi.h"
+
+#include <cstdio>
+#include <cstring>
 
 namespace Orb::DebugGUI {
 
@@ -37,7 +41,12 @@ TextureViewer::TextureViewer(const std::string& name, const TYPES::_rect_tag& re
 {
 }
 
-TextureViewer::~TextureViewer() = default;
+TextureViewer::~TextureViewer()
+{
+    if (mpPreview) {
+        mpPreview->Release();
+    }
+}
 
 const char* TextureViewer::GetFormatName(D3DFORMAT format)
 {
@@ -120,6 +129,57 @@ void TextureViewer::Draw()
     OXPRIM_2DRectTex(0, x, y, client.width, client.height, &mTexture, 0.0f, 0.0f, mTexture.width, mTexture.height,
                      kOpaqueWhite);
     OXPRIM_2DRect(0, x, y, client.width * 0.5f, static_cast<f32>(DebugFont::LINE_HEIGHT), kCaptionStrip);
+}
+
+} // namespace Orb::DebugGUI
+
+namespace Orb::DebugGUI {
+
+void TextureViewer::Paint(HDC dc)
+{
+    Window::Paint(dc);
+    if (!mVisible || mMode == WINDOW_MODE_MINIMIZE || mTextureName.empty()) {
+        return;
+    }
+    const IO::Resource::TextureResource* texture = GetTexture();
+    IDirect3DTexture9* d3dTexture = texture ? texture->GetTexture() : nullptr;
+    if (!d3dTexture) {
+        return;
+    }
+    if (d3dTexture != mpPreviewTexture) {
+        if (mpPreview) {
+            mpPreview->Release();
+            mpPreview = nullptr;
+        }
+        mpPreviewTexture = d3dTexture;
+        d3dTexture->GetSurfaceLevel(0, &mpPreview);
+    }
+    const int width = static_cast<int>(texture->GetWidth());
+    const int height = static_cast<int>(texture->GetHeight());
+    const D3DFORMAT format = texture->GetFormat();
+    TYPES::_rect_tag client{};
+    GetRect(&client);
+    HDC source = GDI_CreateBufferDC(width, height);
+    D3DLOCKED_RECT locked{};
+    const bool fourBytes = format == D3DFMT_A8R8G8B8 || format == D3DFMT_X8R8G8B8;
+    if (source && mpPreview && fourBytes && SUCCEEDED(mpPreview->LockRect(&locked, nullptr, D3DLOCK_READONLY))) {
+        std::uint32_t* pixels = GDI_GetPixels(source, nullptr, nullptr);
+        for (int y = 0; y < height; ++y) {
+            std::memcpy(pixels + static_cast<size_t>(y) * width,
+                        static_cast<const std::uint8_t*>(locked.pBits) + static_cast<size_t>(y) * locked.Pitch,
+                        static_cast<size_t>(width) * 4);
+        }
+        mpPreview->UnlockRect();
+        SetStretchBltMode(dc, COLORONCOLOR);
+        StretchBlt(dc, static_cast<int>(client.x), static_cast<int>(client.y), static_cast<int>(client.width),
+                   static_cast<int>(client.height), source, 0, 0, width, height, SRCCOPY);
+    }
+    DeleteDC(source);
+    char caption[64];
+    const char* name = format == D3DFMT_X8R8G8B8 ? "X8R8G8B8" : GetFormatName(format);
+    const int length = std::snprintf(caption, sizeof(caption), "%d*%d [%s]", width, height, name);
+    SetTextColor(dc, RGB(255, 255, 255));
+    TextOutA(dc, 7, static_cast<int>(client.y), caption, length);
 }
 
 } // namespace Orb::DebugGUI

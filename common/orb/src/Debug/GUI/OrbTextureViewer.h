@@ -36,11 +36,19 @@ public:
     const std::string& GetTextureName() const { return mTextureName; }
 
     void Draw() override;
+    // In a pop-up: the texture's picture stretched over the client area
+    // (A8R8G8B8 and X8R8G8B8 textures; others show the caption alone) and
+    // the caption, which also names X8R8G8B8.
+    void Paint(HDC dc) override;
+    // The preview's source: level 0 of the texture last painted; held.
+    IDirect3DSurface9* GetPreviewSurface() const { return mpPreview; }
 
 private:
     std::string mTextureName;
     // The resource's texture as of the last draw; not owned.
     _OX2DOBJ_T mTexture{};
+    IDirect3DSurface9* mpPreview = nullptr;
+    IDirect3DTexture9* mpPreviewTexture = nullptr;
 };
 
 } // namespace DebugGUI

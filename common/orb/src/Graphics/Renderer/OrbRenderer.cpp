@@ -109,6 +109,8 @@ Renderer::Renderer()
     , mpPostFilter(nullptr)
     , mpEffect(nullptr)
     , mpHighlight{}
+    , mpEye{}
+    , mStereoFrame(0)
     , mFrustum{}
 {
     ORB_ASSERT(!mpInstance && "Already instance constructed.");
@@ -328,6 +330,7 @@ void Renderer::releaseScreenResources()
         delete buffer;
         buffer = nullptr;
     }
+    releaseEyeTargets();
     ReleaseTarget(&mFrameTarget);
     ReleaseTarget(&mCaptureTarget);
     ReleaseTarget(&mSubCaptureTarget);
@@ -347,6 +350,7 @@ void Renderer::onLostDevice()
     for (u32 i = 0; i < RENDER_TARGET_MAX; ++i) {
         mLostSlots[i] = mRenderTargets[i].inUse;
     }
+    mLostEyes = mpEye[0] != nullptr;
     releaseScreenResources();
 }
 
@@ -358,6 +362,10 @@ void Renderer::onResetDevice()
             CreateTarget(&mRenderTargets[i], static_cast<u32>(mOffscreenSize), D3DFMT_A8R8G8B8);
             mLostSlots[i] = 0;
         }
+    }
+    if (mLostEyes) {
+        createEyeTargets();
+        mLostEyes = 0;
     }
     OXDX_SetRenderState(D3DRS_MULTISAMPLEANTIALIAS, TRUE);
 }
@@ -407,6 +415,104 @@ void Renderer::executeDrawLists()
         device->SetTransform(D3DTS_WORLD, &identity);
         mDrawLists[DRAW_LIST_SCENE].execute(cam->flags);
     }
+    OXPERF_End("DrawListExec");
+}
+
+void Renderer::createEyeTargets()
+{
+    releaseEyeTargets();
+    // Squares of the off-screen size, so the renderer's own depth surface
+    // fits them.
+    const u32 size = static_cast<u32>(mOffscreenSize);
+    mpEye[0] = new RenderTarget("ステレオ用バッファA");
+    mpEye[0]->CreateColorTarget(size, size, D3DFMT_A8R8G8B8);
+    mpEye[1] = new RenderTarget("ステレオ用バッファB");
+    mpEye[1]->CreateColorTarget(size, size, D3DFMT_A8R8G8B8);
+}
+
+void Renderer::releaseEyeTargets()
+{
+    for (RenderTarget*& eye : mpEye) {
+        delete eye;
+        eye = nullptr;
+    }
+}
+
+void Renderer::drawStereo()
+{
+    if (!mpEye[0] || !mpEye[1]) {
+        return;
+    }
+    ++mStereoFrame;
+    const bool eyeB = (mStereoFrame & 1) == 0;
+    RenderTarget* eye = mpEye[eyeB ? 1 : 0];
+    OXPERF_Begin("DrawListExec", 0xA0320000);
+    IDirect3DDevice9* device = OXDX_GetDevice();
+    setMipFilter(true);
+    OXDX_SetDefaultRenderState();
+    device->SetDepthStencilSurface(mOwnDepth);
+    eye->SetTarget(0);
+    device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+    eye->FillSurfaces();
+    device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    const D3DXMATRIX identity = Identity();
+    for (_OXCAM_T* cam : mCameras) {
+        if (!cam) {
+            break;
+        }
+        const D3DXVECTOR3 keptEye = cam->position;
+        const D3DXVECTOR3 keptTarget = cam->target;
+        const D3DXVECTOR3 side(0.04f, 0.0f, 0.0f);
+        D3DXVECTOR3 offset;
+        VEC3_TransformNormal(&offset, OXCAM_GetInvView(cam), &side);
+        D3DXVECTOR3 sight;
+        VEC3_Sub(&sight, &keptTarget, &keptEye);
+        const f32 length = VEC3_Length(&sight);
+        D3DXVECTOR3 direction;
+        VEC3_Normalize(&direction, &sight);
+        D3DXVECTOR3 aim;
+        VEC3_Scale(&aim, &direction, 5.0f);
+        VEC3_Add(&aim, &keptEye, &aim);
+        if (eyeB) {
+            VEC3_Add(&cam->position, &keptEye, &offset);
+        } else {
+            VEC3_Sub(&cam->position, &keptEye, &offset);
+        }
+        // Both eyes look at the same point 5 units ahead.
+        VEC3_Sub(&sight, &aim, &cam->position);
+        VEC3_Normalize(&direction, &sight);
+        VEC3_Scale(&direction, &direction, length);
+        VEC3_Add(&cam->target, &cam->position, &direction);
+        OXCAM_Refresh(cam);
+        OXCAM_Apply(cam);
+        device->SetTransform(D3DTS_WORLD, &identity);
+        mDrawLists[DRAW_LIST_SCENE].execute(cam->flags);
+        // Matrices back too: the next eye's side step is taken from them.
+        cam->position = keptEye;
+        cam->target = keptTarget;
+        OXCAM_Refresh(cam);
+    }
+    // The eye's tint, added over the whole target.
+    setMipFilter(false);
+    OXDX_SetTexture(0, nullptr);
+    OXDX_SetFVF(kFadeFvf);
+    OXDX_SetRenderState(D3DRS_ZENABLE, TRUE);
+    OXDX_SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+    device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_ONE);
+    device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
+    const f32 width = static_cast<f32>(eye->GetWidth());
+    const f32 height = static_cast<f32>(eye->GetHeight());
+    const D3DCOLOR tint = eyeB ? 0xFFFF0000u : 0xFF00FFFFu;
+    const FadeVertex fan[4] = {
+        {0.0f, 0.0f, 0.0f, 1.0f, tint},
+        {width, 0.0f, 0.0f, 1.0f, tint},
+        {width, height, 0.0f, 1.0f, tint},
+        {0.0f, height, 0.0f, 1.0f, tint},
+    };
+    device->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, fan, sizeof(FadeVertex));
+    device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
     OXPERF_End("DrawListExec");
 }
 

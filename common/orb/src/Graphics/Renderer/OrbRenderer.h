@@ -138,6 +138,15 @@ public:
     RenderTarget* getGlowResult() const;
 
     void executeDrawLists();
+    // The stereo variant of executeDrawLists: one eye per call (A on odd
+    // counts, B on even ones) into its eye target, tinted cyan (A) or red
+    // (B). Does nothing until the eye targets exist.
+    void drawStereo();
+    // Makes the two eye targets (off-screen size squares, drawn with the
+    // renderer's own depth surface); they live until the renderer goes.
+    void createEyeTargets();
+    RenderTarget* getEyeTarget(u32 index) const { return index == 0 ? mpEye[0] : mpEye[1]; }
+    u32 getStereoFrame() const { return mStereoFrame; }
     void drawFade();
     void captureFrame();
     void captureSubFrame();
@@ -159,6 +168,7 @@ private:
     static void CreateTarget(OXRT_T* target, u32 size, D3DFORMAT format);
     static void ReleaseTarget(OXRT_T* target);
     bool IsGlowEnabled() const;
+    void releaseEyeTargets();
     // The settings' filter, or POINT while the picture is unscaled.
     void SetScreenFilter();
 
@@ -194,8 +204,11 @@ private:
     RenderTarget* mpPostFilter;
     ID3DXEffect* mpEffect;
     RenderTarget* mpHighlight[2];
+    RenderTarget* mpEye[2];
+    u32 mStereoFrame;
     D3DXPLANE mFrustum[6];
     u8 mLostSlots[RENDER_TARGET_MAX] = {};
+    u8 mLostEyes = 0;
 };
 
 } // namespace Orb
