@@ -3,6 +3,7 @@
 // stored replay of that game played back to the same end.
 #include "Application.h"
 #include "KIV/KIV_Input.h"
+#include "KIV/KIV_ScreenFade.h"
 #include "Main/Demo/Main_SCtrlDemo.h"
 #include "Main/Enemy/Main_Enemy.h"
 #include "Main/Enemy/Main_EnemyScript.h"
@@ -74,7 +75,7 @@ protected:
     }
 
     // One frame with the pad as it stands; a pressed button is held after.
-    // The game draws one frame in 30 (and the frame that leaves it): its
+    // The game draws one frame in 60 (and the frame that leaves it): its
     // drawing changes nothing of the play and costs the most.
     void Frame()
     {
@@ -87,7 +88,7 @@ protected:
             mLastScore = RunScore.score;
             mLastReplayFrame = ReplayFrameIndex;
         }
-        if (ProcessMode != PROCESS_GAME || mFrames % 30 == 0 || (GameModeFlags & GAMEMODE_END)) {
+        if (ProcessMode != PROCESS_GAME || mFrames % 60 == 0 || (GameModeFlags & GAMEMODE_END)) {
             mApplication->RenderAll();
         }
         for (u8& state : KIV_PadState) {
@@ -177,8 +178,10 @@ TEST_F(GameFlowTest, OneGameRunsFromItsOpeningToTheHighScoresAndPlaysBackTheSame
     EXPECT_TRUE(DemoState.flags & DF_RUN);
     EXPECT_EQ(DemoState.id, 1);
     EXPECT_GT(EnemyScriptSlots[1].size, 0);
+    EXPECT_EQ(ScreenFade.alpha, 255.0f) << "the opening fades in from the title's white";
     ASSERT_TRUE(RunUntil([] { return CountedEnemies > 0; }, 400)) << Log();
     EXPECT_FALSE(DemoState.flags & DF_RUN);
+    EXPECT_EQ(ScreenFade.alpha, 0.0f);
 
     // The guardian's cut-scene, its fight and the stage's end with the tally.
     ASSERT_TRUE(RunUntil([] { return DemoState.id == 2; }, 1500)) << Log();
