@@ -86,9 +86,9 @@ void UpdateCamera()
     camera.up = D3DXVECTOR3(0.0f, 1.0f, 0.0f);
     camera.finalEye = camera.eye;
     camera.finalTarget = camera.target;
-    // Both views look the same way; the stage's flare reads the stage camera.
-    StgCamera.eye = StgCamera.finalEye = camera.eye;
-    StgCamera.target = StgCamera.finalTarget = camera.target;
+    // Both views look the same way: the flare and the effects that ask for
+    // the stage camera read it.
+    StgCamera = camera;
     for (int view = 0; view < 2; ++view) {
         KIV_SetView(view, &camera.eye, &camera.target, &camera.up, &camera.roll.x);
         Orb_SetViewInvMtx(view);
