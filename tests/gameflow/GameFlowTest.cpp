@@ -196,14 +196,14 @@ TEST_F(GameFlowTest, OneGameRunsFromItsOpeningToTheHighScoresAndPlaysBackTheSame
 
     // The stage links into stage 1 and its opening starts its waves.
     ASSERT_TRUE(RunUntil([] { return StageNo == 1; }, 300));
-    EXPECT_TRUE(Logged("Stage_LinkLoad stage 1")) << Log().substr(Log().size() > 3000 ? Log().size() - 3000 : 0);
+    EXPECT_TRUE(Logged("Stage_LinkLoad stage 1"));
     EXPECT_NE(StageModels[2], nullptr) << "stage 1's sky";
     EXPECT_NE(StageModels[6], nullptr) << "stage 1's sea";
     ASSERT_TRUE(RunUntil([] { return DemoState.id == 9 && (DemoState.flags & DF_RUN); }, 10));
     ASSERT_TRUE(RunUntil([] { return !(DemoState.flags & DF_RUN); }, 600));
     EXPECT_EQ(StageModels[2], StageState.bgModel);
 
-    // Without fire the heavy craft rams the fighter: its last shield goes.
+    // Without fire the first craft rams the fighter: its last shield goes.
     mFire = false;
     Hold(kActionGatling, false);
     ASSERT_TRUE(RunUntil([] { return (PlayerState.flags & PLAYER_FLAG_DESTROYED) != 0; }, 300));
