@@ -33,7 +33,7 @@ void Sound_InitTables()
     OXSND_SetOneshotRootDir(s_SeRoot);
     OXSND_SetOneshotNameTable(kSeNames);
     OXSND_SetStreamRootDir(s_BgmRoot);
-    OXSND_SetStreamNameTable(kBgmNames);
+    OXSND_SetStreamNameTable(kBgmNames, static_cast<int>(SOUND_BGM_COUNT));
     for (u32 i = 0; i < SOUND_SE_COUNT; ++i) {
         OXSND_LoadOneshot(static_cast<int>(i));
     }

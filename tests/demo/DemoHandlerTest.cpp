@@ -6,6 +6,7 @@
 #include "Main/Main.h"
 #include "Main/Main_Camera.h"
 #include "Main/Main_EnemySet.h"
+#include "Main/Main_Score.h"
 #include "Player/Player.h"
 #include "SaveData.h"
 
@@ -44,6 +45,42 @@ TEST_F(DemoTest, BossEndMarksTheStageResultAndRequestsNothingUntilItEnds)
     EXPECT_EQ(DemoState.flags & (DF_STAGERESULT | DF_SKIPMUSIC), DF_STAGERESULT | DF_SKIPMUSIC);
 }
 
+// The enemy bonus of a paid boss end: counted by the tally, or at the end of
+// a demo skipped before it; never twice.
+TEST_F(DemoTest, TheStageResultIsPaidOnceTalliedOrSkipped)
+{
+    struct Case {
+        const char* script;
+        bool skip;
+    };
+    for (const Case& c : {Case{"wait 61;\neft_result ;\nwait 5;\nend ;\n", false}, Case{"wait 100;\nend ;\n", true}}) {
+        SCOPED_TRACE(c.script);
+        GameModeFlags = GAMEMODE_SCENE;
+        StageNo = 0;
+        RunScore = {};
+        StageScores[0] = {};
+        StageScores[0].destroyed = 10;
+        StageScores[0].bossTime = 1500;
+        SetScript(3, c.script);
+        Demo_Start(3, 3);
+        Frames(61);
+        if (c.skip) {
+            Press(5);
+        }
+        Frames(1);
+        if (!c.skip) {
+            EXPECT_TRUE(DemoState.flags & DF_RESULT);
+            EXPECT_STREQ(DemoState.resultLine[0], "    1.50 x 3000 = 4500\n");
+            EXPECT_STREQ(DemoState.resultLine[1], "      10 x 300  = 3000\n");
+            EXPECT_STREQ(DemoState.resultLine[4], "  3000\n");
+        }
+        Press(5, false);
+        Frames(10);
+        EXPECT_FALSE(DemoState.flags & DF_RUN);
+        EXPECT_EQ(RunScore.score, 3000u);
+    }
+}
+
 TEST_F(DemoTest, StageChangeEndsASingleStageGame)
 {
     GameModeFlags = GAMEMODE_SCENE;
@@ -52,6 +89,7 @@ TEST_F(DemoTest, StageChangeEndsASingleStageGame)
     Demo_Start(3, 0);
     Frames(1);
     EXPECT_TRUE(GameModeFlags & GAMEMODE_END);
+    EXPECT_TRUE(LastRunFiled) << "the played stage is filed";
     EXPECT_EQ(StageNo, 0) << "the played stage stays";
     EXPECT_EQ(DemoState.requestId, DEMO_NO_REQUEST);
 }

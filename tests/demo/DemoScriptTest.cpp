@@ -13,6 +13,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
 
 namespace demotest {
 
@@ -185,6 +186,36 @@ TEST_F(DemoTest, StageCommandsWriteTheStageRecord)
     EXPECT_EQ(StageState.shadowRimColor, 0x08050607u);
     EXPECT_EQ(StageState.drawFlags, 0x2u);
     EXPECT_EQ(StageFrame, 500u);
+}
+
+TEST_F(DemoTest, StageModelLightAndBonusCommands)
+{
+    static tagKIVMESH model{};
+    model.materialCount = 7;
+    StageModels[2] = &model;
+    StageState.scrollSize = D3DXVECTOR3(240.0f, 0.0f, 240.0f);
+    SetScript(0, "stage_scrollmeshset 1, 2;\nstage_bgmeshset 2;\nstage_posset 360.0, 0.0, -300.0;\n"
+                 "stage_rotset 0.0, 1.5, 0.0;\nstage_playerlight 0.1, 0.2, 0.3;\nstage_enemylight 0.4, 0.5, 0.6;\n"
+                 "stage_light 9;\nstage_playerlight 0.1, 0.2, 0.3;\n"
+                 "stage_bgmeshset 5;\nstage_scrollmeshset 2, 2;\nbonustime_start 7;\nwait 1000;\n");
+    Demo_Start(kScriptOnly, 0);
+    EXPECT_EQ(StageState.scrollCopy[1].materialCount, 7u);
+    EXPECT_EQ(StageState.bgModel, &model) << "a model that is not loaded changes nothing";
+    // Wrapped into the tile, copy 1 a tile further.
+    const D3DXVECTOR3 wrapped(120.0f, 0.0f, -60.0f);
+    EXPECT_TRUE(StageState.scrollPos == wrapped);
+    EXPECT_TRUE(StageState.scrollCopy[0].pos == wrapped);
+    EXPECT_TRUE(StageState.scrollCopy[1].pos == D3DXVECTOR3(360.0f, 0.0f, 180.0f));
+    EXPECT_FLOAT_EQ(StageState.scrollCopy[1].angle.y, 1.5f) << "radians as written";
+    EXPECT_FLOAT_EQ(PlayerAmbientColour.b, 0.3f);
+    EXPECT_FLOAT_EQ(EnemyAmbientColour.r, 0.3f) << "stage_light sets the ambient colours again";
+    EXPECT_TRUE(GameModeFlags & GAMEMODE_BONUS_TIME);
+    const std::string log = lvtest::ReadFile(UserFolder() + "/LumiVex.log");
+    EXPECT_NE(log.find("stage_bgmeshset: no stage model 5 (script slot 0)"), std::string::npos) << log;
+    EXPECT_NE(log.find("stage_scrollmeshset: no scroll copy 2 (script slot 0)"), std::string::npos);
+    EXPECT_NE(log.find("Stage_SetLighting: no preset 9"), std::string::npos);
+    StageModels[2] = nullptr;
+    GameModeFlags = 0;
 }
 
 TEST_F(DemoTest, TextCommandsFillTheWindow)

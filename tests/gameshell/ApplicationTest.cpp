@@ -5,6 +5,7 @@
 #include "KIV/KIV_2DObject.h"
 #include "KIV/KIV_Input.h"
 #include "KIV/KIV_ScreenFade.h"
+#include "Main/Demo/Main_SCtrlDemo.h"
 #include "Main/Main.h"
 #include "OrbSystem.h"
 #include "SaveData.h"
@@ -67,7 +68,8 @@ TEST_F(ApplicationTest, StartsRunsFramesAndShutsDownInOrderWritingTheSaveFiles)
         Frames(application, 30);
         EXPECT_EQ(application.mFrameCounter, 40u);
         EXPECT_EQ(FrameCounter, 30u);
-        EXPECT_EQ(StageFrame, 30u);
+        EXPECT_EQ(StageFrame, 1u) << "the stage's opening cut-scene holds the stage frame";
+        EXPECT_EQ(DemoState.id, 1);
         ASSERT_NE(SceneWorkTexture, nullptr);
         EXPECT_NE(SceneWorkTexture->texture, nullptr);
 

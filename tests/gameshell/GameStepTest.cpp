@@ -39,6 +39,9 @@ protected:
         const u8 buttons[CONFIG_ACTION_COUNT] = {4, 5, 6, 7, 8, 9, 10, 11};
         std::memcpy(GameConfig.buttons, buttons, sizeof(buttons));
         s_trace.clear();
+        // The stages' own timelines open their cut-scenes at frame 0; the
+        // tests here put in their own.
+        std::memset(StageTimelineTable, 0, sizeof(StageTimelineTable));
     }
     void TearDown() override
     {

@@ -3,6 +3,7 @@
 #include "Effect/Effect3D.h"
 #include "KIV/KIV_2DObject.h"
 #include "KIV/KIV_Camera.h"
+#include "Main/Demo/Main_SCtrlDemo.h"
 #include "Main/Main.h"
 #include "Main/Main_Stage.h"
 #include "SaveData.h"
@@ -247,6 +248,30 @@ TEST_F(PlayerTest, DestroyedDuringPlaybackEndsTheGame)
     EXPECT_NE(GameModeFlags & GAMEMODE_END, 0u);
     EXPECT_EQ(PlayerState.flags & (PLAYER_FLAG_KNOCKBACK | PLAYER_FLAG_INVINCIBLE), 0u);
     EXPECT_TRUE(PlayerState.flags & PLAYER_FLAG_DESTROYED);
+}
+
+// At the end of the destroyed fighter's 120 frames: the continue screen while
+// credits remain, else the game-over cut-scene.
+TEST_F(PlayerTest, DestroyedInPlayLeadsToTheContinueScreenOrTheGameOver)
+{
+    for (u32 credits : {1u, 0u}) {
+        SCOPED_TRACE(credits);
+        GameModeFlags = 0;
+        ContinueCredits = credits;
+        Demo_Reset();
+        Player_ClearInvincible(&PlayerState);
+        PlayerState.flags &= ~PLAYER_FLAG_DESTROYED;
+        PlayerState.shields = 0;
+        Player_Hit(&PlayerState);
+        Frames(119);
+        EXPECT_EQ(GameModeFlags & GAMEMODE_CONTINUE, 0u);
+        EXPECT_FALSE(DemoState.flags & DF_RUN);
+        Frames(1);
+        EXPECT_EQ((GameModeFlags & GAMEMODE_CONTINUE) != 0, credits > 0);
+        EXPECT_EQ((DemoState.flags & DF_RUN) != 0, credits == 0);
+        EXPECT_EQ(DemoState.id, 0);
+        EXPECT_EQ(GameModeFlags & GAMEMODE_END, 0u);
+    }
 }
 
 TEST_F(PlayerTest, ContinueRevivesWithFullShields)

@@ -2,7 +2,9 @@
 #include "LoopbackServer.h"
 #include "SaveData.h"
 #include "TestSupport.h"
+#include "Title/Title_Opening.h"
 #include "Title/Title_RankingNet.h"
+#include "Title/Title_Step.h"
 #include "Utility/OrbMD5.h"
 #include "port/file.h"
 #include "port/sysinfo.h"
@@ -219,6 +221,12 @@ TEST_F(RankingNetTest, RepostGuard)
         }
     }
     EXPECT_TRUE(Logged("連投防止"));
+
+    // The title's splash screen lifts the guard.
+    LastUploadTime = At(10, 0, 0);
+    ClockTime = At(10, 0, 5);
+    SPLASH_Initialize(&Title);
+    EXPECT_TRUE(Ranking_Upload());
 }
 
 std::string Row(int index, const std::string& extra = "")

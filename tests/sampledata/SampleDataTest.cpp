@@ -6,6 +6,7 @@
 #include "Effect/Effect3D.h"
 #include "Effect/PrgEffect.h"
 #include "KIV/KIV_Font.h"
+#include "Main/Demo/Main_SCtrlDemo.h"
 #include "Main/Enemy/Main_Enemy.h"
 #include "Main/Enemy/Main_EnemyScript.h"
 #include "Main/Enemy/Main_EnemyShot.h"
@@ -99,7 +100,8 @@ TEST_F(SampleDataTest, EveryLoaderFindsItsFiles)
     StartGame();
     Frames(application, 60);
     EXPECT_EQ(StageNo, 0);
-    EXPECT_EQ(StageFrame, 60u);
+    EXPECT_EQ(DemoState.id, 1) << "the stage's opening cut-scene";
+    EXPECT_GT(EnemyScriptSlots[1].size, 0) << "the opening loaded the stage's enemies";
     EXPECT_EQ(Missing(HudImages, 2), 0);
     EXPECT_EQ(Missing(Effect2DTextures, 6), 0);
     EXPECT_EQ(Missing(PrgEffectTextures), 0);
@@ -125,15 +127,17 @@ TEST_F(SampleDataTest, EveryLoaderFindsItsFiles)
     EXPECT_EQ(Complaints(), "");
 }
 
-// Stage 0's enemies, each sent onto the field, fly their scripts to the end
-// and leave by themselves.
+// Stage 0's enemies, each sent onto the field once the opening cut-scene
+// has loaded them, fly their scripts to the end and leave by themselves.
 TEST_F(SampleDataTest, StageZeroEnemiesFlyTheirScriptsAndLeave)
 {
     Orb::Application application(ProductName);
     ASSERT_TRUE(application.Initialize(GetModuleHandleA(nullptr), "", SW_SHOW)) << Log();
     StartGame();
-    Enemy_LoadStageModels(0);
+    Frames(application, 1);
     EXPECT_GT(EnemyScriptSlots[11].size, 0);
+    // The opening stops here, so the waves it would start stay out of the count.
+    DemoState.flags &= ~DF_RUN;
     EnemySetController.typeTable = EnemyTypeTables[0];
     const D3DXVECTOR3 rotation(0.0f, 0.0f, 0.0f);
     for (s32 type = 1; type <= 11; ++type) {

@@ -77,7 +77,7 @@ protected:
         OXSND_SetOneshotRootDir(se);
         OXSND_SetOneshotNameTable(kSounds);
         OXSND_SetStreamRootDir(bgm);
-        OXSND_SetStreamNameTable(kTracks);
+        OXSND_SetStreamNameTable(kTracks, static_cast<int>(std::size(kTracks)));
     }
 
     static const _OXSNDDATA_T& Entry(int i) { return OXSND_State.sounds[i]; }
@@ -346,6 +346,41 @@ TEST_F(SoundPlayTest, KeepIfSameRestartsOnlyATrackThatFadesOut)
     EXPECT_EQ(slot->channel.buffer, nullptr);
 }
 
+// A pause while no music plays leaves no mark on the free slot: the track
+// started next (say after a cut-scene) is heard after the unpause.
+TEST_F(SoundPlayTest, ATrackStartedAfterAPauseOfAFreeSlotKeepsItsVolume)
+{
+    Start();
+    Write("data/BGM/loop.ogg", lvtest::MakeOgg(1, 22050, 66150));
+    OXSND_PauseAll(0x1, 15);
+    _OXSNDSTREAM_T* slot = OXSND_PlayStream(0, 1, false);
+    ASSERT_NE(slot, nullptr);
+    EXPECT_EQ(slot->channel.flags & OXSND_FLAG_PAUSE, 0u);
+    OXSND_ResumeAll(15);
+    for (int i = 0; i < 20; ++i) {
+        OXSND_Update();
+    }
+    EXPECT_EQ(slot->channel.state, OXSND_STATE_PLAY);
+    EXPECT_EQ(slot->channel.volume.end, 1.0f);
+
+    // A track that replaces a paused one starts unpaused too.
+    OXSND_PauseAll(0, 5);
+    EXPECT_NE(OXSND_PlayStream(0, 1, false), nullptr);
+    EXPECT_EQ(slot->channel.flags & OXSND_FLAG_PAUSE, 0u);
+}
+
+// Track numbers come from script text: one past the table is refused.
+TEST_F(SoundPlayTest, ATrackNumberOutsideTheTableIsRefusedWithALogLine)
+{
+    Start();
+    Write("data/BGM/loop.ogg", lvtest::MakeOgg(1, 22050, 66150));
+    EXPECT_EQ(OXSND_PlayStream(0, static_cast<int>(std::size(kTracks)), false), nullptr);
+    EXPECT_EQ(OXSND_PlayStream(0, -1, false), nullptr);
+    EXPECT_EQ(OXSND_GetStream(0)->channel.state, OXSND_STATE_FREE);
+    EXPECT_TRUE(Logged("OXSND_PlayStream: no track 6 (6 tracks)"));
+    EXPECT_NE(OXSND_PlayStream(0, 1, false), nullptr);
+}
+
 TEST_F(SoundPlayTest, CategoriesPickTheSlotAndStopAllSparesKeptOnes)
 {
     Start();
@@ -407,7 +442,7 @@ TEST_F(SoundPlayTest, TracksThatCannotBeOpenedAreRefusedWithAWarning)
         EXPECT_EQ(OXSND_GetStream(0)->channel.buffer, nullptr);
     }
     EXPECT_TRUE(Logged("OXSND_PlayStream: OGGを開けない"));
-    OXSND_SetStreamNameTable(nullptr);
+    OXSND_SetStreamNameTable(nullptr, 0);
     Write("data/BGM/short.ogg", lvtest::MakeOgg(1, 22050, 1000));
     EXPECT_EQ(OXSND_PlayStream(0, 0, false), nullptr);
 }
@@ -421,7 +456,7 @@ TEST_F(SoundPlayTest, WithoutAnAudioDeviceEverySoundCallIsAHarmlessNoOp)
     char se[] = "data/SE";
     OXSND_SetOneshotRootDir(se);
     OXSND_SetOneshotNameTable(kSounds);
-    OXSND_SetStreamNameTable(kTracks);
+    OXSND_SetStreamNameTable(kTracks, static_cast<int>(std::size(kTracks)));
     Write("data/SE/DiskWav.wav", lvtest::MakeWav(1, 22050, Ramp(100)));
     mkdir("data/sound", 0755);
     Write("data/sound/short.ogg", lvtest::MakeOgg(1, 22050, 1000));

@@ -65,20 +65,24 @@ TEST_F(TimelineTest, CameraAndScrollKeysActOnTheirFramesOnly)
     EXPECT_FLOAT_EQ(StgCamera.rollMove.goal.x, 90.0f);
 }
 
-TEST_F(TimelineTest, TheOpeningSetsTheViewAndFadesInFromWhiteAfterStageZero)
+TEST_F(TimelineTest, TheOpeningSetsTheViewStartsTheCutSceneAndFadesInFromWhiteAfterStageZero)
 {
     struct Case {
         u8 stage;
         u32 view;
+        s16 demo;
         bool fade;
     };
-    for (const Case& c : {Case{0, 0, false}, Case{1, 1, true}, Case{3, 0, true}, Case{6, 2, true}}) {
+    for (const Case& c : {Case{0, 0, 1, false}, Case{1, 1, 9, true}, Case{3, 0, 25, true}, Case{6, 2, 49, true}}) {
+        Demo_Reset();
         ScreenFade.alpha = 0.0f;
         ScreenFade.target = 0.0f;
         ViewMode = 7;
         Run(c.stage, 0);
         EXPECT_EQ(ViewMode, c.view) << int(c.stage);
         EXPECT_EQ(ScreenFade.alpha == 255.0f && ScreenFade.target == 0.0f, c.fade) << int(c.stage);
+        EXPECT_TRUE(DemoState.flags & DF_RUN) << int(c.stage);
+        EXPECT_EQ(DemoState.id, c.demo) << int(c.stage);
     }
 }
 

@@ -6,6 +6,7 @@
 #include "KIV/KIV_Math.h"
 #include "KIV/KIV_Screen.h"
 #include "Main/DebugView.h"
+#include "Main/Main_Camera.h"
 #include "Main/Main_Stage.h"
 #include "SaveData.h"
 
@@ -437,6 +438,7 @@ bool Effect3D_DrawRecord(Effect3DRecord* r, int pass)
         diffuse.g = r->g;
         diffuse.b = r->b;
     }
+    GameCamera_SetCurrent((e.flags & EFT3D_STAGE_VIEW) ? &StgCamera : &ChrCamera, 0);
     if (e.flags & EFT3D_NO_ZTEST) {
         device->SetRenderState(D3DRS_ZENABLE, FALSE);
     }
@@ -468,7 +470,9 @@ void Effect3D_Draw(int pass)
             ++EffectDrawCounter;
         }
     }
-    // The programmed effects of the world share the passes.
+    // The programmed effects of the world share the passes, under the
+    // character camera.
+    GameCamera_SetCurrent(&ChrCamera, 0);
     device->SetRenderState(D3DRS_LIGHTING, FALSE);
     device->SetRenderState(D3DRS_FOGENABLE, FALSE);
     device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);

@@ -21,6 +21,7 @@
 #include "Main/Main_Input.h"
 #include "Main/Main_Pause.h"
 #include "Main/Main_Replay.h"
+#include "Main/Main_Score.h"
 #include "Main/Main_Stage.h"
 #include "Main/Main_Camera.h"
 #include "Main/Enemy/Main_EnemyShot.h"
@@ -178,6 +179,8 @@ void Main_ClearPlayBlock()
 int Main_Initialize(u32 flags, u32 stageOrReplay, u32 fighterType, s32 replayIndex)
 {
     Main_ClearPlayBlock();
+    // Until this game is filed, its release must not touch the stored replay.
+    Score_ForgetLastRun();
     FrameCounter = 0;
     GameModeFlags = flags;
     ContinueCredits = GameConfig.credits;
@@ -384,7 +387,7 @@ void Main_Release()
     }
     // The best run keeps its replay; one reached with a continue drops the
     // stored replay of an earlier run instead.
-    if (!(GameModeFlags & GAMEMODE_REPLAY) && Ranking_IsNewBest()) {
+    if (!(GameModeFlags & GAMEMODE_REPLAY) && LastRunFiled && Ranking_IsNewBest()) {
         if (!(GameModeFlags & GAMEMODE_CONTINUE_USED)) {
             REPLAY_Save(true);
         } else {

@@ -5,6 +5,7 @@
 #include "KIV/KIV_Font.h"
 #include "KIV/KIV_Primitive.h"
 #include "KIV/KIV_ScreenFade.h"
+#include "Main/Demo/Main_SCtrlDemo.h"
 #include "Main/Main.h"
 #include "Main/Main_Input.h"
 #include "Player/Player.h"
@@ -124,6 +125,7 @@ void Continue_Update()
         ScreenFade_Start(0, 0, 0, 0, 160.0f, 0.0f, kFadeFrames, 0);
         Player_Continue(&PlayerState);
     } else if (Input_ActionPushed(kActionCancel, false)) {
+        Demo_Start(0, -1);
         Main_EndContinue();
     }
     ++PauseRequest[1];

@@ -18,6 +18,7 @@
 const s32 ExtendStepTable[EXTEND_STEP_COUNT] = {600000, 1000000, 1500000, 2000000, -1};
 
 RankingEntry LastRunEntry = {};
+bool LastRunFiled = false;
 
 namespace {
 
@@ -314,6 +315,7 @@ void Score_GameClear()
         LastRunEntry.records[1 + s] = StageScores[s];
     }
 
+    LastRunFiled = true;
     GameConfig.totalPlayTime += RunScore.framesPlayed;
     GameConfig.optionFlags |= CONFIG_OPTION_GAME_ENDED | CONFIG_OPTION_CHECK_REWARDS;
     ++GameConfig.gamesPlayed;
@@ -348,6 +350,12 @@ void Score_GameClear()
     if ((GameModeFlags & (GAMEMODE_COMPLETED | GAMEMODE_COMPLETED_TRUE)) && !(GameModeFlags & GAMEMODE_STAGE6_HIT)) {
         Unlock("S7_NoMiss");
     }
+}
+
+void Score_ForgetLastRun()
+{
+    std::memset(&LastRunEntry, 0, sizeof(LastRunEntry));
+    LastRunFiled = false;
 }
 
 void Score_BeginStage(u32)

@@ -63,6 +63,10 @@ extern const s32 ExtendStepTable[EXTEND_STEP_COUNT];
 
 // The game just ended, as the new-best test and the result screen read it.
 extern RankingEntry LastRunEntry;
+// Set when Score_GameClear files the run of the game that runs now; a game
+// start forgets the last run.
+extern bool LastRunFiled;
+void Score_ForgetLastRun();
 
 // Zeroes the record and gives it the configured player name.
 void Score_InitRecord(ScoreRecord* record);

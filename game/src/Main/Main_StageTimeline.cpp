@@ -5,6 +5,7 @@
 #include "KIV/KIV_Direct3D.h"
 #include "KIV/KIV_Math.h"
 #include "KIV/KIV_ScreenFade.h"
+#include "Main/Demo/Main_DemoWindow.h"
 #include "Main/Demo/Main_SCtrlDemo.h"
 #include "Main/Main.h"
 #include "Main/Main_Camera.h"
@@ -70,12 +71,16 @@ void Scroll(f32 x, f32 y, f32 z)
     StageState.scrollSpeedTarget = Vec(x, y, z);
 }
 
-// The cut-scene calls of the opening (faces, reset, the opening cut-scene)
-// join here once the cut-scene control is in.
-void Opening(u32 view, bool fade)
+// The stage's faces and cut-scene scripts replace the last stage's, then its
+// opening cut-scene starts.
+void Opening(u32 view, s32 demo, s32 slot, bool fade)
 {
     Player_StartTrails();
+    Demo_ReleaseFaces();
+    Demo_Reset();
+    Demo_LoadFaces(StageNo);
     Stage_SetViewMode(view);
+    Demo_Start(demo, slot);
     if (fade) {
         ScreenFade_Start(1, 255, 255, 255, 255.0f, 0.0f, 180, 0);
     }
@@ -210,7 +215,7 @@ void StageTimeline_Stage0()
     GameCamera* c = &StgCamera;
     switch (StageFrame) {
     case 0:
-        Opening(0, false);
+        Opening(0, 1, 1, false);
         break;
     case 60:
         Manual(c);
@@ -270,7 +275,7 @@ void StageTimeline_Stage1()
     GameCamera* c = &StgCamera;
     switch (StageFrame) {
     case 0:
-        Opening(1, true);
+        Opening(1, 9, 0, true);
         break;
     case 1000:
         Manual(c);
@@ -316,7 +321,7 @@ void StageTimeline_Stage2()
     GameCamera* c = &StgCamera;
     switch (StageFrame) {
     case 0:
-        Opening(1, true);
+        Opening(1, 17, 0, true);
         break;
     case 3: {
         Manual(c);
@@ -377,7 +382,7 @@ void StageTimeline_Stage3()
     const Vec P = PlayerState.position;
     switch (StageFrame) {
     case 0:
-        Opening(0, true);
+        Opening(0, 25, 0, true);
         break;
     case 200:
         Eye(c, Vec(-13.51f, 21.89f, -20.94f), 400, 200);
@@ -498,7 +503,7 @@ void StageTimeline_Stage4()
     const Vec E(-4.74f, 33.55f, -1.64f);
     switch (StageFrame) {
     case 0:
-        Opening(0, true);
+        Opening(0, 33, 0, true);
         break;
     case 800:
         Manual(c);
@@ -568,7 +573,7 @@ void StageTimeline_Stage5()
 {
     switch (StageFrame) {
     case 0:
-        Opening(0, true);
+        Opening(0, 41, 0, true);
         break;
     case 1340:
         Manual(&ChrCamera);
@@ -650,7 +655,7 @@ void StageTimeline_Stage6()
 {
     switch (StageFrame) {
     case 0:
-        Opening(2, true);
+        Opening(2, 49, 0, true);
         break;
     case 1800:
         GameSceneNo = 2;

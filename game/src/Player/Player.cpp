@@ -9,7 +9,9 @@
 #include "KIV/KIV_Math.h"
 #include "KIV/KIV_Primitive.h"
 #include "KIV/KIV_Screen.h"
+#include "Main/Demo/Main_SCtrlDemo.h"
 #include "Main/Main.h"
+#include "Main/Main_Pause.h"
 #include "Main/Main_Input.h"
 #include "Main/Main_Stage.h"
 #include "Player/PlayerShot.h"
@@ -400,6 +402,10 @@ void UpdateInvincibility()
     if (GameModeFlags & GAMEMODE_REPLAY) {
         p->flags &= ~(PLAYER_FLAG_KNOCKBACK | PLAYER_FLAG_INVINCIBLE);
         GameModeFlags |= GAMEMODE_END;
+    } else if (ContinueCredits < 1) {
+        Demo_Start(0, -1);
+    } else {
+        Main_StartContinue();
     }
 }
 

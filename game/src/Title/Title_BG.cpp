@@ -86,6 +86,9 @@ void UpdateCamera()
     camera.up = D3DXVECTOR3(0.0f, 1.0f, 0.0f);
     camera.finalEye = camera.eye;
     camera.finalTarget = camera.target;
+    // Both views look the same way: the flare and the effects that ask for
+    // the stage camera read it.
+    StgCamera = camera;
     for (int view = 0; view < 2; ++view) {
         KIV_SetView(view, &camera.eye, &camera.target, &camera.up, &camera.roll.x);
         Orb_SetViewInvMtx(view);
@@ -343,6 +346,7 @@ void TitleBG_Draw()
 {
     TitleSky_Draw();
     TitleSea_Draw();
+    Stage_DrawFlare();
     if (GameConfig.quality != 0) {
         Effect3D_Draw(0);
         Effect3D_Draw(1);

@@ -9,9 +9,11 @@
 #include "SaveData.h"
 #include "System.h"
 #include "Title/Title_MenuItem.h"
+#include "Title/Title_RankingNet.h"
 #include "Updater.h"
 
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -116,6 +118,8 @@ void SPLASH_Run(TitleState* state, s32 next)
 void SPLASH_Initialize(TitleState*)
 {
     SPLASH_Build();
+    // A new visit of the title may post its score again at once.
+    std::memset(&LastUploadTime, 0, sizeof(LastUploadTime));
 }
 
 void SPLASH_Update(TitleState* state)

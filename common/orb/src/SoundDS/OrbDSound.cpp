@@ -645,7 +645,9 @@ void OXSND_SetPanFromPosition(_OXSNDCH_T* channel, const float* worldPosition, b
 
 void OXSND_Pause(_OXSNDCH_T* channel, int frames)
 {
-    if (!channel) {
+    // A free slot has nothing to pause; a mark left on it would silence the
+    // next sound it plays at the next resume.
+    if (!IsLive(channel)) {
         return;
     }
     // A second pause must not save the silence of the first one.

@@ -38,6 +38,7 @@ namespace {
 
 _OXSNDSTREAM_T s_streams[OXSND_STREAM_COUNT] = {};
 const char** s_streamNames = nullptr;
+int s_streamNameCount = 0;
 char S_pSoundRootDir[64] = "data/sound";
 
 constexpr DWORD kStreamCaps = DSBCAPS_GETCURRENTPOSITION2 | DSBCAPS_CTRLPOSITIONNOTIFY | DSBCAPS_CTRLVOLUME |
@@ -172,14 +173,20 @@ void OXSND_SetStreamRootDir(char* path)
     }
 }
 
-void OXSND_SetStreamNameTable(const char** names)
+void OXSND_SetStreamNameTable(const char** names, int count)
 {
     s_streamNames = names;
+    s_streamNameCount = names ? count : 0;
 }
 
 _OXSNDSTREAM_T* OXSND_PlayStream(int category, int track, bool keepIfSame)
 {
-    if (!OXSND_State.enable || !s_streamNames || track < 0) {
+    if (!OXSND_State.enable || !s_streamNames) {
+        return nullptr;
+    }
+    // The number comes from script text.
+    if (track < 0 || track >= s_streamNameCount) {
+        Orb::Logger::Warning("OXSND_PlayStream: no track %d (%d tracks)", track, s_streamNameCount);
         return nullptr;
     }
     _OXSNDSTREAM_T* slot = &s_streams[category == 3 ? 1 : 0];
@@ -204,6 +211,8 @@ _OXSNDSTREAM_T* OXSND_PlayStream(int category, int track, bool keepIfSame)
     channel->buffer->Stop();
     channel->buffer->SetCurrentPosition(0);
 
+    // A new track starts unpaused, whatever a pause left on the slot.
+    channel->flags &= ~(OXSND_FLAG_PAUSE | OXSND_FLAG_PAUSE_STOPPED);
     channel->flags |= OXSND_FLAG_LOOP; // the ring always loops
     channel->state = OXSND_STATE_START;
     channel->soundIndex = track;

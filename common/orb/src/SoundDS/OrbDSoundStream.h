@@ -38,11 +38,12 @@ struct _OXSNDSTREAM_T {
 
 // Up to 63 characters; longer paths fail the check and are not stored.
 void OXSND_SetStreamRootDir(char* path);
-// Track names, indexed by track; the table must outlive every play.
-void OXSND_SetStreamNameTable(const char** names);
+// Track names, indexed by track; the table of `count` names must outlive
+// every play.
+void OXSND_SetStreamNameTable(const char** names, int count);
 // Category 3 plays in slot 1, every other in slot 0. With keepIfSame a
 // slot that plays this track and is not fading out goes on untouched.
-// Null when the track cannot be opened.
+// Null when the track cannot be opened or is not in the table.
 _OXSNDSTREAM_T* OXSND_PlayStream(int category, int track, bool keepIfSame);
 // frames 0: at once (the thread is joined). Otherwise the volume goes to
 // 0.0 (a fade for frames > 0) and the update stops the slot.

@@ -5,6 +5,7 @@
 #include "Main/Demo/Main_SCtrlDemo.h"
 #include "Main/Enemy/Main_Enemy.h"
 #include "Main/Main.h"
+#include "Main/Main_Score.h"
 #include "OrbSystem.h"
 #include "Player/Player_LockOn.h"
 #include "SaveData.h"
@@ -116,6 +117,18 @@ DemoCmdResult EnmSet(DemoStateRecord*, ScriptThread*, s32)
     const D3DXVECTOR3 position(A.f[0], A.f[1], A.f[2]);
     const D3DXVECTOR3 angles(A.f[3] * kDegToRad, A.f[4] * kDegToRad, A.f[5] * kDegToRad);
     Enemy_Spawn(A.i[0], &position, &angles, nullptr, -1);
+    return DCMD_NEXT;
+}
+
+DemoCmdResult BonusTimeStart(DemoStateRecord*, ScriptThread*, s32)
+{
+    Score_StartBonusTime(static_cast<u32>(A.i[0]));
+    return DCMD_NEXT;
+}
+
+DemoCmdResult BonusTimeEnd(DemoStateRecord*, ScriptThread*, s32)
+{
+    Score_EndBonusTime();
     return DCMD_NEXT;
 }
 
@@ -235,6 +248,8 @@ const DemoCommand kControl[] = {
     {"enm_set", EnmSet},
     {"mullock_start", MullockStart},
     {"mullock_end", MullockEnd},
+    {"bonustime_start", BonusTimeStart},
+    {"bonustime_end", BonusTimeEnd},
     {"black", Black},
     {"noblack", NoBlack},
     {"skip_on", SkipOn},

@@ -1,4 +1,5 @@
 // Demo commands that dress the stage, start effects and play sound effects.
+#include "Debug/OrbLogger.h"
 #include "Effect/Effect2D.h"
 #include "Effect/Effect3D.h"
 #include "Effect/PrgEffect.h"
@@ -70,6 +71,71 @@ DemoCmdResult ScrollRotSet2(DemoStateRecord*, ScriptThread*, s32)
     return DCMD_NEXT;
 }
 
+DemoCmdResult PosSet(DemoStateRecord*, ScriptThread*, s32)
+{
+    StageState.scrollPos = F3();
+    Stage_PlaceScrollCopy(&StageState, 0);
+    Stage_PlaceScrollCopy(&StageState, 1);
+    return DCMD_NEXT;
+}
+
+// Radians, unlike every other angle of the scripts.
+DemoCmdResult RotSet(DemoStateRecord*, ScriptThread*, s32)
+{
+    StageState.scrollRot = F3();
+    Stage_PlaceScrollCopy(&StageState, 0);
+    Stage_PlaceScrollCopy(&StageState, 1);
+    return DCMD_NEXT;
+}
+
+// The loaded stage model `model`, or null with a warning naming the command.
+tagKIVMESH* LoadedModel(const char* command, s32 model, const ScriptThread* t)
+{
+    tagKIVMESH* mesh = (model >= 0 && model < STAGE_MESH_SLOTS) ? StageModels[model] : nullptr;
+    if (!mesh) {
+        Orb::Logger::Warning("%s: no stage model %d (script slot %d)", command, model, t->slot);
+    }
+    return mesh;
+}
+
+DemoCmdResult ScrollMeshSet(DemoStateRecord*, ScriptThread* t, s32)
+{
+    if (A.i[0] < 0 || A.i[0] > 1) {
+        Orb::Logger::Warning("stage_scrollmeshset: no scroll copy %d (script slot %d)", A.i[0], t->slot);
+        return DCMD_NEXT;
+    }
+    if (const tagKIVMESH* mesh = LoadedModel("stage_scrollmeshset", A.i[1], t)) {
+        StageState.scrollCopy[A.i[0]] = *mesh;
+    }
+    return DCMD_NEXT;
+}
+
+DemoCmdResult BgMeshSet(DemoStateRecord*, ScriptThread* t, s32)
+{
+    if (tagKIVMESH* mesh = LoadedModel("stage_bgmeshset", A.i[0], t)) {
+        StageState.bgModel = mesh;
+    }
+    return DCMD_NEXT;
+}
+
+DemoCmdResult Light(DemoStateRecord*, ScriptThread*, s32)
+{
+    Stage_SetLighting(&StageState, A.i[0]);
+    return DCMD_NEXT;
+}
+
+DemoCmdResult PlayerLight(DemoStateRecord*, ScriptThread*, s32)
+{
+    Stage_SetPlayerLight(A.f[0], A.f[1], A.f[2]);
+    return DCMD_NEXT;
+}
+
+DemoCmdResult EnemyLight(DemoStateRecord*, ScriptThread*, s32)
+{
+    Stage_SetEnemyLight(A.f[0], A.f[1], A.f[2]);
+    return DCMD_NEXT;
+}
+
 DemoCmdResult ClearColor(DemoStateRecord*, ScriptThread*, s32)
 {
     StageState.clearColor = Colour(0, 255);
@@ -131,6 +197,12 @@ DemoCmdResult Scene(DemoStateRecord*, ScriptThread*, s32)
 DemoCmdResult Warning(DemoStateRecord*, ScriptThread*, s32)
 {
     Demo_Warning();
+    return DCMD_NEXT;
+}
+
+DemoCmdResult Result(DemoStateRecord*, ScriptThread*, s32)
+{
+    Demo_ResultTally();
     return DCMD_NEXT;
 }
 
@@ -196,12 +268,19 @@ DemoCmdResult PlayPanned(DemoStateRecord*, ScriptThread*, s32)
 }
 
 const DemoCommand kStage[] = {
+    {"stage_posset", PosSet},
+    {"stage_rotset", RotSet},
     {"stage_scrollposset", ScrollPosSet},
     {"stage_scrollposset2", ScrollPosSet2},
     {"stage_scrollrotset", ScrollRotSet},
     {"stage_scrollrotset2", ScrollRotSet2},
+    {"stage_scrollmeshset", ScrollMeshSet},
+    {"stage_bgmeshset", BgMeshSet},
     {"stage_clearcolor", ClearColor},
     {"stage_brightset", BrightSet},
+    {"stage_light", Light},
+    {"stage_playerlight", PlayerLight},
+    {"stage_enemylight", EnemyLight},
     {"stage_fogdirect", FogDirect},
     {"stage_shadowcolor", ShadowColor},
     {"stage_shadowfloor", ShadowFloor},
@@ -220,7 +299,7 @@ const DemoCommand kStage[] = {
 
 const DemoCommand kEffect[] = {
     {"eft2d_nextarea", NextArea}, {"eft_scene", Scene},         {"eft_warning", Warning},
-    {"eft_resultoff", ResultOff}, {"eft_blur", Blur},
+    {"eft_result", Result},       {"eft_resultoff", ResultOff}, {"eft_blur", Blur},
     {"eft_plrvexset", VexSet},    {"eft_plrvexcontinue", VexContinue}, {"eft_plrvexend", VexEnd},
     {"eft_clear", EffectClear},
 };

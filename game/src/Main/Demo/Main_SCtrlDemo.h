@@ -129,5 +129,7 @@ void Demo_BossModeEnd(s32 destroyed);
 // Banners of the demo commands eft_scene and eft_warning.
 void Demo_SceneTitle(s32 scene);
 void Demo_Warning();
+// Pays the enemy bonus, fills the result lines and raises the result panel.
+void Demo_ResultTally();
 // Per-frame handler of the game-over demo.
 void Demo_GameOver(DemoStateRecord* state);

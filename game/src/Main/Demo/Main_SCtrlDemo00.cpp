@@ -3,6 +3,8 @@
 #include "Debug/OrbLogger.h"
 #include "Effect/Effect2D.h"
 #include "Effect/Effect3D.h"
+#include "Effect/PrgEffectBand.h"
+#include "Effect/PrgEffectScreen.h"
 #include "KIV/KIV_Random.h"
 #include "KIV/KIV_ScreenFade.h"
 #include "Main/Demo/Main_DemoWindow.h"
@@ -12,6 +14,7 @@
 #include "Main/Enemy/Main_Enemy.h"
 #include "Main/Main_Camera.h"
 #include "Main/Main_EnemySet.h"
+#include "Main/Main_Hud.h"
 #include "Main/Main_Score.h"
 #include "Main/Main_Stage.h"
 #include "Player/Player.h"
@@ -52,6 +55,12 @@ void DemoEnd()
 {
     DemoStateRecord& s = DemoState;
     Orb::Logger::Log("DemoEnd %d", s.id);
+    // A skip before the tally still pays the enemy bonus, once.
+    if (s.flags & DF_STAGERESULT) {
+        s32 result[4];
+        Score_StageResult(result);
+        s.flags &= ~DF_STAGERESULT;
+    }
     if (s.flags & DF_LINKNEXT) {
         s.flags &= ~(DF_LINKNEXT | DF_SKIPMUSIC);
         return;
@@ -141,6 +150,88 @@ void Demo_Warning()
     OXSND_Play(1, kSeWarning, false, false);
 }
 
+void Demo_ResultTally()
+{
+    DemoStateRecord& s = DemoState;
+    ScoreRecord* run = nullptr;
+    ScoreRecord* stage = nullptr;
+    Score_GetRecords(&run, &stage);
+    s32 result[4];
+    Score_StageResult(result);
+    s.resultTime = 0.0f;
+    s.resultAlpha = 1.0f;
+    s.flags = (s.flags & ~DF_STAGERESULT) | DF_RESULT;
+    std::memset(s.resultLine, 0, sizeof(s.resultLine));
+    const s32 bossTime = stage ? stage->bossTime : 0;
+    const u32 destroyed = stage ? stage->destroyed : 0;
+    std::snprintf(s.resultLine[0], sizeof(s.resultLine[0]), "  %6.2f x 3000 = %d\n", bossTime / 1000.0, result[0]);
+    std::snprintf(s.resultLine[1], sizeof(s.resultLine[1]), "  %6d x %-4d = %d\n", static_cast<int>(destroyed), 300,
+                  result[1]);
+    std::snprintf(s.resultLine[2], sizeof(s.resultLine[2]), "  %d\n", result[2]);
+    std::snprintf(s.resultLine[3], sizeof(s.resultLine[3]), "  -------\n");
+    std::snprintf(s.resultLine[4], sizeof(s.resultLine[4]), "  %d\n", result[3]);
+    std::snprintf(s.resultLine[5], sizeof(s.resultLine[5]), "  -------\n");
+}
+
+namespace {
+
+// The fighter's last explosion: a lens, a glow ring, five bands turned every
+// way and a second, later ring.
+void GameOverExplosion(const D3DXVECTOR3& at)
+{
+    PrgLensParams lens{0x4, 16, SceneWorkTexture, nullptr, {0, 0, 0}, at, 16, 16, 0, 0.24f, 0.16f, -3, 640, 8, 8,
+                       0xE0FFFFFF, 0xFFFFFFFF, 0x00FFFFFF, 0, 20, 95, 0, 1};
+    PrgEffect_Spawn7(&lens);
+
+    PrgRingParams ring{};
+    ring.flags = 0x21;
+    ring.blendMode = 1;
+    ring.texture = SceneWorkTexture;
+    ring.position = at;
+    ring.radius0 = 3.0f;
+    ring.radius1 = 9.0f;
+    ring.aspectX = 1.0f;
+    ring.centreColour = 0xFFFFC080;
+    ring.rimColour = 0x00FF4020;
+    ring.refraction = 1.05f;
+    ring.fadeIn = 5;
+    ring.hold = 20;
+    ring.fadeOut = 40;
+    ring.layers = 1;
+    PrgEffect_Spawn1(&ring);
+
+    for (s32 i = 0; i < 5; ++i) {
+        PrgBandParams band{};
+        band.flags = 0x60;
+        band.blendMode = 16;
+        band.texture = SceneWorkTexture;
+        band.segments = 32;
+        band.position = at;
+        band.angleX = KIV_RandFloat(0, 0.0f, 360.0f);
+        band.angleY = KIV_RandFloat(0, 0.0f, 360.0f);
+        band.angleZ = KIV_RandFloat(0, 0.0f, 360.0f);
+        band.innerRadius0 = 1.0f;
+        band.outerRadius0 = 2.0f;
+        band.innerRadius1 = 10.0f + i;
+        band.outerRadius1 = 11.0f + i;
+        band.innerColour = 0x00FF8040;
+        band.outerColour = 0xFFFFE080;
+        band.refraction = 0.95f;
+        band.delay = 4 * i;
+        band.hold = 10;
+        band.fadeOut = 20;
+        band.layers = 1;
+        PrgEffect_Spawn0(&band);
+    }
+
+    ring.radius0 = 6.0f;
+    ring.radius1 = 14.0f;
+    ring.delay = 30;
+    PrgEffect_Spawn1(&ring);
+}
+
+} // namespace
+
 void Demo_GameOver(DemoStateRecord* state)
 {
     switch (state->frame) {
@@ -148,6 +239,7 @@ void Demo_GameOver(DemoStateRecord* state)
         Orb::Logger::Log("Demo_GameOver");
         state->flags |= DF_NOINTERRUPT | DF_NOWINDOW | DF_NOSKIP;
         StageState.darknessTarget = 0.6f;
+        GameOverExplosion(PlayerState.position);
         break;
     case 120: {
         Player_EndTrails();
@@ -168,6 +260,7 @@ void Demo_GameOver(DemoStateRecord* state)
         ScreenFade_Start(0, 0, 0, 0, 0.0f, 255.0f, 180, 0);
         break;
     case 560:
+        Score_GameClear();
         GameModeFlags |= GAMEMODE_END;
         break;
     default:
@@ -209,16 +302,19 @@ void DemoShape_WaveOn()
 void DemoShape_StageChange(s32 stage, s32 firstDemo)
 {
     if (GameModeFlags & GAMEMODE_SCENE) {
+        Score_GameClear();
         GameModeFlags |= GAMEMODE_END;
         return;
     }
     StageNo = static_cast<u8>(stage);
     StageFrame = 1;
+    HUD_ResetGauges();
     if (GameConfig.furthestStage < static_cast<u32>(stage)) {
         GameConfig.furthestStage = static_cast<u32>(stage);
     }
     Demo_ReleaseFaces();
     Demo_LoadFaces(stage);
+    Stage_LinkLoad(stage);
     Demo_Request(DF_REQNOW, static_cast<u16>(firstDemo), 0);
 }
 
@@ -273,6 +369,23 @@ void DemoShape_Cloud(u16 id, f32 x, f32 y0, f32 y1, f32 z0, f32 z1)
     const D3DXVECTOR3 at(x, y, z);
     const D3DXVECTOR3 angles(0.0f, 0.0f, kRandomAngle);
     Effect3D_SpawnAtAngles(1, id, kCloudMesh, &at, &angles);
+}
+
+void DemoShape_ScrollCopies(s32 model)
+{
+    tagKIVMESH* mesh = StageModels[model];
+    if (!mesh) {
+        Orb::Logger::Warning("DemoShape_ScrollCopies: stage model %d is not loaded", model);
+        return;
+    }
+    StageState.scrollCopy[0] = *mesh;
+    StageState.scrollCopy[1] = *mesh;
+}
+
+void DemoShape_Lights(const D3DXVECTOR3& player, const D3DXVECTOR3& enemy)
+{
+    Stage_SetPlayerLight(player.x, player.y, player.z);
+    Stage_SetEnemyLight(enemy.x, enemy.y, enemy.z);
 }
 
 DemoHandler DemoUpdateTable[DEMO_ID_COUNT] = {

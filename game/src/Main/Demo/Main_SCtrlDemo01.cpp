@@ -2,6 +2,7 @@
 #include "Effect/PrgEffect.h"
 #include "Main/Demo/Main_SCtrlDemoHandlers.h"
 #include "Main/Main.h"
+#include "Main/Main_EnemySet.h"
 #include "Main/Main_Stage.h"
 #include "Player/Player.h"
 #include "Player/Player_Trail.h"
@@ -25,6 +26,7 @@ void DemoUpdate_1(DemoStateRecord* state)
 
 void DemoEnd_1(DemoStateRecord*)
 {
+    EnemySet_Start(0);
     DemoShape_Home(true);
     StageState.scrollSpeedTarget = D3DXVECTOR3(-0.2f, 0.0f, 0.0f);
     if (DemoShape_BossRush()) {

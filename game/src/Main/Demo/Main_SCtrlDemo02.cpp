@@ -40,12 +40,16 @@ void DemoUpdate_9(DemoStateRecord* state)
 
 void DemoEnd_9(DemoStateRecord*)
 {
+    StageState.bgModel = StageModels[2];
+    Stage_SetLighting(&StageState, StageNo);
     Stage_SetViewMode(1);
+    DemoShape_Lights(D3DXVECTOR3(0.9f, 0.9f, 0.9f), D3DXVECTOR3(0.4f, 0.4f, 0.4f));
     StageState.scrollDrawMode = 4;
     Player_EndRibbonTrails();
     PlayerState.flags &= ~PLAYER_FLAG_SHADOWS;
     DemoShape_Home(false);
     StageState.scrollSpeedTarget = D3DXVECTOR3(-0.4f, 0.0f, 0.0f);
+    DemoShape_ScrollCopies(6);
     if (DemoShape_BossRush()) {
         Demo_BossModeStart(140000);
     } else {

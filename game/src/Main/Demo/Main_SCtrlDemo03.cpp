@@ -2,6 +2,7 @@
 #include "Main/Demo/Main_SCtrlDemoHandlers.h"
 #include "Main/Enemy/Main_Enemy.h"
 #include "Main/Main_Camera.h"
+#include "Main/Main.h"
 #include "Main/Main_GameStep.h"
 #include "Main/Main_Stage.h"
 
@@ -16,9 +17,11 @@ void DemoUpdate_17(DemoStateRecord* state)
 void DemoEnd_17(DemoStateRecord*)
 {
     DemoShape_WaveOn();
+    Stage_SetLighting(&StageState, StageNo);
     Stage_SetViewMode(0);
     DemoShape_Home(false);
     StageState.scrollSpeedTarget = D3DXVECTOR3(-0.3f, 0.0f, 0.0f);
+    DemoShape_ScrollCopies(6);
     if (DemoShape_BossRush()) {
         Demo_BossModeStart(60000);
     } else {
@@ -50,6 +53,7 @@ void DemoUpdate_19(DemoStateRecord* state)
     if (state->frame == 0) {
         state->flags |= DF_KEEPSTGCAM;
         Demo_BossModeEnd(1);
+        DemoShape_Lights(D3DXVECTOR3(0.9f, 0.9f, 0.9f), D3DXVECTOR3(0.4f, 0.4f, 0.4f));
         if (DemoShape_English()) {
             state->typeRate = 1.75f;
         }

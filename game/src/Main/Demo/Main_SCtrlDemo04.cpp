@@ -73,6 +73,7 @@ void DemoEnd_25(DemoStateRecord* state)
         return;
     }
     state->resultAlpha = 0.0f;
+    Stage_SetLighting(&StageState, StageNo);
     Stage_SetViewMode(1);
     DemoShape_WaveOn();
     DemoShape_Home(false);
@@ -146,6 +147,9 @@ void DemoEnd_28(DemoStateRecord* state)
             }
         }
         StageState.scrollPos = D3DXVECTOR3(0.0f, 0.0f, 0.0f);
+        Stage_PlaceScrollCopy(&StageState, 0);
+        Stage_PlaceScrollCopy(&StageState, 1);
+        DemoShape_ScrollCopies(6);
         StageState.shadowFloor = -27.0f;
         KIV_SetFog(3, 60.0f, 420.0f, KIV_MakeARGB(0, 0, 0, 255));
         StageState.darknessTarget = 0.0f;

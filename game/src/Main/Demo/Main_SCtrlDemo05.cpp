@@ -1,5 +1,6 @@
 // Stage 4's demos (ids 33 to 36).
 #include "Main/Demo/Main_SCtrlDemoHandlers.h"
+#include "Main/Main.h"
 #include "Main/Main_Camera.h"
 #include "Main/Main_GameStep.h"
 #include "Main/Main_Stage.h"
@@ -30,6 +31,7 @@ void DemoEnd_33(DemoStateRecord*)
     if (DemoShape_BossRush()) {
         Demo_BossModeStart(120000);
     }
+    Stage_SetLighting(&StageState, StageNo);
     Stage_SetViewMode(0);
     DemoShape_WaveOn();
     DemoShape_Home(false);

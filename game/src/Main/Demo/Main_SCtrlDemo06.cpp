@@ -8,6 +8,7 @@
 #include "Main/Main.h"
 #include "Main/Main_Camera.h"
 #include "Main/Main_GameStep.h"
+#include "Main/Main_Score.h"
 #include "Main/Main_Stage.h"
 #include "Player/Player.h"
 #include "Player/Player_Trail.h"
@@ -36,6 +37,7 @@ void Stage5Boss()
 {
     StageState.drawFlags &= ~kStageFlare2D;
     Stage_SetViewMode(1);
+    DemoShape_Lights(D3DXVECTOR3(0.6f, 0.8f, 0.6f), D3DXVECTOR3(0.6f, 0.8f, 0.6f));
     StageState.scrollRotSpeed = StageState.scrollRotSpeedTarget = D3DXVECTOR3(0.0f, 0.000872665f, 0.0f);
     PlayerState.flags &= ~DEMO_PLAYER_PASSAGE_FLAGS;
     DemoShape_Home(true);
@@ -258,5 +260,6 @@ void DemoEnd_Stg6_03(DemoStateRecord*)
 {
     Orb::Logger::Log("DemoEnd_Stg6_03");
     GameModeFlags |= (GameModeFlags & GAMEMODE_SCENE) ? GAMEMODE_COMPLETED_TRUE : GAMEMODE_COMPLETED;
+    Score_GameClear();
     GameModeFlags |= GAMEMODE_END;
 }

@@ -33,6 +33,10 @@ void DemoShape_Snap(GameCamera* camera, bool manual, const D3DXVECTOR3& eye, con
 void DemoShape_Music(s32 track, bool always, bool afterFade);
 // An ambient cloud at (x, y in [y0, y1), z in [z0, z1)) unless the
 // graphics quality is minimum.
+// Both scroll copies become copies of the stage model `model`.
+void DemoShape_ScrollCopies(s32 model);
+// The ambient colours of the fighter and of the enemies.
+void DemoShape_Lights(const D3DXVECTOR3& player, const D3DXVECTOR3& enemy);
 void DemoShape_Cloud(u16 id, f32 x, f32 y0, f32 y1, f32 z0, f32 z1);
 bool DemoShape_BossRush();
 bool DemoShape_English();
