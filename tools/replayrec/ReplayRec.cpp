@@ -14,7 +14,10 @@
 #include "Debug/OrbLogger.h"
 #include "KIV/KIV_Input.h"
 #include "KIV/KIV_Random.h"
+#include "KIV/KIV_Vector.h"
 #include "Main/Demo/Main_SCtrlDemo.h"
+#include "Main/Enemy/Main_Enemy.h"
+#include "Main/Enemy/Main_EnemyShot.h"
 #include "Main/Main.h"
 #include "Main/Main_Replay.h"
 #include "Player/Player.h"
@@ -24,6 +27,7 @@
 #include "port/os.h"
 #include "port/window.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -93,6 +97,74 @@ const Stretch& StretchAt(u32 frame)
     return kPattern[0];
 }
 
+// Screen pixels (camera 0) within which an enemy or a shot is dodged.
+constexpr f32 kThreatRange = 110.0f;
+
+// The pattern's directions, unless something comes close to the fighter on
+// screen: then away from it (from all of them, the nearest weighing most),
+// never into the screen's edge. Far from the middle with nothing near, back
+// towards it.
+u8 Steer(u8 planned)
+{
+    const f32 x = static_cast<f32>(PlayerState.screenX);
+    const f32 y = static_cast<f32>(PlayerState.screenY);
+    f32 awayX = 0.0f;
+    f32 awayY = 0.0f;
+    bool threat = false;
+    auto consider = [&](const D3DXVECTOR3& at) {
+        POINT screen;
+        KIV_WorldToScreen(0, &screen, &at);
+        const f32 dx = x - static_cast<f32>(screen.x);
+        const f32 dy = y - static_cast<f32>(screen.y);
+        const f32 distance = std::sqrt(dx * dx + dy * dy) + 1.0f;
+        if (distance < kThreatRange) {
+            awayX += dx / (distance * distance);
+            awayY += dy / (distance * distance);
+            threat = true;
+        }
+    };
+    for (const EnemyRecord& enemy : EnemyPool) {
+        if (enemy.type != 0) {
+            consider(enemy.position);
+        }
+    }
+    for (const ShotRecord& shot : EnemyShotPool) {
+        if (shot.kind != 0) {
+            consider(shot.position);
+        }
+    }
+    if (!threat) {
+        u8 home = 0;
+        if (std::fabs(x - 320.0f) > 200.0f) {
+            home |= x < 320.0f ? RIGHT : LEFT;
+        }
+        if (std::fabs(y - 240.0f) > 150.0f) {
+            home |= y < 240.0f ? DOWN : UP;
+        }
+        return home != 0 ? home : planned;
+    }
+    u8 away = 0;
+    if (awayX < 0.0f && x > 100.0f) {
+        away |= LEFT;
+    } else if (awayX > 0.0f && x < 540.0f) {
+        away |= RIGHT;
+    }
+    if (awayY < 0.0f && y > 80.0f) {
+        away |= UP;
+    } else if (awayY > 0.0f && y < 400.0f) {
+        away |= DOWN;
+    }
+    if (away == 0) {
+        // Cornered: slip sideways towards the middle.
+        if (std::fabs(awayX) > std::fabs(awayY)) {
+            away = y < 240.0f ? DOWN : UP;
+        } else {
+            away = x < 320.0f ? RIGHT : LEFT;
+        }
+    }
+    return away;
+}
+
 // The scripted pad: which virtual buttons are down, fed to the input layer
 // as a pad would be, with its edges and repeats.
 class ScriptedPad {
@@ -143,6 +215,11 @@ bool Record(Orb::Application& application, int number, u32 frames)
     System_ReleaseProcess();
     Main_Initialize(0, static_cast<u32>(number), 0, -1);
     ProcessMode = PROCESS_GAME;
+    // Fire buttons of their own: Accept and Cancel share the default ones
+    // but are not recorded, so a press of them could move a cut-scene on
+    // here and not in the playback.
+    GameConfig.buttons[2] = 9;
+    GameConfig.buttons[3] = 10;
     ReplayHeader& header = ReplayBuffer.header;
     header.installId = 0;
     header.seed = kPlaySeed + static_cast<u32>(number);
@@ -162,13 +239,20 @@ bool Record(Orb::Application& application, int number, u32 frames)
         if (held) {
             pad.Keep();
         } else {
-            pad.Press(StretchAt(ReplayFrameIndex + 1 + offset));
+            Stretch stretch = StretchAt(ReplayFrameIndex + 1 + offset);
+            stretch.directions = Steer(stretch.directions);
+            // BIT is also the skip of a cut-scene that lets play go on; the
+            // demonstration never skips.
+            if ((DemoState.flags & DF_RUN) && stretch.weapon == BIT) {
+                stretch.weapon = NONE;
+            }
+            pad.Press(stretch);
         }
         // Play is all in the update; drawing each frame would take minutes.
         application.UpdateAll();
         mostEnemies = CountedEnemies > mostEnemies ? CountedEnemies : mostEnemies;
         if (ProcessMode != PROCESS_GAME || (GameModeFlags & (GAMEMODE_END | GAMEMODE_CONTINUE)) ||
-            (PlayerState.flags & PLAYER_FLAG_DESTROYED) || StageNo != number) {
+            (PlayerState.flags & PLAYER_FLAG_DESTROYED)) {
             break;
         }
     }
@@ -176,8 +260,8 @@ bool Record(Orb::Application& application, int number, u32 frames)
         std::fprintf(stderr, "replayrec: demonstration %d: the game ended after %u frames\n", number, header.frameCount);
         return false;
     }
-    std::printf("replayrec: demonstration %d: %u frames, stage %d, up to %u enemies, shields %d, score %u%s\n",
-                number, header.frameCount, StageNo, mostEnemies, PlayerState.shields, StageScores[StageNo].score,
+    std::printf("replayrec: demonstration %d: %u frames in %u, to stage %d, up to %u enemies, shields %d, flags 0x%x%s\n",
+                number, header.frameCount, FrameCounter, StageNo, mostEnemies, PlayerState.shields, GameModeFlags,
                 (PlayerState.flags & PLAYER_FLAG_DESTROYED) ? ", destroyed" : "");
     // The file is named by the stage the demonstration starts on.
     StageNo = static_cast<u8>(number);
