@@ -1,6 +1,6 @@
 // Records the title's demonstration replays with the game itself: each one
 // starts a normal game on its stage the way the title does, plays it with a
-// scripted pad for a fixed number of recorded frames, and stores the replay
+// scripted pad until the demonstration would fade out, and stores the replay
 // as "./DATA/rep%04d.rep" beside the program (the stage number is the
 // demonstration number). Frames run back to back, without pacing or
 // drawing.
@@ -11,7 +11,6 @@
 // Run it headless with a private XDG_DATA_HOME: it plays on a fresh
 // configuration (default buttons, no player name).
 #include "Application.h"
-#include "Debug/OrbLogger.h"
 #include "KIV/KIV_Input.h"
 #include "KIV/KIV_Random.h"
 #include "KIV/KIV_Vector.h"
@@ -30,7 +29,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
 namespace {
 
