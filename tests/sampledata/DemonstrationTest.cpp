@@ -124,8 +124,8 @@ TEST_P(DemonstrationPlayback, PlaysToTheEndOfItsRecording)
 INSTANTIATE_TEST_SUITE_P(EachReplay, DemonstrationPlayback, ::testing::Values(0, 1, 2));
 
 // The logo left alone for 1800 frames starts demonstration 0; Accept skips
-// to its end, after which the title opens the hi-scores and the next
-// demonstration is 1.
+// to its end, after which the title opens the hi-scores, and the logo left
+// alone again starts demonstration 1.
 TEST_F(DemonstrationTest, TheTitleLeftAloneStartsTheDemonstrationsInTurn)
 {
     Start();
@@ -158,6 +158,15 @@ TEST_F(DemonstrationTest, TheTitleLeftAloneStartsTheDemonstrationsInTurn)
     ASSERT_EQ(ProcessMode, PROCESS_TITLE);
     Frame();
     EXPECT_EQ(Title.step, TITLE_STEP_RANKING);
+
+    // Back on the logo, the next one is demonstration 1.
+    Title_RequestStep(TITLE_STEP_LOGO);
+    for (int i = 0; i < 1900 && ProcessMode == PROCESS_TITLE; ++i) {
+        Frame();
+    }
+    ASSERT_EQ(ProcessMode, PROCESS_GAME);
+    EXPECT_EQ(StageNo, 1);
+    EXPECT_EQ(Title.demoIndex, 2);
     Shutdown();
     EXPECT_EQ(Complaints(), "");
 }
