@@ -1,5 +1,7 @@
 #include "TestSupport.h"
 
+#include "Debug/OrbLogger.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -100,6 +102,9 @@ void UserFolderTest::SetUp()
 
 void UserFolderTest::TearDown()
 {
+    // The log lives in the folder going away: the next test starts with the
+    // log off, as a fresh process does.
+    Orb::Logger::Disable();
     RemoveTree(mDataHome);
 }
 
