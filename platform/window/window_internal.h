@@ -48,7 +48,8 @@ void ForgetWindowMessages(HWND window);
 void QueueMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // SDL mouse events become the window's mouse messages.
 void TranslateMouseEvent(const SDL_Event& event);
-// The capture ends with its window.
+// The capture ends with its window, and so do the buttons held: no
+// button-up comes for them once it is gone.
 void ForgetCapture(HWND window);
 
 // A graphics device keeps the window's context alive while it is attached,

@@ -169,12 +169,34 @@ TEST(Allocater, FormatByteSizeTable)
     }
 }
 
-TEST(Allocater, UsageLineOfAnArea)
+// Bytes of a FormatByteSize text.
+double BytesOf(const std::string& number, const std::string& unit)
 {
-    const stl::sys::string line = Allocater::GetArea(AREA_TYPE_APP)->GetUsageText();
-    EXPECT_TRUE(std::regex_match(std::string(line.c_str()),
-                                 std::regex("AREA_TYPE_APP size 2\\.0MByte / free [0-9.]+[KM]?Byte / use [0-9.]+[KM]?Byte")))
-        << line.c_str();
+    const double value = std::stod(number);
+    return unit == "M" ? value * 1024 * 1024 : unit == "K" ? value * 1024 : value;
+}
+
+TEST(Allocater, UsageLineOfAnAreaAddsUp)
+{
+    if (Allocater::UsesSystemHeaps()) {
+        GTEST_SKIP() << "areas are system allocations in this build";
+    }
+    // Past the capacity the area was made with, the size follows it.
+    void* big = Allocater::Malloc(3u << 20, AREA_TYPE_APP);
+    const std::string line = Allocater::GetArea(AREA_TYPE_APP)->GetUsageText().c_str();
+    Allocater::Free(big, AREA_TYPE_APP);
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(line, m,
+                                 std::regex("AREA_TYPE_APP size ([0-9.]+)([KM]?)Byte / free ([0-9.]+)([KM]?)Byte / "
+                                            "use ([0-9.]+)([KM]?)Byte")))
+        << line;
+    const double size = BytesOf(m[1], m[2]);
+    const double free = BytesOf(m[3], m[4]);
+    const double use = BytesOf(m[5], m[6]);
+    EXPECT_GE(use, 3.0 * 1024 * 1024) << line;
+    EXPECT_GE(size, use) << line;
+    // Each figure is rounded to a tenth of its unit.
+    EXPECT_NEAR(size, free + use, 0.1 * 1024 * 1024) << line;
 }
 
 class TrackingTest : public lvtest::UserFolderTest {

@@ -448,16 +448,21 @@ stl::sys::string MemoryArea::GetUsageText() const
 {
     std::size_t freeBytes = 0;
     std::size_t usedBytes = 0;
+    // The area grows past the capacity it was made with: its size is what it
+    // holds from the system now, the free and used bytes of which add up to it.
+    std::size_t sizeBytes = capacity;
 #if !ORB_SYSTEM_HEAPS
     if (space) {
         Thread::ScopedLock lock(s_allocLock.Get());
         const Heap::Usage usage = Heap::GetUsage(space);
         freeBytes = usage.fordblks;
         usedBytes = usage.uordblks;
+        sizeBytes = freeBytes + usedBytes;
     }
 #endif
     char text[256];
-    std::snprintf(text, sizeof(text), "%12s size %s / free %s / use %s", name, FormatByteSize(capacity).c_str(),
+    std::snprintf(text, sizeof(text), "%12s size %s / free %s / use %s", name,
+                  FormatByteSize(static_cast<u32>(sizeBytes)).c_str(),
                   FormatByteSize(static_cast<u32>(freeBytes)).c_str(), FormatByteSize(static_cast<u32>(usedBytes)).c_str());
     return stl::sys::string(text);
 }
