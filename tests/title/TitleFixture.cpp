@@ -5,6 +5,7 @@
 #include "OrbSystem.h"
 #include "SaveData.h"
 #include "System.h"
+#include "Title/Title_Step.h"
 
 #include <cstring>
 
@@ -13,6 +14,8 @@ namespace lvtest {
 void TitleTest::SetUp()
 {
     KivLayerTest::SetUp();
+    // Each test meets the title as a new run does: never entered before.
+    std::memset(&Title, 0, sizeof(Title));
     SaveData_Load();
     std::memset(KIV_ButtonState, 0, sizeof(KIV_ButtonState));
     GameModeFlags = 0;
