@@ -93,7 +93,13 @@ void FontImage(const fs::path& root)
         }
         const int x = (i % 32) * 32;
         const int y = (i / 32) * 32;
-        if (!image.Glyph(x + 7, y + 1, 6, AsciiOf(code), white)) {
+        // The patterns are capitals only: small letters are drawn smaller
+        // and sitting on the line, so that a name typed in capitals never
+        // looks like one in small letters.
+        const char c = AsciiOf(code);
+        const bool small = (c >= 'a' && c <= 'z') || (code >= 0x8281 && code <= 0x829A);
+        const bool drawn = small ? image.Glyph(x + 10, y + 11, 4, c, white) : image.Glyph(x + 7, y + 1, 6, c, white);
+        if (!drawn) {
             image.FrameRect(x + 6, y + 4, 20, 24, 2, white);
         }
     }
