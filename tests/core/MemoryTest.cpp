@@ -195,8 +195,8 @@ TEST(Allocater, UsageLineOfAnAreaAddsUp)
     const double use = BytesOf(m[5], m[6]);
     EXPECT_GE(use, 3.0 * 1024 * 1024) << line;
     EXPECT_GE(size, use) << line;
-    // Each figure is rounded to a tenth of its unit.
-    EXPECT_NEAR(size, free + use, 0.1 * 1024 * 1024) << line;
+    // Each of the three figures is rounded to a tenth of its unit.
+    EXPECT_NEAR(size, free + use, 0.16 * 1024 * 1024) << line;
 }
 
 class TrackingTest : public lvtest::UserFolderTest {
