@@ -31,6 +31,7 @@
 #include "port/os.h"
 #include "port/sync.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -140,6 +141,20 @@ void App_RequestScreenModeSwitch()
     ScreenModeRequest = 1;
 }
 
+u32 App_FittingResolution(int desktopWidth, int desktopHeight)
+{
+    // Resolutions 0 to 4 are display modes 1 to 5, smallest first.
+    for (u32 resolution = 4; resolution > 0; --resolution) {
+        const Orb::DisplayModeSize& size = Orb::DisplayModeTable[resolution + 1];
+        RECT frame = {0, 0, static_cast<LONG>(size.width), static_cast<LONG>(size.height)};
+        AdjustWindowRectEx(&frame, WindowedStyle(), FALSE, 0);
+        if (frame.right - frame.left <= desktopWidth && frame.bottom - frame.top <= desktopHeight) {
+            return resolution;
+        }
+    }
+    return 0;
+}
+
 HWND App_CreateWindow(HINSTANCE instance, int showCommand)
 {
     WNDCLASSEXA windowClass{};
@@ -161,8 +176,10 @@ HWND App_CreateWindow(HINSTANCE instance, int showCommand)
     if (!system->checkFlag(Orb::SYSTEM_FLAG_FULLSCREEN)) {
         RECT frame = {0, 0, static_cast<LONG>(size.width), static_cast<LONG>(size.height)};
         AdjustWindowRectEx(&frame, WindowedStyle(), FALSE, 0);
-        const int x = (GetSystemMetrics(SM_CXSCREEN) - frame.right) / 2;
-        const int y = (GetSystemMetrics(SM_CYSCREEN) - frame.bottom) / 2;
+        // Centred, but never above or left of the screen: the caption stays
+        // within reach when the window is larger than the desktop.
+        const int x = std::max(0, (GetSystemMetrics(SM_CXSCREEN) - static_cast<int>(frame.right - frame.left)) / 2);
+        const int y = std::max(0, (GetSystemMetrics(SM_CYSCREEN) - static_cast<int>(frame.bottom - frame.top)) / 2);
         window = CreateWindowExA(0, ProductName, caption.c_str(), WindowedStyle(), x, y, frame.right - frame.left,
                                  frame.bottom - frame.top, nullptr, nullptr, instance, nullptr);
     } else {
@@ -383,6 +400,14 @@ Application::Application(const char* name) : mFrameCounter(0), mActive(1), mSoun
     mName = name;
     SetUnhandledExceptionFilter(App_CrashFilter);
     Orb::DebugHelp::Initialize();
+    // The single-instance lock comes before the log: starting the log
+    // replaces the file, which is the running copy's when this one is a
+    // second copy. A second copy writes no log at all.
+    InstanceMutex = CreateMutexA(nullptr, TRUE, mName.c_str());
+    mSecondCopy = GetLastError() != 0;
+    if (mSecondCopy) {
+        return;
+    }
     Orb::Logger::Initialize(mName.c_str(), ProductName);
     Orb::Logger::Log("version : %d", APP_VERSION);
     Orb::Logger::Log("ExecutePath : %s\n", path);
@@ -403,8 +428,7 @@ bool Application::Initialize(HINSTANCE instance, const char* commandLine, int sh
     Orb::Memory::Allocater::PushTag("sys");
     App_SetThreadName(static_cast<DWORD>(-1), "メインスレッドだよ～ん");
 
-    InstanceMutex = CreateMutexA(nullptr, TRUE, mName.c_str());
-    if (GetLastError() != 0) {
+    if (mSecondCopy) {
         App_ReportFailure("複数起動はできません");
         return false;
     }
@@ -414,6 +438,10 @@ bool Application::Initialize(HINSTANCE instance, const char* commandLine, int sh
     KIV_SetRandSeed(0, timeGetTime());
     KIV_SetRandSeed(1, timeGetTime());
 
+    if (GameConfig.flags & CONFIG_FLAG_NEW) {
+        // No size chosen yet: the largest window that fits the desktop.
+        GameConfig.resolution = App_FittingResolution(GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
+    }
     system->setResolution(GameConfig.resolution + 1);
     system->mAntialiasType = GameConfig.antialias;
     system->mLanguage = GameConfig.language;

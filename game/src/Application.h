@@ -56,6 +56,8 @@ public:
 
 private:
     std::string mName;
+    // Another copy held the single-instance lock when this one started.
+    bool mSecondCopy = false;
 };
 
 } // namespace Orb
@@ -79,6 +81,10 @@ void App_RequestScreenModeSwitch();
 bool App_SwitchWindowMode(bool toWindowed);
 bool App_ResetDevice();
 void App_SetWindowStyle(bool windowed);
+// The largest resolution (0 to 4) whose window, frame included, fits a
+// desktop of that size; 0 when none does. A configuration without a chosen
+// size starts with it.
+u32 App_FittingResolution(int desktopWidth, int desktopHeight);
 HWND App_CreateWindow(HINSTANCE instance, int showCommand);
 LRESULT App_WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // Thread id -1 names the calling thread.

@@ -23,6 +23,12 @@ constexpr const char* kConfigFile = "DATA/config.dat";
 constexpr const char* kRankingFile = "DATA/ranking.dat";
 // Suffix of the copy kept of a file that could not be used as it was.
 constexpr const char* kDamagedSuffix = ".bad";
+constexpr int kMaxDamagedCopies = 99;
+
+// Files found unreadable at load: left where they are and not written over
+// until the next start.
+bool s_keepConfig = false;
+bool s_keepRanking = false;
 
 // What loading found out about the two files.
 struct LoadState {
@@ -140,35 +146,76 @@ bool RepairConfig(ConfigRecord* config)
     return repaired;
 }
 
+// The first of "<path>.bad", "<path>.bad2", ... that `take` manages to make:
+// an earlier copy is never overwritten.
+template <class Take>
+bool ToFreeBadName(const std::string& path, std::string* made, Take take)
+{
+    for (int number = 1; number <= kMaxDamagedCopies; ++number) {
+        const std::string name = path + kDamagedSuffix + (number > 1 ? std::to_string(number) : std::string());
+        SetLastError(0);
+        if (take(name)) {
+            *made = name;
+            return true;
+        }
+        if (GetLastError() != EEXIST) {
+            return false;
+        }
+    }
+    return false;
+}
+
 // Keeps what could not be used as it was, so saving defaults over it loses
 // nothing.
 void KeepDamaged(const std::string& path)
 {
-    const std::string copy = path + kDamagedSuffix;
-    if (CopyFileA(path.c_str(), copy.c_str(), FALSE)) {
+    std::string copy;
+    if (ToFreeBadName(path, &copy,
+                      [&](const std::string& name) { return CopyFileA(path.c_str(), name.c_str(), TRUE) != FALSE; })) {
         Orb::Logger::Warning("SaveData_Load: 元のファイルを残しました [%s]", copy.c_str());
     } else {
         Orb::DebugHelp::PrintLastError();
-        Orb::Logger::Warning("SaveData_Load: 元のファイルを残せませんでした [%s]", copy.c_str());
+        Orb::Logger::Warning("SaveData_Load: 元のファイルを残せませんでした [%s%s]", path.c_str(), kDamagedSuffix);
     }
 }
 
+// A file that is there but cannot be read may still hold the player's
+// data: it is moved aside so the defaults can be saved, or, when even that
+// fails, left alone and never saved over in this session.
+void SetAsideUnreadable(const std::string& path, bool* keep)
+{
+    std::string aside;
+    if (ToFreeBadName(path, &aside, [&](const std::string& name) {
+            return MoveFileExA(path.c_str(), name.c_str(), MOVEFILE_WRITE_THROUGH) != FALSE;
+        })) {
+        Orb::Logger::Warning("SaveData_Load: 読めないファイルを別名で残しました [%s] → [%s]", path.c_str(),
+                             aside.c_str());
+        return;
+    }
+    Orb::DebugHelp::PrintLastError();
+    Orb::Logger::Warning("SaveData_Load: 読めないファイルをそのまま残し、今回は保存しません [%s]", path.c_str());
+    *keep = true;
+}
+
+enum class FileState { Missing, Readable, Unreadable };
+
 // Opens the file to learn whether it exists and how large it is.
-bool Probe(const std::string& path, u32* size)
+FileState Probe(const std::string& path, u32* size)
 {
     HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
-        if (GetLastError() != ENOENT) {
-            Orb::DebugHelp::PrintLastError();
-            Orb::Logger::Warning("SaveData_Load: ファイルが開けません [%s]", path.c_str());
+        if (GetLastError() == ENOENT) {
+            return FileState::Missing;
         }
-        return false;
+        Orb::DebugHelp::PrintLastError();
+        Orb::Logger::Warning("SaveData_Load: ファイルが開けません [%s]", path.c_str());
+        return FileState::Unreadable;
     }
     DWORD high = 0;
     const DWORD low = GetFileSize(file, &high);
     CloseHandle(file);
     *size = (low == INVALID_FILE_SIZE || high != 0) ? INVALID_FILE_SIZE : low;
-    return true;
+    return FileState::Readable;
 }
 
 void LoadConfig(const std::string& path, LoadState* state)
@@ -176,7 +223,19 @@ void LoadConfig(const std::string& path, LoadState* state)
     u32 size = 0;
     ConfigRecord read{};
     u32 got = 0;
-    if (!Probe(path, &size) || !LockedFile_Read(path.c_str(), &read, sizeof(read), &got)) {
+    const FileState found = Probe(path, &size);
+    if (found == FileState::Readable && !LockedFile_Read(path.c_str(), &read, sizeof(read), &got)) {
+        Orb::DebugHelp::PrintLastError();
+        Orb::Logger::Warning("SaveData_Load: ファイルが読めません [%s]", path.c_str());
+        SetAsideUnreadable(path, &s_keepConfig);
+        SetDefaults(&GameConfig);
+        state->save = true;
+        return;
+    }
+    if (found != FileState::Readable) {
+        if (found == FileState::Unreadable) {
+            SetAsideUnreadable(path, &s_keepConfig);
+        }
         SetDefaults(&GameConfig);
         state->save = true;
         return;
@@ -212,13 +271,9 @@ void LoadConfig(const std::string& path, LoadState* state)
 
 // A ranking file of an older size: its two tables become the first bytes of
 // tables 0 and 1.
-bool ConvertRanking(const std::string& path, u32 size, u32 tableSize, int oldVersion, LoadState* state)
+void ConvertRanking(const std::string& path, const std::vector<u8>& old, u32 tableSize, int oldVersion,
+                    LoadState* state)
 {
-    std::vector<u8> old(size);
-    u32 got = 0;
-    if (!LockedFile_Read(path.c_str(), old.data(), size, &got) || got != size) {
-        return false;
-    }
     std::memset(&GameRanking, 0, sizeof(GameRanking));
     for (u32 table = 0; table < 2; ++table) {
         std::memcpy(&GameRanking.tables[table], old.data() + table * tableSize, tableSize);
@@ -233,25 +288,41 @@ bool ConvertRanking(const std::string& path, u32 size, u32 tableSize, int oldVer
     GameConfig.optionFlags |= CONFIG_OPTION_RANKING_CONVERTED;
     state->save = true;
     state->backup = true;
-    return true;
 }
 
 void LoadRanking(const std::string& path, LoadState* state)
 {
     std::memset(&GameRanking, 0, sizeof(GameRanking));
     u32 size = 0;
-    if (!Probe(path, &size)) {
+    const FileState found = Probe(path, &size);
+    if (found != FileState::Readable) {
+        if (found == FileState::Unreadable) {
+            SetAsideUnreadable(path, &s_keepRanking);
+        }
         state->save = true;
         return;
     }
+    const bool known = size == RANKING_V1_FILE_SIZE || size == RANKING_V2_FILE_SIZE || size == sizeof(RankingData);
     bool loaded = false;
-    if (size == RANKING_V1_FILE_SIZE) {
-        loaded = ConvertRanking(path, size, RANKING_V1_TABLE_SIZE, 1, state);
-    } else if (size == RANKING_V2_FILE_SIZE) {
-        loaded = ConvertRanking(path, size, sizeof(RankingTable), 2, state);
-    } else if (size == sizeof(RankingData)) {
+    if (known) {
+        std::vector<u8> bytes(size);
         u32 got = 0;
-        loaded = LockedFile_Read(path.c_str(), &GameRanking, sizeof(GameRanking), &got) && got == size;
+        if (!LockedFile_Read(path.c_str(), bytes.data(), size, &got)) {
+            Orb::DebugHelp::PrintLastError();
+            Orb::Logger::Warning("SaveData_Load: ファイルが読めません [%s]", path.c_str());
+            SetAsideUnreadable(path, &s_keepRanking);
+            state->save = true;
+            return;
+        }
+        // A file that shrank since it was measured is treated as damaged.
+        loaded = got == size;
+        if (loaded && size == RANKING_V1_FILE_SIZE) {
+            ConvertRanking(path, bytes, RANKING_V1_TABLE_SIZE, 1, state);
+        } else if (loaded && size == RANKING_V2_FILE_SIZE) {
+            ConvertRanking(path, bytes, sizeof(RankingTable), 2, state);
+        } else if (loaded) {
+            std::memcpy(&GameRanking, bytes.data(), sizeof(GameRanking));
+        }
     }
     if (!loaded) {
         Orb::Logger::Warning("SaveData_Load: ランキングファイルが読めないか大きさが不正です(%uバイト)。空のランキングで作り直します [%s]",
@@ -301,6 +372,8 @@ void SaveData_Load()
     const std::string configPath = folder + kConfigFile;
     const std::string rankingPath = folder + kRankingFile;
 
+    s_keepConfig = false;
+    s_keepRanking = false;
     LoadState state;
     LoadConfig(configPath, &state);
     LoadRanking(rankingPath, &state);
@@ -326,8 +399,11 @@ bool SaveData_Save(ConfigRecord* record, bool clearNewFlag)
     std::string folder;
     SaveData_GetUserFolder(&folder);
     SHCreateDirectoryExA(nullptr, (folder + "DATA/").c_str(), nullptr);
-    const bool config = LockedFile_Write((folder + kConfigFile).c_str(), record, sizeof(*record));
-    const bool ranking = LockedFile_Write((folder + kRankingFile).c_str(), &GameRanking, sizeof(GameRanking));
+    // A file kept because it could not be read is not saved over: the
+    // session's values are lost instead of the player's.
+    const bool config = !s_keepConfig && LockedFile_Write((folder + kConfigFile).c_str(), record, sizeof(*record));
+    const bool ranking =
+        !s_keepRanking && LockedFile_Write((folder + kRankingFile).c_str(), &GameRanking, sizeof(GameRanking));
     return config && ranking;
 }
 
@@ -370,11 +446,11 @@ bool LockedFile_Read(const char* path, void* buffer, u32 capacity, u32* bytesRea
     const DWORD count = size < capacity ? size : capacity;
     DWORD got = 0;
     LockFile(file, 0, 0, count, 0);
-    ReadFile(file, buffer, count, &got, nullptr);
+    const bool read = ReadFile(file, buffer, count, &got, nullptr);
     UnlockFile(file, 0, 0, count, 0);
     CloseHandle(file);
     if (bytesRead) {
         *bytesRead = got;
     }
-    return true;
+    return read;
 }

@@ -144,11 +144,14 @@ extern RankingData GameRanking;
 bool SaveData_GetUserFolder(std::string* folder);
 // Fills GameConfig and GameRanking from their files at start-up, upgrading
 // older forms, and writes the files back when anything was made or changed.
-// A damaged file is logged, kept beside the original with ".bad" added, and
-// replaced by defaults.
+// A damaged file is logged, kept beside the original with ".bad" added (a
+// number after it when that name is taken), and replaced by defaults. A file
+// that is there but cannot be read is moved to such a name, or, when it
+// cannot be moved, left as it is and not saved over until the next load.
 void SaveData_Load();
 // Writes the record as the configuration and GameRanking as the ranking;
-// true only when both were written whole. With clearNewFlag the record's
+// true only when both were written whole (a file kept unreadable at load
+// is not written). With clearNewFlag the record's
 // new flag is cleared first.
 bool SaveData_Save(ConfigRecord* record, bool clearNewFlag);
 
@@ -156,5 +159,5 @@ bool SaveData_Save(ConfigRecord* record, bool clearNewFlag);
 // then replaces it, so a failed write leaves the old file as it was.
 bool LockedFile_Write(const char* path, const void* data, u32 size);
 // Reads at most `capacity` bytes under a lock; `bytesRead` (may be null)
-// receives how many came. False only when the file cannot be opened.
+// receives how many came. False when the file cannot be opened or read.
 bool LockedFile_Read(const char* path, void* buffer, u32 capacity, u32* bytesRead);

@@ -120,3 +120,9 @@ void D3D9_TestFailNextResets(UINT count)
     std::lock_guard<std::mutex> guard(lvd3d::s_lock);
     lvd3d::s_failResets = count;
 }
+
+void D3D9_TestClearHooks()
+{
+    lvd3d::HookClearLost();
+    D3D9_TestFailNextResets(0);
+}

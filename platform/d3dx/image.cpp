@@ -12,10 +12,17 @@ bool ReadImageInfo(const void* data, std::size_t size, ImageInfo* info, std::str
     return IsDds(data, size) ? ReadDdsInfo(bytes, size, info, error) : ReadStbInfo(bytes, size, info, error);
 }
 
-bool DecodeImage(const void* data, std::size_t size, Image* image, std::string* error)
+bool DecodeImage(const void* data, std::size_t size, Image* image, std::string* error, uint32_t maxWidth,
+                 uint32_t maxHeight)
 {
-    if (!data || size == 0) {
-        *error = "no data";
+    ImageInfo info;
+    if (!ReadImageInfo(data, size, &info, error)) {
+        return false;
+    }
+    // Measured before decoding: a small file may claim a huge picture.
+    if (info.width > maxWidth || info.height > maxHeight) {
+        *error = "image of " + std::to_string(info.width) + " x " + std::to_string(info.height) + " larger than " +
+                 std::to_string(maxWidth) + " x " + std::to_string(maxHeight);
         return false;
     }
     const auto* bytes = static_cast<const uint8_t*>(data);

@@ -60,9 +60,12 @@ struct Image {
 };
 
 // False with the reason in *error for a file that is not a whole image of
-// a kind we read.
+// a kind we read (a BMP or TGA whose pixel data is shorter than its header
+// says among them). DecodeImage also refuses, before decoding, a picture
+// wider or taller than the limits.
 bool ReadImageInfo(const void* data, std::size_t size, ImageInfo* info, std::string* error);
-bool DecodeImage(const void* data, std::size_t size, Image* image, std::string* error);
+bool DecodeImage(const void* data, std::size_t size, Image* image, std::string* error,
+                 uint32_t maxWidth = kMaxImageSize, uint32_t maxHeight = kMaxImageSize);
 
 // The kinds behind ReadImageInfo and DecodeImage.
 bool IsDds(const void* data, std::size_t size);

@@ -57,6 +57,66 @@ PixelFormat FormatOf(int channels)
     }
 }
 
+uint32_t U16(const uint8_t* p)
+{
+    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8);
+}
+
+uint32_t U32(const uint8_t* p)
+{
+    return U16(p) | (U16(p + 2) << 16);
+}
+
+// stb_image fills what a BMP or TGA file lacks with zeros, so a cut-short
+// file would pass for a whole picture: its pixel data is measured against
+// the header first. Compressed BMP data, which stb does not read, is left to
+// stb to refuse.
+bool BmpIsWhole(const uint8_t* data, std::size_t size, uint32_t width, uint32_t height)
+{
+    if (size < 30) {
+        return false;
+    }
+    const uint32_t offset = U32(data + 10);
+    const uint32_t header = U32(data + 14);
+    const uint32_t bits = header == 12 ? U16(data + 24) : U16(data + 28);
+    const uint32_t compression = header == 12 || size < 34 ? 0 : U32(data + 30);
+    if (compression != 0 && compression != 3) {
+        return true;
+    }
+    // Rows are padded to four bytes.
+    const uint64_t row = (static_cast<uint64_t>(width) * bits + 31) / 32 * 4;
+    return static_cast<uint64_t>(offset) + row * height <= size;
+}
+
+bool TgaIsWhole(const uint8_t* data, std::size_t size, uint32_t width, uint32_t height)
+{
+    if (size < 18) {
+        return false;
+    }
+    const uint32_t type = data[2];
+    const uint32_t mapEntryBytes = (data[7] + 7u) / 8;
+    const uint64_t mapBytes = data[1] ? static_cast<uint64_t>(U16(data + 5)) * mapEntryBytes : 0;
+    const uint32_t pixelBytes = (data[16] + 7u) / 8;
+    uint64_t at = 18 + data[0] + mapBytes;
+    const uint64_t pixels = static_cast<uint64_t>(width) * height;
+    if (type < 8) {
+        return at + pixels * pixelBytes <= size;
+    }
+    // Run-length packets: a count byte, then one value repeated or that
+    // many values.
+    uint64_t done = 0;
+    while (done < pixels) {
+        if (at >= size) {
+            return false;
+        }
+        const uint32_t packet = data[at++];
+        const uint32_t count = (packet & 0x7F) + 1;
+        at += (packet & 0x80) ? pixelBytes : static_cast<uint64_t>(count) * pixelBytes;
+        done += count;
+    }
+    return at <= size;
+}
+
 bool Info(const uint8_t* data, std::size_t size, ImageInfo* info, std::string* error)
 {
     if (size > static_cast<std::size_t>(INT_MAX)) {
@@ -80,6 +140,11 @@ bool Info(const uint8_t* data, std::size_t size, ImageInfo* info, std::string* e
     info->mipLevels = 1;
     info->format = FormatOf(channels);
     info->fileFormat = Sniff(data, size);
+    if ((info->fileFormat == FileFormat::Bmp && !BmpIsWhole(data, size, info->width, info->height)) ||
+        (info->fileFormat == FileFormat::Tga && !TgaIsWhole(data, size, info->width, info->height))) {
+        *error = "pixel data cut short";
+        return false;
+    }
     return true;
 }
 

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -332,16 +333,18 @@ HRESULT D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice9* device, LPCVOID da
         !ToFilter(mipFilter, D3DX_FILTER_BOX, &levelFilter) || (usage & D3DUSAGE_RENDERTARGET)) {
         return D3DERR_INVALIDCALL;
     }
+    // Pictures the device cannot hold are refused, not decoded and shrunk.
+    const Limits limits = LimitsOf(device);
     d3dx::Image image;
     std::string error;
-    if (!d3dx::DecodeImage(data, size, &image, &error)) {
+    if (!d3dx::DecodeImage(data, size, &image, &error, limits.maxWidth, limits.maxHeight)) {
+        std::fprintf(stderr, "d3dx: image refused: %s\n", error.c_str());
         return D3DXERR_INVALIDDATA;
     }
     if (info) {
         FillInfo(image.info, info);
     }
 
-    const Limits limits = LimitsOf(device);
     const UINT targetWidth = Fit(SizeFromFile(width, image.info.width), limits.maxWidth, limits.powersOfTwo);
     const UINT targetHeight = Fit(SizeFromFile(height, image.info.height), limits.maxHeight, limits.powersOfTwo);
     const UINT levels = LevelCount(mipLevels, targetWidth, targetHeight, image.info.mipLevels);

@@ -103,7 +103,8 @@ bool InitJoysticks()
 {
     Registry& registry = TheRegistry();
     static std::once_flag once;
-    std::call_once(once, [&registry] {
+    static bool started = false;
+    std::call_once(once, [] {
         // SDL drops controller input while none of its windows has the
         // focus; the foreground rule is DirectInput's own (cooperative levels).
         SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
@@ -123,14 +124,20 @@ bool InitJoysticks()
         for (Uint32 type : ignored) {
             SDL_EventState(type, SDL_IGNORE);
         }
-        std::lock_guard<std::mutex> guard(registry.lock);
+        started = true;
+    });
+    if (!started) {
+        return false;
+    }
+    std::lock_guard<std::mutex> guard(registry.lock);
+    if (!registry.ready) {
         const int count = SDL_NumJoysticks();
         for (int i = 0; i < count; ++i) {
             registry.startup.insert(SDL_JoystickGetDeviceInstanceID(i));
         }
         registry.ready = true;
-    });
-    return registry.ready;
+    }
+    return true;
 }
 
 void UpdateJoysticks()
@@ -150,6 +157,15 @@ void UpdateJoysticks()
         controller.KeepRumbling();
         ++it;
     }
+}
+
+void RestartForTest()
+{
+    Registry& registry = TheRegistry();
+    std::lock_guard<std::mutex> guard(registry.lock);
+    registry.ready = false;
+    registry.startup.clear();
+    registry.open.clear();
 }
 
 std::vector<ControllerInfo> ListControllers()

@@ -105,6 +105,11 @@ void DINPUT_TestFailCreate(UINT count)
     s_failCreates = count;
 }
 
+void DINPUT_TestRestart()
+{
+    lvinput::RestartForTest();
+}
+
 namespace lvinput {
 
 // ---- the DirectInput object -----------------------------------------------------------------

@@ -20,6 +20,9 @@ namespace lvinput {
 bool InitJoysticks();
 // Reads the controllers (SDL's update) and keeps running rumbles going.
 void UpdateJoysticks();
+// Behind DINPUT_TestRestart: the controllers present are taken again at
+// the next use, and the controllers already opened are let go.
+void RestartForTest();
 
 struct ControllerInfo {
     SDL_JoystickID id;
@@ -97,6 +100,9 @@ private:
 // ---- what the window's message pump reports ------------------------------------------------
 // A key went down or up.
 void NoteKey(SDL_Scancode scancode, bool down);
+// Every key reads up again: a window that is gone sends no key-ups for the
+// keys held while it had the focus.
+void ReleaseKeys();
 // Whether a controller event is a change the program should hear of as
 // WM_DEVICECHANGE: controllers that were there when the input layer started
 // (and whose arrival SDL reports then) are not.

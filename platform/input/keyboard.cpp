@@ -32,6 +32,13 @@ void NoteKey(SDL_Scancode scancode, bool down)
     }
 }
 
+void ReleaseKeys()
+{
+    for (std::atomic<bool>& down : s_down) {
+        down.store(false, std::memory_order_relaxed);
+    }
+}
+
 } // namespace lvinput
 
 SHORT GetAsyncKeyState(int virtualKey)

@@ -141,6 +141,7 @@ void ForgetCapture(HWND window)
     if (s_capture == window) {
         ReleaseCapture();
     }
+    s_buttons = 0;
 }
 
 } // namespace lvwin

@@ -2,6 +2,8 @@
 // context.
 #include "window_internal.h"
 
+#include "../input/input_internal.h"
+
 #include "port/text.h"
 
 #include <SDL_opengl.h>
@@ -270,6 +272,7 @@ BOOL DestroyWindow(HWND window)
     window->proc(window, WM_DESTROY, 0, 0);
     lvwin::ForgetWindowMessages(window);
     lvwin::ForgetCapture(window);
+    lvinput::ReleaseKeys();
     window->destroyed = true;
     SDL_HideWindow(window->sdl);
     ReleaseIfUnused(window);

@@ -60,7 +60,8 @@ void ForgetWindowMessages(HWND window);
 void QueueMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // SDL mouse events become the window's mouse messages.
 void TranslateMouseEvent(const SDL_Event& event);
-// The capture ends with its window.
+// The capture ends with its window, and so do the buttons held: no
+// button-up comes for them once it is gone.
 void ForgetCapture(HWND window);
 // SDL drop events become WM_DROPFILES, one per drop.
 void TranslateDropEvent(const SDL_DropEvent& event);

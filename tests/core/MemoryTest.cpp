@@ -4,8 +4,12 @@
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <sched.h>
 
+#include <atomic>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <regex>
@@ -165,12 +169,34 @@ TEST(Allocater, FormatByteSizeTable)
     }
 }
 
-TEST(Allocater, UsageLineOfAnArea)
+// Bytes of a FormatByteSize text.
+double BytesOf(const std::string& number, const std::string& unit)
 {
-    const stl::sys::string line = Allocater::GetArea(AREA_TYPE_APP)->GetUsageText();
-    EXPECT_TRUE(std::regex_match(std::string(line.c_str()),
-                                 std::regex("AREA_TYPE_APP size 2\\.0MByte / free [0-9.]+[KM]?Byte / use [0-9.]+[KM]?Byte")))
-        << line.c_str();
+    const double value = std::stod(number);
+    return unit == "M" ? value * 1024 * 1024 : unit == "K" ? value * 1024 : value;
+}
+
+TEST(Allocater, UsageLineOfAnAreaAddsUp)
+{
+    if (Allocater::UsesSystemHeaps()) {
+        GTEST_SKIP() << "areas are system allocations in this build";
+    }
+    // Past the capacity the area was made with, the size follows it.
+    void* big = Allocater::Malloc(3u << 20, AREA_TYPE_APP);
+    const std::string line = Allocater::GetArea(AREA_TYPE_APP)->GetUsageText().c_str();
+    Allocater::Free(big, AREA_TYPE_APP);
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(line, m,
+                                 std::regex("AREA_TYPE_APP size ([0-9.]+)([KM]?)Byte / free ([0-9.]+)([KM]?)Byte / "
+                                            "use ([0-9.]+)([KM]?)Byte")))
+        << line;
+    const double size = BytesOf(m[1], m[2]);
+    const double free = BytesOf(m[3], m[4]);
+    const double use = BytesOf(m[5], m[6]);
+    EXPECT_GE(use, 3.0 * 1024 * 1024) << line;
+    EXPECT_GE(size, use) << line;
+    // Each of the three figures is rounded to a tenth of its unit.
+    EXPECT_NEAR(size, free + use, 0.16 * 1024 * 1024) << line;
 }
 
 class TrackingTest : public lvtest::UserFolderTest {
@@ -193,7 +219,7 @@ TEST_F(TrackingTest, EmptyTrackingPrintsNothingAndKeepsTheTag)
     // The tag is still current, so a later report finds the block under it.
     void* p = Allocater::MallocTracked(8, AREA_TYPE_APP, "file.cpp", 12);
     Allocater::ReportLeaks("sys");
-    EXPECT_NE(Log().find("file.cpp(12) : {0}"), std::string::npos);
+    EXPECT_NE(Log().find("file.cpp(12) : {"), std::string::npos);
     Allocater::Free(p, AREA_TYPE_APP);
 }
 
@@ -209,7 +235,8 @@ TEST_F(TrackingTest, TrackedBlocksAreFilledRecordedAndErasedOnFree)
     Allocater::ReportLeaks(nullptr);
     const std::string log = Log();
     EXPECT_NE(log.find("メモリリークしてまっせ。[]"), std::string::npos);
-    EXPECT_NE(log.find("a.cpp(2) : {1} [area:4"), std::string::npos);
+    // Serial numbers count on through the whole process.
+    EXPECT_TRUE(std::regex_search(log, std::regex("a\\.cpp\\(2\\) : \\{[0-9]+\\} \\[area:4"))) << log;
     EXPECT_EQ(log.find("a.cpp(1)"), std::string::npos); // the moved-from record is gone
     EXPECT_NE(log.find("dump<\n[hello"), std::string::npos);
     EXPECT_NE(log.find("68 65 6c 6c 6f cd"), std::string::npos);
@@ -217,6 +244,27 @@ TEST_F(TrackingTest, TrackedBlocksAreFilledRecordedAndErasedOnFree)
     const std::size_t length = Log().size();
     Allocater::ReportLeaks(nullptr);
     EXPECT_EQ(Log().size(), length);
+}
+
+TEST_F(TrackingTest, AnUntrackedReallocCarriesTheRecordToTheNewAddress)
+{
+    char* p = static_cast<char*>(Allocater::MallocTracked(32, AREA_TYPE_APP, "moved.cpp", 7));
+    std::memcpy(p, "carried", 8);
+    // A neighbour keeps the block from growing where it stands.
+    void* neighbour = Allocater::Malloc(32, AREA_TYPE_APP);
+    char* moved = static_cast<char*>(Allocater::Realloc(p, 1 << 20, AREA_TYPE_APP));
+    ASSERT_NE(moved, p);
+    Allocater::ReportLeaks(nullptr);
+    const std::string log = Log();
+    EXPECT_NE(log.find("moved.cpp(7)"), std::string::npos) << "the block is still tracked";
+    EXPECT_NE(log.find("size:1.0MByte"), std::string::npos) << log;
+    EXPECT_NE(log.find("dump<\n[carried"), std::string::npos) << "the report reads the live block";
+
+    Allocater::Free(moved, AREA_TYPE_APP);
+    Allocater::Free(neighbour, AREA_TYPE_APP);
+    const std::size_t length = Log().size();
+    Allocater::ReportLeaks(nullptr);
+    EXPECT_EQ(Log().size(), length) << "no record of the freed block is left: " << Log().substr(length);
 }
 
 TEST_F(TrackingTest, LeakReportStopsAfterElevenRecords)
@@ -247,6 +295,47 @@ TEST(AllocaterDeathTest, DoubleFreeEndsTheProcess)
     void* p = Allocater::Malloc(100, AREA_TYPE_APP);
     Allocater::Free(p, AREA_TYPE_APP);
     EXPECT_DEATH(Allocater::Free(p, AREA_TYPE_APP), "");
+}
+
+// Threads still allocating when the exit handler clears the areas get blocks
+// from the system, never a failed check. Plain threads and statics: every
+// block of the areas, a std::thread's among them, goes with the areas.
+std::atomic<bool> s_stopRacing{false};
+std::atomic<int> s_racing{0};
+
+void* AllocateUntilStopped(void*)
+{
+    ++s_racing;
+    while (!s_stopRacing.load()) {
+        void* p = Allocater::Malloc(4096, AREA_TYPE_APP);
+        p = Allocater::Realloc(p, 8192, AREA_TYPE_APP);
+        Allocater::Free(p, AREA_TYPE_APP);
+    }
+    return nullptr;
+}
+
+TEST(AllocaterDeathTest, AllocationsRacingFinalizeStillSucceed)
+{
+    if (Allocater::UsesSystemHeaps()) {
+        GTEST_SKIP() << "areas are system allocations in this build";
+    }
+    EXPECT_EXIT(
+        {
+            static pthread_t threads[4];
+            for (pthread_t& thread : threads) {
+                pthread_create(&thread, nullptr, AllocateUntilStopped, nullptr);
+            }
+            while (s_racing.load() < 4) {
+                sched_yield();
+            }
+            Allocater::Finalize();
+            s_stopRacing = true;
+            for (pthread_t thread : threads) {
+                pthread_join(thread, nullptr);
+            }
+            std::_Exit(0);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 TEST(AllocaterDeathTest, ImpossibleNewFailsItsCheck)

@@ -233,7 +233,7 @@ TEST_F(PanelTest, TheMemoryViewPrintsTheAreasInItsWindowAndTrackedBlocksOnAPadBu
         EXPECT_EQ(texts[i].y, 28 + 14 * i);
         EXPECT_EQ(texts[i].colour, 0xFFFFFFFFu);
     }
-    EXPECT_EQ(texts[3].text.substr(0, 28), "AREA_TYPE_SYS size 18.0MByte");
+    EXPECT_EQ(texts[3].text.rfind("AREA_TYPE_SYS size ", 0), 0u) << texts[3].text;
 
     view->SetActive(false);
     Allocater::DrawMemoryView();

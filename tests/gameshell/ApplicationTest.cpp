@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -300,18 +301,51 @@ TEST_F(ApplicationTest, EscapeLeavesTheGameThenEndsTheProgramFromTheTitle)
     EXPECT_TRUE(Logged(") システム解放終了\n"));
 }
 
-TEST_F(ApplicationTest, ASecondInstanceStopsBeforeAnythingStarts)
+std::string s_boxText;
+int RecordBox(const char* text, const char* caption, UINT type)
 {
+    (void)caption;
+    (void)type;
+    s_boxText = text;
+    return IDOK;
+}
+
+TEST_F(ApplicationTest, ASecondInstanceStopsBeforeAnythingStartsAndLeavesTheLogAlone)
+{
+    const std::string running = "the running copy's lines\n";
+    std::filesystem::create_directories(UserFolder());
+    ASSERT_TRUE(lvtest::WriteFile(UserFolder() + "/LumiVex.log", running));
     HANDLE first = CreateMutexA(nullptr, TRUE, "LumiVex");
     ASSERT_NE(first, nullptr);
     ASSERT_EQ(GetLastError(), 0u);
+    s_boxText.clear();
+    OS_SetMessageBoxHook(RecordBox);
     {
         Orb::Application application(ProductName);
         EXPECT_FALSE(application.Initialize(GetModuleHandleA(nullptr), "", SW_SHOW));
     }
-    EXPECT_TRUE(Logged(") 複数起動はできません\n")) << Log();
-    EXPECT_FALSE(Logged("システム初期化開始"));
+    OS_SetMessageBoxHook(nullptr);
+    EXPECT_EQ(s_boxText, "複数起動はできません");
+    EXPECT_EQ(Log(), running) << "the running copy's log is not replaced";
     CloseHandle(first);
+}
+
+TEST(FittingResolution, TheLargestWindowThatFitsTheDesktop)
+{
+    const struct {
+        int width;
+        int height;
+        u32 resolution;
+    } cases[] = {
+        {1280, 720, 1},  // 1024 x 768 would be cut off
+        {1920, 1080, 3}, // 1280 x 960
+        {2560, 1600, 4}, // 1600 x 1200
+        {799, 599, 0},   // nothing larger than 640 x 480 fits
+        {320, 200, 0},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(App_FittingResolution(c.width, c.height), c.resolution) << c.width << " x " << c.height;
+    }
 }
 
 class NamedMutexTest : public lvtest::UserFolderTest {};

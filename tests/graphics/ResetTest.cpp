@@ -22,7 +22,7 @@ class ResetTest : public GraphicsTest {
 protected:
     void TearDown() override
     {
-        D3D9_TestLoseDevice(0);
+        D3D9_TestClearHooks();
         GraphicsTest::TearDown();
     }
 

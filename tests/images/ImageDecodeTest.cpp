@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -264,6 +265,50 @@ TEST(ImageDecodeTest, PngBmpTgaAndJpegDecodeToTheirPixels)
     EXPECT_FALSE(Decode(Bytes(cases[3].file.begin(), cases[3].file.begin() + cases[3].file.size() / 3), &image));
     EXPECT_FALSE(Decode(Bytes{'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0, 0, 0}, &image));
     EXPECT_FALSE(Decode(Bytes{}, &image));
+}
+
+TEST(ImageDecodeTest, BmpAndTgaFilesCutShortAreRefusedNotZeroFilled)
+{
+    const Texels texels(6 * 5, Argb(0xFF, 0x12, 0x34, 0x56));
+    struct Case {
+        const char* label;
+        Bytes file;
+    };
+    const Case cases[] = {
+        {"BMP", MakeBmp(6, 5, texels)},
+        {"run-length TGA", MakeTga(6, 5, texels, true)},
+        {"plain TGA", MakeTga(6, 5, texels, false)},
+    };
+    for (const Case& c : cases) {
+        Image image;
+        EXPECT_TRUE(Decode(c.file, &image)) << c.label;
+        const Bytes shorter(c.file.begin(), c.file.end() - 1);
+        std::string error;
+        EXPECT_FALSE(d3dx::DecodeImage(shorter.data(), shorter.size(), &image, &error)) << c.label;
+        EXPECT_EQ(error, "pixel data cut short") << c.label;
+        d3dx::ImageInfo info;
+        EXPECT_FALSE(d3dx::ReadImageInfo(shorter.data(), shorter.size(), &info, &error)) << c.label;
+    }
+}
+
+TEST(ImageDecodeTest, PicturesBeyondTheLimitsAreRefusedFromTheirHeader)
+{
+    const Bytes png = MakePng(9, 4, Texels(9 * 4, 0xFF00FF00));
+    Image image;
+    std::string error;
+    EXPECT_TRUE(d3dx::DecodeImage(png.data(), png.size(), &image, &error, 9, 4));
+    EXPECT_FALSE(d3dx::DecodeImage(png.data(), png.size(), &image, &error, 8, 4));
+    EXPECT_EQ(error, "image of 9 x 4 larger than 8 x 4");
+    EXPECT_FALSE(d3dx::DecodeImage(png.data(), png.size(), &image, &error, 9, 3));
+
+    // A header claiming the largest size with no pixel data behind it is
+    // refused at once, not decoded.
+    Bytes huge(png.begin(), png.begin() + 33);
+    const uint8_t side[4] = {0x00, 0x00, 0x40, 0x00}; // 16384, big-endian
+    std::copy(side, side + 4, huge.begin() + 16);
+    std::copy(side, side + 4, huge.begin() + 20);
+    EXPECT_FALSE(d3dx::DecodeImage(huge.data(), huge.size(), &image, &error, 4096, 4096));
+    EXPECT_EQ(error, "image of 16384 x 16384 larger than 4096 x 4096");
 }
 
 } // namespace

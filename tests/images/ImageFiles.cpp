@@ -54,9 +54,10 @@ Bytes MakeBmp(int width, int height, const Argbs& texels)
     return file;
 }
 
-Bytes MakeTga(int width, int height, const Argbs& texels)
+Bytes MakeTga(int width, int height, const Argbs& texels, bool runLength)
 {
     Bytes file;
+    stbi_write_tga_with_rle = runLength ? 1 : 0;
     stbi_write_tga_to_func(Append, &file, width, height, 4, Channels(texels, 4).data());
     return file;
 }

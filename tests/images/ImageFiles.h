@@ -19,7 +19,7 @@ constexpr uint32_t Argb(uint32_t a, uint32_t r, uint32_t g, uint32_t b)
 Bytes MakePng(int width, int height, const Argbs& texels);
 // Without alpha.
 Bytes MakeBmp(int width, int height, const Argbs& texels);
-Bytes MakeTga(int width, int height, const Argbs& texels);
+Bytes MakeTga(int width, int height, const Argbs& texels, bool runLength = true);
 // Without alpha, at quality 100.
 Bytes MakeJpeg(int width, int height, const Argbs& texels);
 

@@ -1,5 +1,8 @@
 #include "InputFixture.h"
 
+#include "port/dinput.h"
+#include "port/xinput.h"
+
 #include <algorithm>
 #include <string>
 
@@ -33,6 +36,10 @@ void InputTest::SetUp()
     mRumbles.clear();
     mMessages.clear();
     mForward = nullptr;
+    // Each test meets the input layer as a new process would: started at
+    // its first use, XInput enabled.
+    DINPUT_TestRestart();
+    XInputEnable(TRUE);
     // Virtual controllers need SDL's joystick subsystem.
     ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER), 0) << SDL_GetError();
     WNDCLASSEXA windowClass{};
@@ -50,8 +57,9 @@ void InputTest::SetUp()
 
 void InputTest::TearDown()
 {
-    for (SDL_Joystick* joystick : mAttached) {
-        Detach(joystick);
+    // Detach takes each one off the list.
+    while (!mAttached.empty()) {
+        Detach(mAttached.back());
     }
     if (mWindow) {
         DestroyWindow(mWindow);

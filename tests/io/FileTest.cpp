@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <memory>
 #include <string>
@@ -34,20 +35,26 @@ TEST_F(FileHelperTest, WrittenFilesReadBackWholeAndEndInAZeroByte)
     EXPECT_EQ(lvtest::ReadFile(path), bytes);
     EXPECT_EQ(File::GetSize(Orb::Path(path)), bytes.size());
 
-    std::unique_ptr<char, SysFree> block(static_cast<char*>(File::Read(nullptr, path.c_str())));
+    std::unique_ptr<char, SysFree> block(static_cast<char*>(File::Read(nullptr, 0, path.c_str())));
     ASSERT_TRUE(block);
     EXPECT_EQ(std::string(block.get(), bytes.size()), bytes);
     EXPECT_EQ(block.get()[bytes.size()], '\0');
 
-    // A given buffer receives the file and nothing beyond it.
+    // A given buffer receives the file and nothing beyond it; a file larger
+    // than the buffer (one that grew since it was measured) is refused
+    // without writing past the block.
     std::unique_ptr<char[]> exact(new char[bytes.size()]);
-    EXPECT_EQ(File::Read(exact.get(), path.c_str()), exact.get());
+    EXPECT_EQ(File::Read(exact.get(), static_cast<u32>(bytes.size()), path.c_str()), exact.get());
     EXPECT_EQ(std::string(exact.get(), bytes.size()), bytes);
+    std::unique_ptr<char[]> small(new char[8]);
+    std::memcpy(small.get(), "unused!", 8);
+    EXPECT_EQ(File::Read(small.get(), 8, path.c_str()), nullptr);
+    EXPECT_EQ(std::string(small.get(), 8), std::string("unused!", 8));
 
     // Writing again replaces the file; an empty file reads as one zero byte.
     ASSERT_TRUE(File::Write(path.c_str(), "", 0));
     EXPECT_EQ(File::GetSize(Orb::Path(path)), 0u);
-    block.reset(static_cast<char*>(File::Read(nullptr, path.c_str())));
+    block.reset(static_cast<char*>(File::Read(nullptr, 0, path.c_str())));
     ASSERT_TRUE(block);
     EXPECT_EQ(block.get()[0], '\0');
 }
@@ -55,10 +62,10 @@ TEST_F(FileHelperTest, WrittenFilesReadBackWholeAndEndInAZeroByte)
 TEST_F(FileHelperTest, FailuresShowAsFalseZeroOrNull)
 {
     const std::string missing = mRoot + "/missing.bin";
-    EXPECT_EQ(File::Read(nullptr, missing.c_str()), nullptr);
+    EXPECT_EQ(File::Read(nullptr, 0, missing.c_str()), nullptr);
     char buffer[4] = {'k', 'e', 'e', 'p'};
-    EXPECT_EQ(File::Read(buffer, missing.c_str()), nullptr);
-    EXPECT_EQ(File::ReadHandle(nullptr, INVALID_HANDLE_VALUE), nullptr);
+    EXPECT_EQ(File::Read(buffer, sizeof(buffer), missing.c_str()), nullptr);
+    EXPECT_EQ(File::ReadHandle(nullptr, 0, INVALID_HANDLE_VALUE), nullptr);
     EXPECT_EQ(File::GetSize(Orb::Path(missing)), 0u);
     FILETIME written{};
     EXPECT_FALSE(File::GetTime(missing.c_str(), nullptr, nullptr, &written));
@@ -67,7 +74,7 @@ TEST_F(FileHelperTest, FailuresShowAsFalseZeroOrNull)
     // A device that takes no bytes: the file opens, the write fails.
     EXPECT_FALSE(File::Write("/dev/full", "abc", 3));
     // A folder is not a file.
-    EXPECT_EQ(File::Read(nullptr, mRoot.c_str()), nullptr);
+    EXPECT_EQ(File::Read(nullptr, 0, mRoot.c_str()), nullptr);
 }
 
 TEST_F(FileHelperTest, ReadRefusesARangeAnotherHandleHasLocked)
@@ -76,9 +83,9 @@ TEST_F(FileHelperTest, ReadRefusesARangeAnotherHandleHasLocked)
     ASSERT_TRUE(lvtest::WriteFile(path, "0123"));
     HANDLE writer = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_TRUE(LockFile(writer, 0, 0, 4, 0));
-    EXPECT_EQ(File::Read(nullptr, path.c_str()), nullptr);
+    EXPECT_EQ(File::Read(nullptr, 0, path.c_str()), nullptr);
     UnlockFile(writer, 0, 0, 4, 0);
-    std::unique_ptr<char, SysFree> block(static_cast<char*>(File::Read(nullptr, path.c_str())));
+    std::unique_ptr<char, SysFree> block(static_cast<char*>(File::Read(nullptr, 0, path.c_str())));
     EXPECT_STREQ(block.get(), "0123");
     CloseHandle(writer);
 }

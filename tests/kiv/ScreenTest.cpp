@@ -60,6 +60,30 @@ protected:
     }
 };
 
+TEST(KivFontLayout, LongTextsBreakToFitTheirWidth)
+{
+    const struct {
+        const char* text;
+        f32 width;
+        const char* fitted;
+    } cases[] = {
+        {"short text", 200.0f, "short text"},
+        // "The online ranking is not" is 248 wide: "t" moves 8.
+        {"The online ranking is not available.", 272.0f, "The online ranking is not\navailable."},
+        {"a b|c d", 35.0f, "a b|c d"},
+        {"aaa bbb ccc", 75.0f, "aaa bbb\nccc"},
+        // A word longer than the width breaks inside; Japanese has no blanks.
+        {"abcdefgh", 40.0f, "abcd\nefgh"},
+        {"\x82\xA0\x82\xA2\x82\xA4\x82\xA6", 40.0f, "\x82\xA0\x82\xA2\n\x82\xA4\x82\xA6"},
+    };
+    for (const auto& c : cases) {
+        const std::string fitted = Font_Fit(c.text, c.width);
+        EXPECT_EQ(fitted, c.fitted) << c.text;
+        EXPECT_LE(Font_Width(fitted.c_str()), c.width) << c.text;
+    }
+    EXPECT_EQ(Font_Width("tAm|OO"), 31.0f) << "the widest line, with the spacing of some letters";
+}
+
 TEST_F(KivFontTest, TheTableKnowsItsRowsAndLeadBytes)
 {
     EXPECT_EQ(CellOf('a'), 0);

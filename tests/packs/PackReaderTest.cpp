@@ -164,7 +164,7 @@ TEST_F(PackTest, PlainAndScrambledMembersAreRegisteredByteForByte)
     }
 }
 
-TEST_F(PackTest, ASecondPackOfTheSameNameLeavesTheFirstPacksMembersRegistered)
+TEST_F(PackTest, ASecondPackOfTheSameNameIsRefusedAndLeavesNothingBehind)
 {
     const std::string first = Make("a/0000.orp", MakePack({{"x.stx", "x from a"}}));
     const std::string second = Make("b/0000.orp", MakePack({{"x.stx", "x from b"}, {"y.stx", "y from b"}}));
@@ -173,13 +173,39 @@ TEST_F(PackTest, ASecondPackOfTheSameNameLeavesTheFirstPacksMembersRegistered)
     EXPECT_TRUE(Logged("すでに同名のリソースが登録されています [0000.orp]"));
     EXPECT_EQ(MembersOf("0000.orp"), Members{"x.stx"});
     EXPECT_EQ(Bytes(Path("x.stx")), "x from a");
-    EXPECT_EQ(Bytes(Path("y.stx")), "y from b");
+    EXPECT_FALSE(FileManager::IsExist(Path("y.stx"))) << "the refused pack's own member is given back";
 
-    // The first pack's release gives back its own reference only.
+    // Releasing the refused pack's file leaves the first pack alone.
+    FileManager::Release(Path(second));
+    EXPECT_EQ(MembersOf("0000.orp"), Members{"x.stx"});
+    EXPECT_EQ(Bytes(Path("x.stx")), "x from a");
+
     FileManager::Release(Path(first));
     EXPECT_FALSE(ResourceManager::IsExist("0000.orp", TYPE_PACK));
-    EXPECT_EQ(Bytes(Path("x.stx")), "x from a");
-    EXPECT_TRUE(FileManager::IsExist(Path("y.stx")));
+    EXPECT_FALSE(FileManager::IsExist(Path("x.stx"))) << "no reference of the refused pack is left";
+}
+
+TEST_F(PackTest, APackHoldingAPackOfItsOwnNameGivesBackAllItRegistered)
+{
+    const std::string inner = MakePack({{"inner.stx", "inner bytes"}});
+    const std::string path = Make("outer/same.orp", MakePack({{"outer.stx", "outer bytes"}, {"same.orp", inner}}));
+    const FileHandle handle = FileManager::Load(Path(path), true);
+    ASSERT_NE(handle, FileManager::INVALID_HANDLE);
+    EXPECT_TRUE(Logged("すでに同名のリソースが登録されています [same.orp]"));
+    EXPECT_FALSE(FileManager::IsExist(Path("outer.stx")));
+    EXPECT_FALSE(FileManager::IsExist(Path("same.orp")));
+    EXPECT_FALSE(FileManager::IsExist(Path("inner.stx"))) << "the nested pack went with the member that held it";
+    EXPECT_FALSE(ResourceManager::IsExist("same.orp", TYPE_PACK));
+
+    // A pack of that name loaded afterwards is not disturbed by the refused
+    // file's release.
+    const std::string other = Make("other/same.orp", MakePack({{"kept.stx", "kept bytes"}}));
+    ASSERT_NE(FileManager::Load(Path(other), true), FileManager::INVALID_HANDLE);
+    FileManager::ReleaseHandle(handle);
+    EXPECT_EQ(MembersOf("same.orp"), Members{"kept.stx"});
+    EXPECT_EQ(Bytes(Path("kept.stx")), "kept bytes");
+    FileManager::Release(Path(other));
+    EXPECT_FALSE(FileManager::IsExist(Path("kept.stx")));
 }
 
 TEST_F(PackTest, BrokenPacksAreRefusedOrTheirBadEntriesSkippedWithAWarning)

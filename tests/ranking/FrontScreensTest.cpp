@@ -179,7 +179,8 @@ TEST_F(FrontScreensTest, HighScoreViewsAndFilters)
     Press(kLeft);
     EXPECT_EQ(Title.startStage, RANKING_VIEW_ONLINE);
     EXPECT_EQ(Text(46), "Online");
-    EXPECT_EQ(Text(51), "The online ranking is not available.");
+    // Broken to stay on the screen from x 360.
+    EXPECT_EQ(Text(51), "The online ranking is not\navailable.");
     EXPECT_EQ(Text(32), " 1st   (No Record)");
     Press(kRight);
     EXPECT_EQ(Title.startStage, RANKING_VIEW_TOTAL);

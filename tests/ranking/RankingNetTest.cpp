@@ -2,6 +2,7 @@
 #include "LoopbackServer.h"
 #include "SaveData.h"
 #include "TestSupport.h"
+#include "System.h"
 #include "Title/Title_Opening.h"
 #include "Title/Title_RankingNet.h"
 #include "Title/Title_Step.h"
@@ -373,6 +374,35 @@ TEST_F(RankingNetTest, DownloadBadReplies)
     EXPECT_TRUE(Ranking_Download(&mState, 0));
     EXPECT_EQ(mServer.Requests().size(), before);
     EXPECT_EQ(OnlineOwnRow, -1);
+}
+
+TEST_F(RankingNetTest, AnOnlineRowsReplayIsFetchedAndTheTitleLeavesToPlayIt)
+{
+    mServer.Serve("/lumivex/ranking/data/score/1a2c.rep", "replay bytes");
+    Title = {};
+    FrameCounter = 100;
+    mState.flags = TITLE_INPUT;
+    Ranking_DownloadReplay(&mState, "1a2c");
+    EXPECT_EQ(lvtest::ReadFile(UserFolder() + "/1a2c.rep"), "replay bytes") << "where the game reads replay 0x1a2c";
+    EXPECT_TRUE(Logged("リプレイダウンロード:1a2c"));
+    EXPECT_EQ(TitleReplayId, 0x1a2cu);
+    EXPECT_EQ(Title.nextStep, TITLE_STEP_MENU);
+    EXPECT_EQ(mState.flags, TITLE_LEAVING | TITLE_LEAVE_REPLAY) << "input off while the fade runs";
+    EXPECT_EQ(mState.fadeStartFrame, 100u);
+
+    // Ids that are not the game's replay numbers never reach the server or
+    // a path; a replay the server lacks changes nothing.
+    const std::size_t before = mServer.Requests().size();
+    for (const char* bad : {"", "0", "../x", "1A2C", "01a2c", "123456789", "1a2c.rep"}) {
+        mState = {};
+        Ranking_DownloadReplay(&mState, bad);
+        EXPECT_EQ(mState.flags, 0u) << bad;
+    }
+    EXPECT_EQ(mServer.Requests().size(), before);
+    EXPECT_TRUE(Logged("リプレイIDが不正です [../x]"));
+    Ranking_DownloadReplay(&mState, "beef");
+    EXPECT_EQ(mState.flags, 0u);
+    EXPECT_FALSE(lvtest::ReadFile(UserFolder() + "/beef.rep").size());
 }
 
 } // namespace

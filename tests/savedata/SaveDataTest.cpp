@@ -282,19 +282,25 @@ TEST_F(SaveDataTest, DamagedConfigurationsAreKeptAndReplacedByDefaults)
         {"truncated", record.substr(0, 100), "コンフィグファイルが短すぎます(100バイト)"},
         {"one byte short", record.substr(0, 407), "コンフィグファイルが短すぎます(407バイト)"},
     };
-    for (const Case& c : cases) {
+    // Each copy gets a name of its own: an earlier one is never replaced.
+    const char* const copies[] = {".bad", ".bad2"};
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
         SCOPED_TRACE(c.what);
         ASSERT_TRUE(lvtest::WriteFile(ConfigPath(), c.bytes));
         SaveData_Load();
         EXPECT_TRUE(Logged(c.logged)) << Log();
-        EXPECT_EQ(lvtest::ReadFile(ConfigPath() + ".bad"), c.bytes) << "the original is kept";
+        EXPECT_EQ(lvtest::ReadFile(ConfigPath() + copies[i]), c.bytes) << "the original is kept";
         EXPECT_EQ(GameConfig.version, 208u);
         EXPECT_EQ(GameConfig.flags, CONFIG_FLAG_NEW) << "defaults";
         EXPECT_EQ(lvtest::ReadFile(ConfigPath()), Bytes(&GameConfig, sizeof(GameConfig)));
     }
 
+    EXPECT_EQ(lvtest::ReadFile(ConfigPath() + copies[0]), cases[0].bytes);
+
     // An empty file has nothing to keep.
     fs::remove(ConfigPath() + ".bad");
+    fs::remove(ConfigPath() + ".bad2");
     ASSERT_TRUE(lvtest::WriteFile(ConfigPath(), ""));
     SaveData_Load();
     EXPECT_FALSE(fs::exists(ConfigPath() + ".bad"));
@@ -355,16 +361,61 @@ TEST_F(SaveDataTest, ARankingOfAnUnknownSizeIsKeptAndStartsEmpty)
 {
     const ConfigRecord config = Played(208);
     ASSERT_TRUE(lvtest::WriteFile(ConfigPath(), Bytes(&config, sizeof(config))));
-    for (const size_t size : {size_t{1000}, size_t{63733}}) {
+    const struct {
+        size_t size;
+        const char* copy;
+    } cases[] = {{1000, ".bad"}, {63733, ".bad2"}};
+    for (const auto& [size, copy] : cases) {
         SCOPED_TRACE(size);
         const std::string damaged(size, '\x33');
         ASSERT_TRUE(lvtest::WriteFile(RankingPath(), damaged));
         SaveData_Load();
         EXPECT_TRUE(Logged("(" + std::to_string(size) + "バイト)。空のランキングで作り直します")) << Log();
-        EXPECT_EQ(lvtest::ReadFile(RankingPath() + ".bad"), damaged);
+        EXPECT_EQ(lvtest::ReadFile(RankingPath() + copy), damaged);
         EXPECT_EQ(lvtest::ReadFile(RankingPath()), std::string(63732, '\0'));
         EXPECT_EQ(std::memcmp(&GameConfig, &config, sizeof(config)), 0) << "the configuration is untouched";
     }
+}
+
+// Root reads any file whatever its permissions, so files that cannot be
+// opened at all stand in for unreadable ones: a link to itself, a folder.
+TEST_F(SaveDataTest, AnUnreadableFileIsMovedAsideBeforeDefaultsAreSaved)
+{
+    const ConfigRecord config = Played(208);
+    ASSERT_TRUE(lvtest::WriteFile(ConfigPath(), Bytes(&config, sizeof(config))));
+    ASSERT_TRUE(lvtest::WriteFile(RankingPath() + ".bad", "an earlier copy"));
+    fs::create_symlink("ranking.dat", RankingPath());
+
+    SaveData_Load();
+    EXPECT_TRUE(Logged("読めないファイルを別名で残しました [" + RankingPath() + "] → [" + RankingPath() + ".bad2]"))
+        << Log();
+    EXPECT_TRUE(fs::is_symlink(RankingPath() + ".bad2")) << "the unreadable file itself is kept";
+    EXPECT_EQ(lvtest::ReadFile(RankingPath() + ".bad"), "an earlier copy");
+    EXPECT_EQ(lvtest::ReadFile(RankingPath()), std::string(63732, '\0')) << "an empty ranking takes its place";
+    EXPECT_EQ(std::memcmp(&GameConfig, &config, sizeof(config)), 0);
+}
+
+TEST_F(SaveDataTest, AnUnreadableFileThatCannotBeMovedIsNeverSavedOver)
+{
+    fs::create_directories(ConfigPath());
+    ASSERT_TRUE(lvtest::WriteFile(ConfigPath() + "/inside", "kept"));
+
+    SaveData_Load();
+    EXPECT_TRUE(Logged("読めないファイルをそのまま残し、今回は保存しません [" + ConfigPath() + "]")) << Log();
+    EXPECT_EQ(GameConfig.flags, CONFIG_FLAG_NEW) << "the session runs on defaults";
+    EXPECT_EQ(lvtest::ReadFile(RankingPath()).size(), 63732u) << "the other file is saved";
+
+    GameConfig.gamesPlayed = 5;
+    EXPECT_FALSE(SaveData_Save(&GameConfig, true));
+    EXPECT_FALSE(Logged("LockedFile_Write:")) << "no write was tried: " << Log();
+    EXPECT_EQ(lvtest::ReadFile(ConfigPath() + "/inside"), "kept");
+    EXPECT_FALSE(fs::exists(ConfigPath() + ".tmp"));
+
+    // The next start that finds the way clear saves again.
+    fs::remove_all(ConfigPath());
+    SaveData_Load();
+    EXPECT_TRUE(SaveData_Save(&GameConfig, true));
+    EXPECT_EQ(lvtest::ReadFile(ConfigPath()).size(), 408u);
 }
 
 TEST_F(SaveDataTest, AFailedWriteLeavesTheOldFile)

@@ -42,6 +42,7 @@ void GraphicsTest::SetUp()
 
 void GraphicsTest::TearDown()
 {
+    D3D9_TestClearHooks();
     OXDX_Release();
     delete Orb::System::mpInstance;
     if (mWindow) {

@@ -1,5 +1,7 @@
 #include "TestSupport.h"
 
+#include "Debug/OrbLogger.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -9,6 +11,46 @@
 #include <sys/wait.h>
 
 extern char** environ;
+
+extern char** environ;
+
+namespace {
+
+// Every test leaves the environment as it found it: a variable one test
+// sets (an audio driver that does not exist, a host, a temporary folder)
+// would otherwise change every test after it in the same program.
+class EnvironmentKeeper : public ::testing::EmptyTestEventListener {
+public:
+    void OnTestStart(const ::testing::TestInfo&) override { mSaved = Entries(); }
+    void OnTestEnd(const ::testing::TestInfo&) override
+    {
+        for (const std::string& entry : Entries()) {
+            unsetenv(entry.substr(0, entry.find('=')).c_str());
+        }
+        for (const std::string& entry : mSaved) {
+            const std::size_t equals = entry.find('=');
+            setenv(entry.substr(0, equals).c_str(), entry.substr(equals + 1).c_str(), 1);
+        }
+    }
+
+private:
+    static std::vector<std::string> Entries()
+    {
+        std::vector<std::string> entries;
+        for (char** entry = environ; *entry; ++entry) {
+            entries.emplace_back(*entry);
+        }
+        return entries;
+    }
+    std::vector<std::string> mSaved;
+};
+
+[[maybe_unused]] const bool s_environmentKept = [] {
+    ::testing::UnitTest::GetInstance()->listeners().Append(new EnvironmentKeeper);
+    return true;
+}();
+
+} // namespace
 
 namespace lvtest {
 
@@ -100,6 +142,9 @@ void UserFolderTest::SetUp()
 
 void UserFolderTest::TearDown()
 {
+    // The log lives in the folder going away: the next test starts with the
+    // log off, as a fresh process does.
+    Orb::Logger::Disable();
     RemoveTree(mDataHome);
 }
 

@@ -5,6 +5,7 @@
 #include "OrbSystem.h"
 #include "SaveData.h"
 #include "System.h"
+#include "Title/Title_Step.h"
 
 #include <cstring>
 

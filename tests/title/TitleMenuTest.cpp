@@ -5,6 +5,8 @@
 #include "SaveData.h"
 #include "System.h"
 #include "Title/Title_Menu.h"
+#include "Title/Title_MenuItem.h"
+#include "Title/Title_Step.h"
 #include "TitleFixture.h"
 
 #include <cstring>
@@ -22,6 +24,22 @@ protected:
         }
     }
 };
+
+TEST_F(TitleMenuTest, AfterTheAttractLoopsRankingsTheMenuMakesItsOwnFrame)
+{
+    Enter();
+    // The rankings reached from the demonstration stand without the band
+    // (181), the help bar (27) and the help line (28) of the menu.
+    for (const int item : {27, 28, 181}) {
+        MenuItemTable[item].flags = 0;
+    }
+    Title.step = TITLE_STEP_RANKING;
+    TMENU_Initialize(&Title);
+    for (const int item : {27, 28, 181}) {
+        EXPECT_TRUE(MenuItemTable[item].flags & MENUITEM_ACTIVE) << item;
+    }
+    EXPECT_FALSE(Text(28).empty()) << "the help line shows";
+}
 
 TEST_F(TitleMenuTest, TheCursorWrapsAndUpWinsOverDown)
 {

@@ -144,3 +144,94 @@ void Font_Draw(const char* text, f32 x, f32 y, f32 scale, s32 blendMode, u32 col
 {
     Font_DrawEx(text, x, y, scale, blendMode, color, 65535.0f);
 }
+
+namespace {
+
+// How far the pen moves over the character at `p`, and its bytes.
+f32 AdvanceOf(const u8* p, int* bytes)
+{
+    if (Font_LeadByte[*p] && p[1]) {
+        *bytes = 2;
+        return 16.0f;
+    }
+    *bytes = 1;
+    if (*p == ' ') {
+        return 10.0f;
+    }
+    if (FindGlyph(*p) < 0) {
+        return 16.0f;
+    }
+    switch (*p) {
+    case 'O':
+        return 12.0f;
+    case 'm':
+        return 13.0f;
+    case 't':
+        return 8.0f;
+    default:
+        return 10.0f;
+    }
+}
+
+bool IsBreak(u8 c)
+{
+    return c == '\n' || c == '|';
+}
+
+} // namespace
+
+f32 Font_Width(const char* text)
+{
+    f32 widest = 0.0f;
+    f32 line = 0.0f;
+    for (const auto* p = reinterpret_cast<const u8*>(text); *p;) {
+        if (IsBreak(*p)) {
+            line = 0.0f;
+            ++p;
+            continue;
+        }
+        int bytes = 1;
+        line += AdvanceOf(p, &bytes);
+        widest = std::max(widest, line);
+        p += bytes;
+    }
+    return widest;
+}
+
+std::string Font_Fit(const char* text, f32 width)
+{
+    std::string out;
+    std::string line;
+    f32 lineWidth = 0.0f;
+    std::size_t lastBlank = std::string::npos;
+    for (const auto* p = reinterpret_cast<const u8*>(text); *p;) {
+        if (IsBreak(*p)) {
+            out += line;
+            out += static_cast<char>(*p++);
+            line.clear();
+            lineWidth = 0.0f;
+            lastBlank = std::string::npos;
+            continue;
+        }
+        int bytes = 1;
+        const f32 advance = AdvanceOf(p, &bytes);
+        if (*p != ' ' && !line.empty() && lineWidth + advance > width) {
+            if (lastBlank != std::string::npos) {
+                out += line.substr(0, lastBlank) + "\n";
+                line.erase(0, lastBlank + 1);
+            } else {
+                out += line + "\n";
+                line.clear();
+            }
+            lineWidth = Font_Width(line.c_str());
+            lastBlank = std::string::npos;
+        }
+        if (*p == ' ') {
+            lastBlank = line.size();
+        }
+        line.append(reinterpret_cast<const char*>(p), static_cast<std::size_t>(bytes));
+        lineWidth += advance;
+        p += bytes;
+    }
+    return out + line;
+}

@@ -7,6 +7,8 @@
 #include "Core/OrbTypes.h"
 #include "KIV/KIV_2DObject.h"
 
+#include <string>
+
 constexpr int FONT_IMAGE_COUNT = 4;
 constexpr int FONT_GLYPH_COUNT = 1024;
 
@@ -29,3 +31,10 @@ void Font_Release();
 // are drawn as "-".
 void Font_DrawEx(const char* text, f32 x, f32 y, f32 scale, s32 blendMode, u32 color, f32 shown);
 void Font_Draw(const char* text, f32 x, f32 y, f32 scale, s32 blendMode, u32 color);
+// Width at scale 1 of the widest line of the text, as Font_DrawEx moves the
+// pen over it.
+f32 Font_Width(const char* text);
+// The text with line feeds added so that no line is wider than `width` at
+// scale 1: at the last blank that fits, or between two characters of a line
+// without blanks (Japanese). Line breaks already there stay.
+std::string Font_Fit(const char* text, f32 width);

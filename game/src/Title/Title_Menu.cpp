@@ -208,8 +208,13 @@ void TMENU_Initialize(TitleState* state)
     }
 
     const s32 from = state->step;
-    const bool frameKept = from == TITLE_STEP_SCENE || from == TITLE_STEP_REPLAY || from == TITLE_STEP_RANKING ||
-                           from == TITLE_STEP_STATS || from == TITLE_STEP_OPTION;
+    // The steps the menu opens leave its frame standing; the rankings of the
+    // attract loop come from the demonstration and have none to leave.
+    const bool frameStanding = (MenuItemTable[kItemTopBand].flags & MENUITEM_ACTIVE) &&
+                               (MenuItemTable[kItemHelpBar].flags & MENUITEM_ACTIVE);
+    const bool frameKept = frameStanding && (from == TITLE_STEP_SCENE || from == TITLE_STEP_REPLAY ||
+                                             from == TITLE_STEP_RANKING || from == TITLE_STEP_STATS ||
+                                             from == TITLE_STEP_OPTION);
     if (!frameKept) {
         MenuItem_Create(kItemTopBand, 1280, 32);
         MenuItem_SetAnchor(kItemTopBand, 2);

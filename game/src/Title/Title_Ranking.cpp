@@ -2,6 +2,7 @@
 
 #include "Debug/OrbLogger.h"
 #include "GlobalText.h"
+#include "KIV/KIV_Font.h"
 #include "KIV/KIV_Math.h"
 #include "KIV/KIV_Screen.h"
 #include "KIV/KIV_Vector.h"
@@ -12,6 +13,7 @@
 #include "Title/Title_RankingNet.h"
 #include "port/file.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -37,6 +39,11 @@ constexpr int kItemPrevPage = 48;
 constexpr int kItemNextPage = 49;
 constexpr int kItemPicture = 50;
 constexpr int kItemDetail = 51;
+// Texts end short of the right edge of the 640-wide screen.
+constexpr f32 kScreenRight = 632.0f;
+constexpr f32 kDetailX = 360.0f;
+// Where the menu puts its help line.
+constexpr f32 kHelpX = 32.0f;
 constexpr int kItemHeading = 182;
 constexpr int kItemMessage = 187;
 constexpr int kSceneItemName = 22;
@@ -177,9 +184,12 @@ bool FilterLocked(s32 filter)
 
 void ShowRegistration(bool sent)
 {
-    MenuItem_Create(kItemMessage, 240, 455);
-    MenuItem_SetText(kItemMessage, 1.0f, GetGText(sent ? 86 : 87, 0));
-    MenuItem_MoveTo(kItemMessage, 240, 480, 90, 30, -5);
+    // The line stays on the screen: moved left as far as its length needs.
+    const std::string message = Font_Fit(GetGText(sent ? 86 : 87, 0), kScreenRight - 16.0f);
+    const int x = std::clamp(static_cast<int>(kScreenRight - Font_Width(message.c_str())), 16, 240);
+    MenuItem_Create(kItemMessage, x, 455);
+    MenuItem_SetText(kItemMessage, 1.0f, message.c_str());
+    MenuItem_MoveTo(kItemMessage, x, 480, 90, 30, -5);
     MenuItem_FadeColorTo(kItemMessage, sent ? KIV_MakeARGB(0, 255, 128, 255) : KIV_MakeARGB(255, 0, 0, 255), 60, false);
     MenuItem_CloseAfter(kItemMessage, -1);
 }
@@ -292,7 +302,8 @@ void RankingView_DrawOnline(TitleState* state, bool detailOnly)
     }
     if (Ranking_Url(RANKING_URL_DOCUMENT).empty()) {
         // No ranking host is set: nothing was asked of any server.
-        MenuItem_SetText(kItemDetail, -1.0f, "The online ranking is not available.");
+        MenuItem_SetText(kItemDetail, -1.0f,
+                         Font_Fit("The online ranking is not available.", kScreenRight - kDetailX).c_str());
         return;
     }
     if (state->cursor >= 0 && state->cursor < kRows && Present(OnlineRankingTable.groups[0][state->cursor])) {
@@ -405,13 +416,13 @@ void RANKING_Initialize(TitleState* state)
     MenuItem_Scale(kItemNextPage, 1.0f, 2.0f, 1.0f, 2.0f, 0, 1, 0);
     MenuItem_Create(kItemPicture, 460, 181);
     MenuItem_SetImage(kItemPicture, TitleImages[kImagePicture], 0, 0, 224, 256);
-    MenuItem_Create(kItemDetail, 360, 72);
+    MenuItem_Create(kItemDetail, static_cast<int>(kDetailX), 72);
     MenuItem_Create(kItemHeading, -32, 16);
     MenuItem_SetImage(kItemHeading, TitleImages[kImageFrame], 0, 96, 256, 48);
     MenuItem_SetSize(kItemHeading, 170, 32);
     MenuItem_SetAnchor(kItemHeading, 0);
     MenuItem_Move(kItemHeading, -32, 16, 32, 16, 0, 30, -2);
-    MenuItem_SetText(kItemHelp, 0.6f, GetGText(21, 0));
+    MenuItem_SetText(kItemHelp, 0.6f, Font_Fit(GetGText(21, 0), kScreenRight - kHelpX).c_str());
 
     RankingView_Draw(state, false);
     RankingView_EnterTotal(state);
@@ -502,7 +513,7 @@ void RANKING_Update(TitleState* state)
         }
     }
     if (moved) {
-        MenuItem_SetText(kItemHelp, 0.6f, GetGText(21, state->cursor));
+        MenuItem_SetText(kItemHelp, 0.6f, Font_Fit(GetGText(21, state->cursor), kScreenRight - kHelpX).c_str());
         Title_PlaySe(TITLE_SE_SELECT);
         RankingView_Draw(state, true);
         Highlight(state);

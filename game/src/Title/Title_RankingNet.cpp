@@ -5,7 +5,10 @@
 #include "IO/OrbFile.h"
 #include "IO/OrbHttpRequest.h"
 #include "IO/OrbJsonUtil.h"
+#include "KIV/KIV_ScreenFade.h"
 #include "Main/Main_Score.h"
+#include "SoundDS/OrbDSoundStream.h"
+#include "System.h"
 #include "Utility/OrbMD5.h"
 #include "port/file.h"
 #include "port/os.h"
@@ -386,4 +389,39 @@ bool Ranking_Download(TitleState* state, s32 mode)
         OnlineRowFighter[k] = FighterOf(Text(element, "Fighter"));
     }
     return true;
+}
+
+void Ranking_DownloadReplay(TitleState* state, const char* id)
+{
+    // The id names the file and the replay the game opens: only the replay
+    // number as the game writes it ("%x", not 0) is taken, so no text from
+    // the server reaches a path.
+    const std::string text = id ? id : "";
+    char* end = nullptr;
+    const unsigned long parsed = std::strtoul(text.c_str(), &end, 16);
+    const bool canonical = !text.empty() && text.size() <= 8 && *end == '\0' && parsed != 0 &&
+                           FormatString("%lx", parsed) == text;
+    if (!canonical) {
+        Orb::Logger::Warning("Ranking_DownloadReplay: リプレイIDが不正です [%s]", text.c_str());
+        return;
+    }
+    const std::string url = Ranking_Url(RANKING_URL_SCORE);
+    if (url.empty()) {
+        return;
+    }
+    Orb::IO::HttpRequest http(App_GetName());
+    u8* data = nullptr;
+    u32 size = 0;
+    const bool downloaded = http.Download((url + text + ".rep").c_str(), &data, &size, false);
+    delete[] data;
+    if (!downloaded) {
+        return;
+    }
+    Orb::Logger::Log("リプレイダウンロード:%s", text.c_str());
+    TitleReplayId = static_cast<u32>(parsed);
+    Title_RequestStep(TITLE_STEP_MENU);
+    state->flags = (state->flags & ~TITLE_INPUT) | TITLE_LEAVING | TITLE_LEAVE_REPLAY;
+    state->fadeStartFrame = FrameCounter;
+    ScreenFade_Start(0, 255, 255, 255, 0.0f, 255.0f, 20, 0);
+    OXSND_StopStreamAll(0, 30);
 }

@@ -46,6 +46,10 @@ bool Ranking_Upload();
 // `state->startFlags` and the last page `state->stepWords[0]`. False for a
 // bad mode or a reply that is not a ranking document.
 bool Ranking_Download(TitleState* state, s32 mode);
+// Fetches the replay of the online row with that id ("%x" of its install
+// number) into the user folder and leaves the title to play it. A bad id or
+// a failed download changes nothing.
+void Ranking_DownloadReplay(TitleState* state, const char* id);
 
 // The local clock the repost guard reads; null restores GetLocalTime.
 using RankingClockFunc = void (*)(SYSTEMTIME*);

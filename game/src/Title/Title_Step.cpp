@@ -36,6 +36,7 @@
 #include <cstring>
 
 TitleState Title;
+u32 TitleReplayId = 0;
 tagKIV2DOBJ* TitleImages[TITLE_IMAGE_COUNT];
 
 const TitleStepFunc TitleStepInitTable[TITLE_STEP_COUNT] = {
@@ -132,6 +133,12 @@ void Leave()
         const u32 flags = Title.startFlags | (GameConfig.cutsceneType == 1 ? GAMEMODE_REMASTER : 0);
         Title_Release();
         Main_Initialize(flags, static_cast<u32>(Title.startStage), GameConfig.fighterType, Title.startIndex);
+        ProcessMode = PROCESS_GAME;
+    } else if (Title.flags & TITLE_LEAVE_REPLAY) {
+        // A downloaded replay plays as the game's own replays do: its number
+        // names the file in the user folder.
+        Title_Release();
+        Main_Initialize(GAMEMODE_REPLAY, TitleReplayId, 0, -1);
         ProcessMode = PROCESS_GAME;
     } else if (Title.flags & TITLE_LEAVE_DEMO) {
         Title_Release();

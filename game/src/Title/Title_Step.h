@@ -52,6 +52,8 @@ constexpr u32 TITLE_NOTICE_BONUS_FIGHTER = 0x1000;
 constexpr u32 TITLE_NOTICE_BOSSRUSH = 0x2000;
 constexpr u32 TITLE_NOTICE_EXTRAS = 0x4000;
 constexpr u32 TITLE_NOTICE_HISCORE = 0x8000;
+// Leave to play the downloaded replay TitleReplayId.
+constexpr u32 TITLE_LEAVE_REPLAY = 0x10000;
 
 struct TitleState {
     u32 flags;
@@ -84,6 +86,8 @@ constexpr size_t TITLE_STATE_CLEARED = offsetof(TitleState, enteredBefore);
 using TitleStepFunc = void (*)(TitleState*);
 
 extern TitleState Title;
+// The replay number a TITLE_LEAVE_REPLAY hands to the game.
+extern u32 TitleReplayId;
 // A null entry is a step whose unit is not part of this build: nothing runs.
 extern const TitleStepFunc TitleStepInitTable[TITLE_STEP_COUNT];
 extern const TitleStepFunc TitleStepUpdateTable[TITLE_STEP_COUNT];

@@ -687,3 +687,6 @@ void D3D9_SetDirect3DCreateHook(D3D9CreateHook hook);
 void D3D9_TestLoseDevice(UINT lostChecks);
 // The next `count` Reset calls fail with D3DERR_DEVICELOST.
 void D3D9_TestFailNextResets(UINT count);
+// Ends a loss and the failures the two hooks above set up, as a new process
+// starts: for the tear-down of a test.
+void D3D9_TestClearHooks();

@@ -364,3 +364,7 @@ HRESULT DirectInput8Create(HINSTANCE instance, DWORD version, REFIID iid, LPVOID
 // Test hook: the next `count` DirectInput8Create calls fail with
 // DIERR_NOTINITIALIZED.
 void DINPUT_TestFailCreate(UINT count);
+// Test hook: the input layer starts afresh at its next use, as in a new
+// process: controllers attached by then count as present at its start, and
+// controller events until then are no device change.
+void DINPUT_TestRestart();

@@ -93,12 +93,14 @@ void* HeapAlloc(u32 size, u32 alignment, AREA_TYPE area)
     EnsureReady();
     return SystemAlloc(size, alignment);
 #else
+    EnsureReady();
+    // The flag is read under the lock Finalize holds while it clears the
+    // areas, so an allocation racing the exit never finds them gone.
+    Thread::ScopedLock lock(s_allocLock.Get());
     if (s_bFinalized.load(std::memory_order_acquire)) {
         // Past our exit handler: the block is never given back.
         return SystemAlloc(size, alignment);
     }
-    EnsureReady();
-    Thread::ScopedLock lock(s_allocLock.Get());
     Heap::Space* space = s_areas[area].space;
     return space ? Heap::Memalign(space, alignment, size) : nullptr;
 #endif
@@ -114,20 +116,65 @@ void ReportFailure(void* p, const char* expression, u64 size)
     }
 }
 
+// Set while this thread works on the tracking map. The map's own nodes and
+// strings are freed through Free, and looking them up then would re-enter
+// the map in the middle of its own change (an erase half done reads as
+// empty and clears every record); they are never tracked, so they are
+// skipped.
+thread_local bool t_trackingBusy = false;
+
+class TrackingScope {
+public:
+    TrackingScope()
+        : mLock(s_trackLock.Get())
+        , mOuter(t_trackingBusy)
+    {
+        t_trackingBusy = true;
+    }
+    ~TrackingScope() { t_trackingBusy = mOuter; }
+    TrackingScope(const TrackingScope&) = delete;
+    TrackingScope& operator=(const TrackingScope&) = delete;
+
+private:
+    Thread::ScopedLock mLock;
+    bool mOuter;
+};
+
 void EraseTracked(void* p)
 {
-    if (s_trackedCount.load(std::memory_order_acquire) == 0) {
+    if (s_trackedCount.load(std::memory_order_acquire) == 0 || t_trackingBusy) {
         return;
     }
-    Thread::ScopedLock lock(s_trackLock.Get());
+    TrackingScope scope;
     TrackingMap& map = Tracking();
     map.erase(p);
     s_trackedCount.store(map.size(), std::memory_order_release);
 }
 
+// A tracked block that moved, even through an untracked Realloc, keeps its
+// record under its new address: the leak report never reads freed memory.
+void MoveTracked(void* from, void* to, u32 size)
+{
+    if (!from || !to || s_trackedCount.load(std::memory_order_acquire) == 0) {
+        return;
+    }
+    TrackingScope scope;
+    TrackingMap& map = Tracking();
+    const auto found = map.find(from);
+    if (found == map.end()) {
+        return;
+    }
+    AllocRecord record = std::move(found->second);
+    map.erase(found);
+    record.address = to;
+    record.size = size;
+    map[to] = std::move(record);
+    s_trackedCount.store(map.size(), std::memory_order_release);
+}
+
 void Record(void* p, u32 size, AREA_TYPE area, const char* file, u32 line)
 {
-    Thread::ScopedLock lock(s_trackLock.Get());
+    TrackingScope scope;
     AllocRecord record;
     record.address = p;
     record.size = size;
@@ -225,17 +272,20 @@ void* Allocater::Realloc(void* p, u32 size, AREA_TYPE area)
     if (!p) {
         return Malloc(size, area);
     }
-    if (s_bFinalized.load(std::memory_order_acquire)) {
-        // The old block's heap is gone; its contents cannot be carried over.
-        result = SystemAlloc(size, 16);
-    } else {
+    {
         EnsureReady();
         Thread::ScopedLock lock(s_allocLock.Get());
-        Heap::Space* space = s_areas[area].space;
-        result = space ? Heap::Realloc(space, p, size) : nullptr;
+        if (s_bFinalized.load(std::memory_order_acquire)) {
+            // The old block's heap is gone; its contents cannot be carried over.
+            result = SystemAlloc(size, 16);
+        } else {
+            Heap::Space* space = s_areas[area].space;
+            result = space ? Heap::Realloc(space, p, size) : nullptr;
+        }
     }
 #endif
     ReportFailure(result, "pNew", size);
+    MoveTracked(p, result, size);
     return result;
 }
 
@@ -249,10 +299,10 @@ void Allocater::Free(void* p, AREA_TYPE area)
     (void)area;
     std::free(p);
 #else
+    Thread::ScopedLock lock(s_allocLock.Get());
     if (s_bFinalized.load(std::memory_order_acquire) || !s_bInit.load(std::memory_order_acquire)) {
         return;
     }
-    Thread::ScopedLock lock(s_allocLock.Get());
     Heap::Free(s_areas[area].space, p);
 #endif
 }
@@ -274,16 +324,13 @@ void* Allocater::ReallocTracked(void* p, u32 size, AREA_TYPE area, const char* f
     if (!moved) {
         return nullptr;
     }
-    if (p && moved != p) {
-        EraseTracked(p);
-    }
     Record(moved, size, area, file, line);
     return moved;
 }
 
 void Allocater::PushTag(const char* tag)
 {
-    Thread::ScopedLock lock(s_trackLock.Get());
+    TrackingScope scope;
     Tags().emplace_front(tag ? tag : "");
 }
 
@@ -292,7 +339,7 @@ void Allocater::ReportLeaks(const char* tag)
     if (s_trackedCount.load(std::memory_order_acquire) == 0) {
         return;
     }
-    Thread::ScopedLock lock(s_trackLock.Get());
+    TrackingScope scope;
     const stl::sys::string wanted(tag ? tag : "");
     stl::sys::vector<const AllocRecord*, AREA_TYPE_DBG> leaks;
     for (const auto& entry : Tracking()) {
@@ -355,7 +402,7 @@ void Allocater::DrawMemoryView()
     if (!pad || !(pad->GetState(-1)->buttons.trig & 0x10) || s_trackedCount.load(std::memory_order_acquire) == 0) {
         return;
     }
-    Thread::ScopedLock lock(s_trackLock.Get());
+    TrackingScope scope;
     for (const auto& entry : Tracking()) {
         const AllocRecord& record = entry.second;
         // The whole address, in decimal.
@@ -401,16 +448,21 @@ stl::sys::string MemoryArea::GetUsageText() const
 {
     std::size_t freeBytes = 0;
     std::size_t usedBytes = 0;
+    // The area grows past the capacity it was made with: its size is what it
+    // holds from the system now, the free and used bytes of which add up to it.
+    std::size_t sizeBytes = capacity;
 #if !ORB_SYSTEM_HEAPS
     if (space) {
         Thread::ScopedLock lock(s_allocLock.Get());
         const Heap::Usage usage = Heap::GetUsage(space);
         freeBytes = usage.fordblks;
         usedBytes = usage.uordblks;
+        sizeBytes = freeBytes + usedBytes;
     }
 #endif
     char text[256];
-    std::snprintf(text, sizeof(text), "%12s size %s / free %s / use %s", name, FormatByteSize(capacity).c_str(),
+    std::snprintf(text, sizeof(text), "%12s size %s / free %s / use %s", name,
+                  FormatByteSize(static_cast<u32>(sizeBytes)).c_str(),
                   FormatByteSize(static_cast<u32>(freeBytes)).c_str(), FormatByteSize(static_cast<u32>(usedBytes)).c_str());
     return stl::sys::string(text);
 }

@@ -83,9 +83,13 @@ void OXPERF_SetCounter(OXPERF_COUNTER_FUNC counter, s64 frequency)
 
 void OXPERF_Init(HWND window)
 {
+    // A new start measures afresh, from the rates a new process starts with.
     s_accumulated = 0.0;
     s_countedFrames = 0;
     s_currentRate = 0;
+    s_averageRate = 60.0f;
+    s_minimumRate = 60.0f;
+    s_maximumRate = 60.0f;
     s_lastCounter = Now();
     s_caption[0] = '\0';
     GetWindowTextA(window, s_caption, static_cast<int>(sizeof(s_caption)));

@@ -96,20 +96,21 @@ s64 SystemTimeToTime(const SYSTEMTIME* time)
     return static_cast<s64>(std::mktime(&calendar));
 }
 
-void* Read(void* buffer, const char* path)
+void* Read(void* buffer, u32 capacity, const char* path)
 {
-    return ReadHandle(buffer, OpenRead(path, FILE_SHARE_READ));
+    return ReadHandle(buffer, capacity, OpenRead(path, FILE_SHARE_READ));
 }
 
-void* ReadHandle(void* buffer, HANDLE file)
+void* ReadHandle(void* buffer, u32 capacity, HANDLE file)
 {
     if (file == INVALID_HANDLE_VALUE) {
         return nullptr;
     }
     DWORD high = 0;
     const DWORD size = GetFileSize(file, &high);
-    // Too large for one block (the allocating form also needs the zero byte).
-    if (size == INVALID_FILE_SIZE || high != 0) {
+    // Too large for one block (the allocating form also needs the zero byte),
+    // or for the block the caller made.
+    if (size == INVALID_FILE_SIZE || high != 0 || (buffer && size > capacity)) {
         CloseHandle(file);
         return nullptr;
     }

@@ -25,11 +25,12 @@ s64 SystemTimeToTime(const SYSTEMTIME* time);
 
 // Reads the whole file. With a null buffer the result is a new block of
 // size + 1 bytes from AREA_TYPE_SYS ending in a zero byte, which the caller
-// frees; a given buffer must hold the file's size and receives at most that.
+// frees; a given buffer holds `capacity` bytes, and a file larger than that
+// (one that grew since it was measured) is refused, never read past it.
 // Null when the file cannot be opened, locked or read whole.
-void* Read(void* buffer, const char* path);
+void* Read(void* buffer, u32 capacity, const char* path);
 // The same on an open handle, which it always closes.
-void* ReadHandle(void* buffer, HANDLE file);
+void* ReadHandle(void* buffer, u32 capacity, HANDLE file);
 
 // Saves render target 0 of the device as PNG, on the device's thread.
 // `fileName` is used as it is; without it the file is the first

@@ -16,9 +16,6 @@ namespace Orb::IO {
 
 namespace {
 
-// Handles come from one counter for the whole run, on both threads.
-std::atomic<u32> s_lastHandle{0};
-
 void* AllocateSystem(std::size_t size)
 {
     void* p = Memory::Allocater::Malloc(static_cast<u32>(size), Memory::AREA_TYPE_SYS);
@@ -511,11 +508,11 @@ DebugGUI::ListView* FileManager::ShowFileList(const DebugGUI::TYPES::_rect_tag& 
 FileHandle FileManager::NextHandle()
 {
     for (u32 tries = 0; tries < MAX_HANDLE; ++tries) {
-        u32 last = s_lastHandle.load();
+        u32 last = mLastHandle.load();
         u32 next = 0;
         do {
             next = last >= MAX_HANDLE ? 1 : last + 1;
-        } while (!s_lastHandle.compare_exchange_weak(last, next));
+        } while (!mLastHandle.compare_exchange_weak(last, next));
         // After the counter wraps, numbers of files still loaded are skipped
         // so that a handle always names one file.
         if (!IsHandleInUse(next)) {

@@ -131,6 +131,9 @@ private:
 
     FileLoadThread* mpLoadThread = nullptr;
     std::atomic<u32> mState{STATE_IDLE};
+    // Handles come from one counter of the manager, on both threads; a new
+    // manager numbers from 1 again.
+    std::atomic<u32> mLastHandle{0};
     stl::sys::deque<FileContents*, Memory::AREA_TYPE_SYS> mQueue;
     stl::sys::vector<FileContents*, Memory::AREA_TYPE_SYS> mFiles;
     stl::sys::vector<IFileReadCallback*, Memory::AREA_TYPE_SYS> mCallbacks;

@@ -306,7 +306,9 @@ bool HttpRequest::Upload(const char* url, const std::vector<std::string>& paths,
     u8* contents = nullptr;
     if (file != INVALID_HANDLE_VALUE && fileSize != INVALID_FILE_SIZE && sizeHigh == 0 && bodySize < 0xFFFFFFFFu) {
         contents = static_cast<u8*>(Memory::Allocater::Malloc(fileSize + 1, Memory::AREA_TYPE_SYS));
-        if (contents && !File::ReadHandle(contents, file)) {
+        // The file may have grown since it was measured: no more than the
+        // block holds is read.
+        if (contents && !File::ReadHandle(contents, fileSize, file)) {
             Memory::Allocater::Free(contents, Memory::AREA_TYPE_SYS);
             contents = nullptr;
         }

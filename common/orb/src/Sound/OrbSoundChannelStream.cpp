@@ -214,7 +214,7 @@ void SoundChannelStream::loadLoopFile()
     if (size == 0) {
         return;
     }
-    char* text = static_cast<char*>(IO::File::Read(nullptr, name.c_str()));
+    char* text = static_cast<char*>(IO::File::Read(nullptr, 0, name.c_str()));
     if (!text) {
         return;
     }

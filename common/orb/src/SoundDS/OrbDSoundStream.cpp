@@ -439,7 +439,7 @@ void OXSND_LoadLoopPoints(_OXSNDSTREAM_T* slot)
     if (size == 0) {
         return;
     }
-    char* text = static_cast<char*>(Orb::IO::File::Read(nullptr, path.c_str()));
+    char* text = static_cast<char*>(Orb::IO::File::Read(nullptr, 0, path.c_str()));
     if (!text) {
         return;
     }

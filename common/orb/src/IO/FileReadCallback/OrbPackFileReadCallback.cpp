@@ -125,20 +125,29 @@ bool PackFileReadCallback::OnLoad(const std::string& path, const u8* data, u32 s
     // Unscrambled on the way into each member's own block, so the pack's
     // bytes stay as they are and members that share bytes stay intact.
     const u8 key = scrambled ? System::GetPackScrambleKey() : 0;
+    stl::sys::vector<FileHandle> added;
+    added.reserve(members.size());
     // Textures first, then the rest, each in directory order.
     for (const bool textures : {true, false}) {
         for (const Member& member : members) {
             if (member.texture == textures) {
-                FileManager::AddFile(member.path, data + member.offset, member.size, key);
+                const FileHandle handle = FileManager::AddFile(member.path, data + member.offset, member.size, key);
+                if (handle != FileManager::INVALID_HANDLE) {
+                    added.push_back(handle);
+                }
                 pack->AddMember(member.name);
             }
         }
     }
     if (!Resource::ResourceManager::RegistResource(pack)) {
-        // A pack of the same name is registered already: its members (the
-        // ones counted again here among them) stay with it.
+        // A pack of the same name is registered already (perhaps one of
+        // these members): it keeps its members, and this one gives back
+        // exactly the references it took, so nothing of it stays behind.
         pack->ClearMembers();
         delete pack;
+        for (const FileHandle handle : added) {
+            FileManager::ReleaseHandle(handle);
+        }
         return false;
     }
     return true;
@@ -146,7 +155,16 @@ bool PackFileReadCallback::OnLoad(const std::string& path, const u8* data, u32 s
 
 void PackFileReadCallback::OnRelease(const std::string& path)
 {
-    Resource::ResourceManager::Release(ExtractFileName(path), Resource::TYPE_PACK);
+    // Only the pack this file registered: a refused pack of the same name
+    // must not take another's members with it.
+    const std::string name = ExtractFileName(path);
+    if (!Resource::ResourceManager::IsExist(name, Resource::TYPE_PACK)) {
+        return;
+    }
+    const auto* pack = Resource::ResourceManager::GetResource<Resource::PackResource>(name, Resource::TYPE_PACK);
+    if (pack && pack->GetSource() == path) {
+        Resource::ResourceManager::Release(name, Resource::TYPE_PACK);
+    }
 }
 
 } // namespace Orb::IO

@@ -28,6 +28,7 @@ bool PackResource::Setup(const std::string& path, const u8* data, u32 size)
 {
     (void)data;
     mName = ExtractFileName(path);
+    mSource = path;
     mType = TYPE_PACK;
     mSize = size;
     return true;

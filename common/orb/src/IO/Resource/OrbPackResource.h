@@ -22,11 +22,14 @@ public:
     // The name as written in the pack's directory.
     void AddMember(const std::string& name);
     const MemberList& GetMembers() const { return mMembers; }
+    // The path the pack was loaded from.
+    const std::string& GetSource() const { return mSource; }
     // Lets go of the members without releasing them.
     void ClearMembers() { mMembers.clear(); }
 
 private:
     MemberList mMembers;
+    std::string mSource;
 };
 
 } // namespace Orb::IO::Resource
