@@ -454,7 +454,7 @@ HRESULT Device::Present(const RECT* sourceRect, const RECT* destRect, HWND destW
 
 void Device::PaceToRefresh(Uint64 swapTicks)
 {
-    if (mParameters.PresentationInterval == D3DPRESENT_INTERVAL_IMMEDIATE) {
+    if (mParameters.PresentationInterval == D3DPRESENT_INTERVAL_IMMEDIATE || !RefreshPacing()) {
         return;
     }
     const Uint64 frequency = SDL_GetPerformanceFrequency();

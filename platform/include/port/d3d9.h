@@ -687,3 +687,15 @@ void D3D9_SetDirect3DCreateHook(D3D9CreateHook hook);
 void D3D9_TestLoseDevice(UINT lostChecks);
 // The next `count` Reset calls fail with D3DERR_DEVICELOST.
 void D3D9_TestFailNextResets(UINT count);
+// Off: Present never waits for the display's refresh, whatever the
+// presentation interval (the benchmark measures the unthrottled rate).
+void D3D9_SetRefreshPacing(BOOL enable);
+// The floor any frame stands on: a window of its own of the given size,
+// cleared and swapped `frames` times with no vertical sync. False when no
+// window or OpenGL context can be made. Times cover the whole process
+// (CPU of every thread) and the wall clock, in seconds.
+struct D3D9SwapLoopTimes {
+    double cpuSeconds;
+    double wallSeconds;
+};
+BOOL D3D9_MeasureClearSwapLoop(UINT width, UINT height, UINT frames, D3D9SwapLoopTimes* times);
