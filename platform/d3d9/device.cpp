@@ -441,14 +441,11 @@ HRESULT Device::Present(const RECT* sourceRect, const RECT* destRect, HWND destW
     // turned the right way up.
     gl.BlitFramebuffer(0, 0, width, height, left, windowHeight - top, right, windowHeight - bottom,
                        GL_COLOR_BUFFER_BIT, scaled ? GL_LINEAR : GL_NEAREST);
-    // The frame is finished before the swap: Mesa's threaded software
-    // rasteriser (llvmpipe) otherwise at times draws the next frame with the
-    // lighting state of this one when the state changes between the two.
-    glFinish();
     const Uint64 before = SDL_GetPerformanceCounter();
     SDL_GL_SwapWindow(mWindow->sdl);
     PaceToRefresh(SDL_GetPerformanceCounter() - before);
     mTargetsDirty = true;
+    mFramesInFlight = true;
     return D3D_OK;
 }
 

@@ -192,6 +192,11 @@ private:
 
     // device_surfaces.cpp
     bool ResolveForRead(Surface& surface, GLuint* fbo);
+    // Lets the frames sent by Present finish before a surface is read: the
+    // software rasteriser (llvmpipe) does not wait for a frame it is still
+    // drawing when a read-back or copy reaches a target that nothing has
+    // drawn to since the swap, and the read sees the frame before.
+    void FinishShownFrames();
     void AttachForRead(GLuint fbo, Surface& surface);
     GLuint CompanionDepth(UINT width, UINT height, UINT samples, D3DFORMAT format);
 
@@ -224,6 +229,8 @@ private:
         D3DFORMAT format = D3DFMT_UNKNOWN;
     } mCompanion;
     bool mTargetsDirty = true;
+    // A swap sent frames that may still be drawing.
+    bool mFramesInFlight = false;
     bool mTargetsOk = false;
     GLuint mWhiteTexture = 0;
 

@@ -124,6 +124,14 @@ HRESULT Device::ColorFill(IDirect3DSurface9* surface, const RECT* rect, D3DCOLOR
     return result;
 }
 
+void Device::FinishShownFrames()
+{
+    if (mFramesInFlight) {
+        glFinish();
+        mFramesInFlight = false;
+    }
+}
+
 void Device::AttachForRead(GLuint fbo, Surface& surface)
 {
     gl.BindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
@@ -212,7 +220,11 @@ HRESULT Device::GetRenderTargetData(IDirect3DSurface9* renderTarget, IDirect3DSu
         return D3DERR_INVALIDCALL;
     }
     GLuint fbo = 0;
-    if (!BeginGl() || !ResolveForRead(*source, &fbo)) {
+    if (!BeginGl()) {
+        return D3DERR_INVALIDCALL;
+    }
+    FinishShownFrames();
+    if (!ResolveForRead(*source, &fbo)) {
         return D3DERR_INVALIDCALL;
     }
     glReadPixels(0, 0, static_cast<GLsizei>(source->Width()), static_cast<GLsizei>(source->Height()), GL_BGRA,
@@ -246,6 +258,7 @@ HRESULT Device::StretchRect(IDirect3DSurface9* source, const RECT* sourceRect, I
     if (!BeginGl() || !to->CreateStorage()) {
         return D3DERR_INVALIDCALL;
     }
+    FinishShownFrames();
     if (depth || from->Samples() == to->Samples()) {
         if (!from->CreateStorage()) {
             return D3DERR_INVALIDCALL;

@@ -379,5 +379,44 @@ TEST_F(DrawTest, BufferDrawsAndIndexedDraws)
     EXPECT_EQ(At(pixels, 7, 27), 0xFF0000FFu);
 }
 
+// The frame just shown is what a read-back or a copy of the back buffer
+// sees, even while the rasteriser may still be drawing it: each frame piles
+// up blended layers under a last opaque one, and the next read comes right
+// after the swap, before anything else is drawn.
+TEST_F(DrawTest, ReadsAfterPresentSeeTheFrameJustShown)
+{
+    Use2DStates();
+    mDevice->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+    mDevice->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    mDevice->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    IDirect3DTexture9* work = nullptr;
+    ASSERT_EQ(mDevice->CreateTexture(kWidth, kHeight, 1, D3DUSAGE_RENDERTARGET, D3DFMT_X8R8G8B8, D3DPOOL_DEFAULT,
+                                     &work, nullptr),
+              D3D_OK);
+    IDirect3DSurface9* workSurface = nullptr;
+    ASSERT_EQ(work->GetSurfaceLevel(0, &workSurface), D3D_OK);
+    IDirect3DSurface9* backBuffer = nullptr;
+    ASSERT_EQ(mDevice->GetRenderTarget(0, &backBuffer), D3D_OK);
+    for (int frame = 0; frame < 24; ++frame) {
+        const D3DCOLOR colour = 0xFF000000u | static_cast<D3DCOLOR>(0x0A1428 * (frame + 1));
+        for (int layer = 0; layer < 200; ++layer) {
+            DrawQuad(0.0f, 0.0f, kWidth, kHeight, 0x40000000u | static_cast<D3DCOLOR>(layer * 0x010203));
+        }
+        DrawQuad(0.0f, 0.0f, kWidth, kHeight, colour);
+        ASSERT_EQ(mDevice->EndScene(), D3D_OK);
+        ASSERT_EQ(mDevice->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+        if (frame % 2 == 0) {
+            EXPECT_EQ(At(Read(), kWidth / 2, kHeight / 2), colour) << "read-back of frame " << frame;
+        } else {
+            ASSERT_EQ(mDevice->StretchRect(backBuffer, nullptr, workSurface, nullptr, D3DTEXF_NONE), D3D_OK);
+            EXPECT_EQ(At(Read(workSurface), kWidth / 2, kHeight / 2), colour) << "copy of frame " << frame;
+        }
+        ASSERT_EQ(mDevice->BeginScene(), D3D_OK);
+    }
+    backBuffer->Release();
+    workSurface->Release();
+    work->Release();
+}
+
 } // namespace
 } // namespace lvtest
