@@ -190,6 +190,13 @@ private:
     HRESULT Draw(D3DPRIMITIVETYPE type, UINT primitiveCount, const std::uint8_t* vertices, UINT stride,
                  UINT vertexCount, const void* indices, bool indices32);
 
+    // True when the draw cannot change a pixel or a depth value: blended so
+    // that a source alpha of 0 keeps the target, with every vertex's alpha 0
+    // reaching the output. Such layers (faded-out items, an idle glare) are
+    // not sent to the rasteriser at all.
+    bool ChangesNothing(const VertexLayout& layout, const std::uint8_t* vertices, UINT stride,
+                        UINT vertexCount) const;
+
     // device_surfaces.cpp
     bool ResolveForRead(Surface& surface, GLuint* fbo);
     // Lets the frames sent by Present finish before a surface is read: the

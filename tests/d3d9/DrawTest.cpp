@@ -418,5 +418,55 @@ TEST_F(DrawTest, ReadsAfterPresentSeeTheFrameJustShown)
     work->Release();
 }
 
+// Layers whose every vertex is fully transparent leave the colours as they
+// are; what they still do to the depth buffer, and what a texture's own
+// alpha makes of them, stays.
+TEST_F(DrawTest, FullyTransparentLayersKeepTheirEffectOnDepth)
+{
+    Use2DStates();
+    mDevice->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+    mDevice->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    mDevice->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    mDevice->SetRenderState(D3DRS_ZENABLE, D3DZB_TRUE);
+    mDevice->SetRenderState(D3DRS_ZFUNC, D3DCMP_LESS);
+    struct Case {
+        const char* name;
+        BOOL depthWrite;
+        BOOL alphaTest;
+        bool behindShows;
+    };
+    const Case cases[] = {{"depth written by the transparent layer", TRUE, FALSE, false},
+                          {"transparent pixels dropped by the alpha test", TRUE, TRUE, true},
+                          {"no depth write", FALSE, FALSE, true}};
+    UINT x = 0;
+    for (const Case& c : cases) {
+        mDevice->SetRenderState(D3DRS_ZWRITEENABLE, c.depthWrite);
+        mDevice->SetRenderState(D3DRS_ALPHATESTENABLE, c.alphaTest);
+        mDevice->SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_GREATER);
+        mDevice->SetRenderState(D3DRS_ALPHAREF, 0);
+        DrawQuad(static_cast<float>(x), 0.0f, 8.0f, 8.0f, 0x00FFFFFF);
+        mDevice->SetRenderState(D3DRS_ZWRITEENABLE, FALSE);
+        DrawQuad(static_cast<float>(x), 0.0f, 8.0f, 8.0f, 0xFF00FF00);
+        x += 10;
+    }
+    // The texture's alpha, not the vertex's, reaches the output here.
+    mDevice->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
+    IDirect3DTexture9* texture = MakeTexture(1, 1, {0xFFFFFFFFu});
+    ASSERT_EQ(mDevice->SetTexture(0, texture), D3D_OK);
+    mDevice->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+    mDevice->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
+    DrawQuad(40.0f, 0.0f, 8.0f, 8.0f, 0x00FF0000);
+    mDevice->SetTexture(0, nullptr);
+    texture->Release();
+
+    const std::vector<Pixel> pixels = EndAndRead();
+    x = 0;
+    for (const Case& c : cases) {
+        EXPECT_EQ(At(pixels, x + 4, 4), c.behindShows ? 0xFF00FF00u : 0xFF000000u) << c.name;
+        x += 10;
+    }
+    EXPECT_EQ(At(pixels, 44, 4), 0xFFFF0000u);
+}
+
 } // namespace
 } // namespace lvtest
