@@ -446,6 +446,7 @@ HRESULT Device::Present(const RECT* sourceRect, const RECT* destRect, HWND destW
     PaceToRefresh(SDL_GetPerformanceCounter() - before);
     mTargetsDirty = true;
     mFramesInFlight = true;
+    ++mPresentCount;
     return D3D_OK;
 }
 

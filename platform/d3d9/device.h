@@ -199,11 +199,14 @@ private:
 
     // device_surfaces.cpp
     bool ResolveForRead(Surface& surface, GLuint* fbo);
-    // Lets the frames sent by Present finish before a surface is read: the
+    // Lets the frames sent by Present finish before `source` is read: the
     // software rasteriser (llvmpipe) does not wait for a frame it is still
     // drawing when a read-back or copy reaches a target that nothing has
-    // drawn to since the swap, and the read sees the frame before.
-    void FinishShownFrames();
+    // drawn to since the swap, and the read sees the frame before. A target
+    // drawn to since then is waited for by the rasteriser itself.
+    void FinishShownFrames(const Surface& source);
+    // The current targets are drawn to in this frame.
+    void MarkTargetsDrawn();
     void AttachForRead(GLuint fbo, Surface& surface);
     GLuint CompanionDepth(UINT width, UINT height, UINT samples, D3DFORMAT format);
 
@@ -238,6 +241,7 @@ private:
     bool mTargetsDirty = true;
     // A swap sent frames that may still be drawing.
     bool mFramesInFlight = false;
+    std::uint64_t mPresentCount = 0;
     bool mTargetsOk = false;
     GLuint mWhiteTexture = 0;
 

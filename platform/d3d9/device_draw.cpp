@@ -256,6 +256,7 @@ HRESULT Device::Draw(D3DPRIMITIVETYPE type, UINT primitiveCount, const std::uint
         }
     }
     const bool program = use == ProgramHook::Use::Program;
+    MarkTargetsDrawn();
     SetArrays(layout, vertices, stride, vertexCount, program);
     if (indices) {
         glDrawElements(primitives.mode, static_cast<GLsizei>(primitives.count),

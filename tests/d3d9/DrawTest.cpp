@@ -382,7 +382,8 @@ TEST_F(DrawTest, BufferDrawsAndIndexedDraws)
 // The frame just shown is what a read-back or a copy of the back buffer
 // sees, even while the rasteriser may still be drawing it: each frame piles
 // up blended layers under a last opaque one, and the next read comes right
-// after the swap, before anything else is drawn.
+// after the swap, before anything else is drawn. A copy made after the next
+// frame is drawn, as the game's screen copy is, sees that frame.
 TEST_F(DrawTest, ReadsAfterPresentSeeTheFrameJustShown)
 {
     Use2DStates();
@@ -405,13 +406,24 @@ TEST_F(DrawTest, ReadsAfterPresentSeeTheFrameJustShown)
         DrawQuad(0.0f, 0.0f, kWidth, kHeight, colour);
         ASSERT_EQ(mDevice->EndScene(), D3D_OK);
         ASSERT_EQ(mDevice->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
-        if (frame % 2 == 0) {
+        if (frame % 3 == 0) {
             EXPECT_EQ(At(Read(), kWidth / 2, kHeight / 2), colour) << "read-back of frame " << frame;
-        } else {
+        } else if (frame % 3 == 1) {
             ASSERT_EQ(mDevice->StretchRect(backBuffer, nullptr, workSurface, nullptr, D3DTEXF_NONE), D3D_OK);
             EXPECT_EQ(At(Read(workSurface), kWidth / 2, kHeight / 2), colour) << "copy of frame " << frame;
         }
         ASSERT_EQ(mDevice->BeginScene(), D3D_OK);
+        if (frame % 3 == 2) {
+            for (int layer = 0; layer < 200; ++layer) {
+                DrawQuad(0.0f, 0.0f, kWidth, kHeight, 0x40000000u | static_cast<D3DCOLOR>(layer * 0x030201));
+            }
+            DrawQuad(0.0f, 0.0f, kWidth, kHeight, colour ^ 0x00FFFFFFu);
+            ASSERT_EQ(mDevice->EndScene(), D3D_OK);
+            ASSERT_EQ(mDevice->StretchRect(backBuffer, nullptr, workSurface, nullptr, D3DTEXF_NONE), D3D_OK);
+            EXPECT_EQ(At(Read(workSurface), kWidth / 2, kHeight / 2), colour ^ 0x00FFFFFFu)
+                << "copy during frame " << frame + 1;
+            ASSERT_EQ(mDevice->BeginScene(), D3D_OK);
+        }
     }
     backBuffer->Release();
     workSurface->Release();
