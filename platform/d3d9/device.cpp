@@ -433,8 +433,12 @@ HRESULT Device::Present(const RECT* sourceRect, const RECT* destRect, HWND destW
     gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
     glDisable(GL_SCISSOR_TEST);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT);
+    // Only the bars around a picture that does not fill the window need
+    // clearing; a picture that covers it all is a window of pixels less.
+    if (left > 0 || top > 0 || right < windowWidth || bottom < windowHeight) {
+        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
     gl.BindFramebuffer(GL_READ_FRAMEBUFFER, source);
     const bool scaled = right - left != width || bottom - top != height;
     // The window counts rows from the bottom: this is where the picture is
