@@ -211,8 +211,9 @@ struct WorstScript {
 };
 
 // The costliest enemy scripts we know, each run one frame at a time (until
-// the thread yields). Cases that bound the interpreter's work per frame
-// belong in this table.
+// the thread yields). This table is the place for the worst-case script
+// fixtures of the interpreter's per-frame bound: each row becomes one
+// "script/<name>" line of the table.
 const WorstScript kWorstScripts[] = {
     {"bra_loop_20000",
      "top:\n"
