@@ -135,6 +135,26 @@ const ShotParamRecord* ProjectileRow(s32 stage)
     return nullptr;
 }
 
+// The 3D effect id whose phases last longest, so the pool stays full.
+u16 LongestEffect3D()
+{
+    static s32 best = -1;
+    if (best < 0) {
+        s32 longest = -1;
+        for (s32 id = 0; id < EFFECT3D_ID_COUNT; ++id) {
+            s32 frames = 0;
+            for (s32 phase = 0; phase < EFFECT3D_PHASE_COUNT; ++phase) {
+                frames += Effect3DPhaseTable[static_cast<size_t>(id * EFFECT3D_PHASE_COUNT + phase)].duration;
+            }
+            if (frames > longest) {
+                longest = frames;
+                best = id;
+            }
+        }
+    }
+    return static_cast<u16>(best);
+}
+
 // Tops up every pool of the stage: 64 enemies, the enemies' and the
 // fighter's shots, and the 2D and 3D effects. Run before each update.
 void FillPools()
@@ -156,6 +176,7 @@ void FillPools()
                 continue;
             }
             ShotRequest request{};
+            request.position = owner->position;
             request.rotation = D3DXVECTOR3(0.0f, static_cast<f32>(i) * 0.05f, 0.0f);
             if (!EnemyShot_Spawn(1, owner, row, &request)) {
                 break;
@@ -179,9 +200,9 @@ void FillPools()
             break;
         }
     }
-    for (int i = 0; i < Effect3DPoolSize; i += 16) {
+    for (int i = 0; i < Effect3DPoolSize; ++i) {
         const D3DXVECTOR3 at(static_cast<f32>(i % 11 - 5), 0.0f, static_cast<f32>(i % 7));
-        if (!Effect3D_SpawnAt(16, 81, 0, &at)) {
+        if (!Effect3D_SpawnAt(1, LongestEffect3D(), 0, &at)) {
             break;
         }
     }
@@ -294,7 +315,28 @@ int RunSize(int argc, char** argv, u32 width, u32 height, u32 resolution)
             FillPools();
             Frame(application);
         });
+        // How full the pools were on the last frame.
+        int enemyShots = 0;
+        int playerShots = 0;
+        int effects2D = 0;
+        int effects3D = 0;
+        for (const ShotRecord& shot : EnemyShotPool) {
+            enemyShots += shot.kind != 0;
+        }
+        for (const PlayerShotRecord& shot : PlayerShotPool) {
+            playerShots += shot.type != 0;
+        }
+        for (const Effect2DRecord& effect : Effect2DPool) {
+            effects2D += static_cast<u16>(effect.id) != EFFECT2D_FREE;
+        }
+        for (s32 i = 0; i < Effect3DPoolSize; ++i) {
+            effects3D += Effect3DPool[i].id != EFFECT3D_FREE;
+        }
         state.counters["enemies"] = static_cast<double>(CountedEnemies);
+        state.counters["enemy_shots"] = enemyShots;
+        state.counters["player_shots"] = playerShots;
+        state.counters["effects_2d"] = effects2D;
+        state.counters["effects_3d"] = effects3D;
     })->Iterations(kFrames)->UseRealTime()->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark(("stage_update_only/" + size).c_str(), [&](benchmark::State& state) {
         double seconds = 0.0;
