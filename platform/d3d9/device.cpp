@@ -433,28 +433,30 @@ HRESULT Device::Present(const RECT* sourceRect, const RECT* destRect, HWND destW
     gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
     glDisable(GL_SCISSOR_TEST);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT);
+    // Only the bars around a picture that does not fill the window need
+    // clearing; a picture that covers it all is a window of pixels less.
+    if (left > 0 || top > 0 || right < windowWidth || bottom < windowHeight) {
+        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
     gl.BindFramebuffer(GL_READ_FRAMEBUFFER, source);
     const bool scaled = right - left != width || bottom - top != height;
     // The window counts rows from the bottom: this is where the picture is
     // turned the right way up.
     gl.BlitFramebuffer(0, 0, width, height, left, windowHeight - top, right, windowHeight - bottom,
                        GL_COLOR_BUFFER_BIT, scaled ? GL_LINEAR : GL_NEAREST);
-    // The frame is finished before the swap: Mesa's threaded software
-    // rasteriser (llvmpipe) otherwise at times draws the next frame with the
-    // lighting state of this one when the state changes between the two.
-    glFinish();
     const Uint64 before = SDL_GetPerformanceCounter();
     SDL_GL_SwapWindow(mWindow->sdl);
     PaceToRefresh(SDL_GetPerformanceCounter() - before);
     mTargetsDirty = true;
+    mFramesInFlight = true;
+    ++mPresentCount;
     return D3D_OK;
 }
 
 void Device::PaceToRefresh(Uint64 swapTicks)
 {
-    if (mParameters.PresentationInterval == D3DPRESENT_INTERVAL_IMMEDIATE) {
+    if (mParameters.PresentationInterval == D3DPRESENT_INTERVAL_IMMEDIATE || !RefreshPacing()) {
         return;
     }
     const Uint64 frequency = SDL_GetPerformanceFrequency();

@@ -190,8 +190,23 @@ private:
     HRESULT Draw(D3DPRIMITIVETYPE type, UINT primitiveCount, const std::uint8_t* vertices, UINT stride,
                  UINT vertexCount, const void* indices, bool indices32);
 
+    // True when the draw cannot change a pixel or a depth value: blended so
+    // that a source alpha of 0 keeps the target, with every vertex's alpha 0
+    // reaching the output. Such layers (faded-out items, an idle glare) are
+    // not sent to the rasteriser at all.
+    bool ChangesNothing(const VertexLayout& layout, const std::uint8_t* vertices, UINT stride,
+                        UINT vertexCount) const;
+
     // device_surfaces.cpp
     bool ResolveForRead(Surface& surface, GLuint* fbo);
+    // Lets the frames sent by Present finish before `source` is read: the
+    // software rasteriser (llvmpipe) does not wait for a frame it is still
+    // drawing when a read-back or copy reaches a target that nothing has
+    // drawn to since the swap, and the read sees the frame before. A target
+    // drawn to since then is waited for by the rasteriser itself.
+    void FinishShownFrames(const Surface& source);
+    // The current targets are drawn to in this frame.
+    void MarkTargetsDrawn();
     void AttachForRead(GLuint fbo, Surface& surface);
     GLuint CompanionDepth(UINT width, UINT height, UINT samples, D3DFORMAT format);
 
@@ -224,6 +239,9 @@ private:
         D3DFORMAT format = D3DFMT_UNKNOWN;
     } mCompanion;
     bool mTargetsDirty = true;
+    // A swap sent frames that may still be drawing.
+    bool mFramesInFlight = false;
+    std::uint64_t mPresentCount = 0;
     bool mTargetsOk = false;
     GLuint mWhiteTexture = 0;
 

@@ -184,6 +184,54 @@ void Device::ClearProgramArrays(const VertexLayout& layout)
     gl.UseProgram(0);
 }
 
+bool Device::ChangesNothing(const VertexLayout& layout, const std::uint8_t* vertices, UINT stride,
+                            UINT vertexCount) const
+{
+    const DWORD* rs = mRenderStates;
+    if (mProgram || layout.diffuseOffset < 0 || !rs[D3DRS_ALPHABLENDENABLE] || rs[D3DRS_BLENDOP] != D3DBLENDOP_ADD ||
+        rs[D3DRS_SRCBLEND] != D3DBLEND_SRCALPHA ||
+        (rs[D3DRS_DESTBLEND] != D3DBLEND_INVSRCALPHA && rs[D3DRS_DESTBLEND] != D3DBLEND_ONE)) {
+        return false;
+    }
+    // Transparent pixels would still write depth unless the alpha test drops them.
+    const bool writesDepth = rs[D3DRS_ZENABLE] != D3DZB_FALSE && rs[D3DRS_ZWRITEENABLE];
+    const bool testDropsZero = rs[D3DRS_ALPHATESTENABLE] &&
+                               (rs[D3DRS_ALPHAFUNC] == D3DCMP_GREATER ||
+                                (rs[D3DRS_ALPHAFUNC] == D3DCMP_GREATEREQUAL && (rs[D3DRS_ALPHAREF] & 0xFF) > 0));
+    if (writesDepth && !testDropsZero) {
+        return false;
+    }
+    // The output alpha must be the vertex alpha times something: stage 0
+    // alone, with the diffuse alpha (or the current one, which is the
+    // diffuse at stage 0) as a factor.
+    const DWORD* stage0 = mStageStates[0];
+    if (stage0[D3DTSS_COLOROP] != D3DTOP_DISABLE) {
+        if (mStageStates[1][D3DTSS_COLOROP] != D3DTOP_DISABLE) {
+            return false;
+        }
+        auto isDiffuse = [](DWORD arg) {
+            return (arg & D3DTA_COMPLEMENT) == 0 &&
+                   ((arg & D3DTA_SELECTMASK) == D3DTA_DIFFUSE || (arg & D3DTA_SELECTMASK) == D3DTA_CURRENT);
+        };
+        const DWORD op = stage0[D3DTSS_ALPHAOP];
+        const bool arg1 = isDiffuse(stage0[D3DTSS_ALPHAARG1]);
+        const bool arg2 = isDiffuse(stage0[D3DTSS_ALPHAARG2]);
+        const bool zero = ((op == D3DTOP_MODULATE || op == D3DTOP_MODULATE2X || op == D3DTOP_MODULATE4X) &&
+                           (arg1 || arg2)) ||
+                          (op == D3DTOP_SELECTARG1 && arg1) || (op == D3DTOP_SELECTARG2 && arg2);
+        if (!zero) {
+            return false;
+        }
+    }
+    // D3DCOLOR's alpha is its fourth byte.
+    for (UINT i = 0; i < vertexCount; ++i) {
+        if (vertices[static_cast<size_t>(i) * stride + static_cast<size_t>(layout.diffuseOffset) + 3] != 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
 HRESULT Device::Draw(D3DPRIMITIVETYPE type, UINT primitiveCount, const std::uint8_t* vertices, UINT stride,
                      UINT vertexCount, const void* indices, bool indices32)
 {
@@ -193,7 +241,7 @@ HRESULT Device::Draw(D3DPRIMITIVETYPE type, UINT primitiveCount, const std::uint
         return D3DERR_INVALIDCALL;
     }
     // A lost device accepts drawing and shows nothing, as on Windows.
-    if (IsLost() || primitiveCount == 0) {
+    if (IsLost() || primitiveCount == 0 || ChangesNothing(layout, vertices, stride, vertexCount)) {
         return D3D_OK;
     }
     if (!BeginGl() || !BindTargets()) {
@@ -208,6 +256,7 @@ HRESULT Device::Draw(D3DPRIMITIVETYPE type, UINT primitiveCount, const std::uint
         }
     }
     const bool program = use == ProgramHook::Use::Program;
+    MarkTargetsDrawn();
     SetArrays(layout, vertices, stride, vertexCount, program);
     if (indices) {
         glDrawElements(primitives.mode, static_cast<GLsizei>(primitives.count),

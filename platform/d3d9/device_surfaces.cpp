@@ -48,6 +48,7 @@ HRESULT Device::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR c
     if (!BeginGl() || !BindTargets()) {
         return D3DERR_INVALIDCALL;
     }
+    MarkTargetsDrawn();
     GLbitfield mask = 0;
     if (flags & D3DCLEAR_TARGET) {
         mask |= GL_COLOR_BUFFER_BIT;
@@ -104,6 +105,7 @@ HRESULT Device::ColorFill(IDirect3DSurface9* surface, const RECT* rect, D3DCOLOR
     if (!BeginGl() || !target->CreateStorage()) {
         return D3DERR_INVALIDCALL;
     }
+    target->MarkDrawn(mPresentCount);
     gl.BindFramebuffer(GL_FRAMEBUFFER, mBlitFbo);
     gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, 0);
     target->Attach(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0);
@@ -122,6 +124,22 @@ HRESULT Device::ColorFill(IDirect3DSurface9* surface, const RECT* rect, D3DCOLOR
     mTargetsDirty = true;
     mDirty.raster = true;
     return result;
+}
+
+void Device::FinishShownFrames(const Surface& source)
+{
+    if (mFramesInFlight && source.DrawnInFrame() != mPresentCount) {
+        glFinish();
+        mFramesInFlight = false;
+    }
+}
+
+void Device::MarkTargetsDrawn()
+{
+    mRenderTarget->MarkDrawn(mPresentCount);
+    if (mDepthStencil) {
+        mDepthStencil->MarkDrawn(mPresentCount);
+    }
 }
 
 void Device::AttachForRead(GLuint fbo, Surface& surface)
@@ -212,7 +230,11 @@ HRESULT Device::GetRenderTargetData(IDirect3DSurface9* renderTarget, IDirect3DSu
         return D3DERR_INVALIDCALL;
     }
     GLuint fbo = 0;
-    if (!BeginGl() || !ResolveForRead(*source, &fbo)) {
+    if (!BeginGl()) {
+        return D3DERR_INVALIDCALL;
+    }
+    FinishShownFrames(*source);
+    if (!ResolveForRead(*source, &fbo)) {
         return D3DERR_INVALIDCALL;
     }
     glReadPixels(0, 0, static_cast<GLsizei>(source->Width()), static_cast<GLsizei>(source->Height()), GL_BGRA,
@@ -246,6 +268,8 @@ HRESULT Device::StretchRect(IDirect3DSurface9* source, const RECT* sourceRect, I
     if (!BeginGl() || !to->CreateStorage()) {
         return D3DERR_INVALIDCALL;
     }
+    FinishShownFrames(*from);
+    to->MarkDrawn(mPresentCount);
     if (depth || from->Samples() == to->Samples()) {
         if (!from->CreateStorage()) {
             return D3DERR_INVALIDCALL;

@@ -14,6 +14,7 @@ namespace {
 
 std::atomic<D3D9MessageCallback> s_callback{nullptr};
 std::atomic<bool> s_debugOutput{false};
+std::atomic<bool> s_refreshPacing{true};
 std::mutex s_lock;
 bool s_lost = false;
 UINT s_lostChecks = 0;
@@ -96,6 +97,11 @@ void HookClearLost()
     s_lostChecks = 0;
 }
 
+bool RefreshPacing()
+{
+    return s_refreshPacing.load();
+}
+
 } // namespace lvd3d
 
 void D3D9_SetMessageCallback(D3D9MessageCallback callback)
@@ -125,4 +131,9 @@ void D3D9_TestClearHooks()
 {
     lvd3d::HookClearLost();
     D3D9_TestFailNextResets(0);
+}
+
+void D3D9_SetRefreshPacing(BOOL enable)
+{
+    lvd3d::s_refreshPacing.store(enable != FALSE);
 }

@@ -18,5 +18,7 @@ bool HookConsumeLostCheck();
 // One Reset: true when the hook makes it fail.
 bool HookConsumeResetFailure();
 void HookClearLost();
+// False while the benchmark turned the refresh pacing off.
+bool RefreshPacing();
 
 } // namespace lvd3d

@@ -91,6 +91,9 @@ public:
     // attaches the surface to the framebuffer bound to `target`.
     bool CreateStorage();
     void Attach(GLenum target, GLenum attachmentPoint);
+    // The number of the frame (Presents so far) it was last drawn to in.
+    std::uint64_t DrawnInFrame() const { return mDrawnInFrame; }
+    void MarkDrawn(std::uint64_t frame) { mDrawnInFrame = frame; }
 
 private:
     Kind mKind;
@@ -104,6 +107,7 @@ private:
     GLuint mRenderbuffer = 0;
     std::vector<std::uint8_t> mMemory;
     bool mLocked = false;
+    std::uint64_t mDrawnInFrame = ~std::uint64_t{0};
 };
 
 // A texture: managed and system-memory textures keep every level in memory

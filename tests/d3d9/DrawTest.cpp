@@ -379,5 +379,106 @@ TEST_F(DrawTest, BufferDrawsAndIndexedDraws)
     EXPECT_EQ(At(pixels, 7, 27), 0xFF0000FFu);
 }
 
+// The frame just shown is what a read-back or a copy of the back buffer
+// sees, even while the rasteriser may still be drawing it: each frame piles
+// up blended layers under a last opaque one, and the next read comes right
+// after the swap, before anything else is drawn. A copy made after the next
+// frame is drawn, as the game's screen copy is, sees that frame.
+TEST_F(DrawTest, ReadsAfterPresentSeeTheFrameJustShown)
+{
+    Use2DStates();
+    mDevice->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+    mDevice->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    mDevice->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    IDirect3DTexture9* work = nullptr;
+    ASSERT_EQ(mDevice->CreateTexture(kWidth, kHeight, 1, D3DUSAGE_RENDERTARGET, D3DFMT_X8R8G8B8, D3DPOOL_DEFAULT,
+                                     &work, nullptr),
+              D3D_OK);
+    IDirect3DSurface9* workSurface = nullptr;
+    ASSERT_EQ(work->GetSurfaceLevel(0, &workSurface), D3D_OK);
+    IDirect3DSurface9* backBuffer = nullptr;
+    ASSERT_EQ(mDevice->GetRenderTarget(0, &backBuffer), D3D_OK);
+    for (int frame = 0; frame < 24; ++frame) {
+        const D3DCOLOR colour = 0xFF000000u | static_cast<D3DCOLOR>(0x0A1428 * (frame + 1));
+        for (int layer = 0; layer < 200; ++layer) {
+            DrawQuad(0.0f, 0.0f, kWidth, kHeight, 0x40000000u | static_cast<D3DCOLOR>(layer * 0x010203));
+        }
+        DrawQuad(0.0f, 0.0f, kWidth, kHeight, colour);
+        ASSERT_EQ(mDevice->EndScene(), D3D_OK);
+        ASSERT_EQ(mDevice->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+        if (frame % 3 == 0) {
+            EXPECT_EQ(At(Read(), kWidth / 2, kHeight / 2), colour) << "read-back of frame " << frame;
+        } else if (frame % 3 == 1) {
+            ASSERT_EQ(mDevice->StretchRect(backBuffer, nullptr, workSurface, nullptr, D3DTEXF_NONE), D3D_OK);
+            EXPECT_EQ(At(Read(workSurface), kWidth / 2, kHeight / 2), colour) << "copy of frame " << frame;
+        }
+        ASSERT_EQ(mDevice->BeginScene(), D3D_OK);
+        if (frame % 3 == 2) {
+            for (int layer = 0; layer < 200; ++layer) {
+                DrawQuad(0.0f, 0.0f, kWidth, kHeight, 0x40000000u | static_cast<D3DCOLOR>(layer * 0x030201));
+            }
+            DrawQuad(0.0f, 0.0f, kWidth, kHeight, colour ^ 0x00FFFFFFu);
+            ASSERT_EQ(mDevice->EndScene(), D3D_OK);
+            ASSERT_EQ(mDevice->StretchRect(backBuffer, nullptr, workSurface, nullptr, D3DTEXF_NONE), D3D_OK);
+            EXPECT_EQ(At(Read(workSurface), kWidth / 2, kHeight / 2), colour ^ 0x00FFFFFFu)
+                << "copy during frame " << frame + 1;
+            ASSERT_EQ(mDevice->BeginScene(), D3D_OK);
+        }
+    }
+    backBuffer->Release();
+    workSurface->Release();
+    work->Release();
+}
+
+// Layers whose every vertex is fully transparent leave the colours as they
+// are; what they still do to the depth buffer, and what a texture's own
+// alpha makes of them, stays.
+TEST_F(DrawTest, FullyTransparentLayersKeepTheirEffectOnDepth)
+{
+    Use2DStates();
+    mDevice->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+    mDevice->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    mDevice->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    mDevice->SetRenderState(D3DRS_ZENABLE, D3DZB_TRUE);
+    mDevice->SetRenderState(D3DRS_ZFUNC, D3DCMP_LESS);
+    struct Case {
+        const char* name;
+        BOOL depthWrite;
+        BOOL alphaTest;
+        bool behindShows;
+    };
+    const Case cases[] = {{"depth written by the transparent layer", TRUE, FALSE, false},
+                          {"transparent pixels dropped by the alpha test", TRUE, TRUE, true},
+                          {"no depth write", FALSE, FALSE, true}};
+    UINT x = 0;
+    for (const Case& c : cases) {
+        mDevice->SetRenderState(D3DRS_ZWRITEENABLE, c.depthWrite);
+        mDevice->SetRenderState(D3DRS_ALPHATESTENABLE, c.alphaTest);
+        mDevice->SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_GREATER);
+        mDevice->SetRenderState(D3DRS_ALPHAREF, 0);
+        DrawQuad(static_cast<float>(x), 0.0f, 8.0f, 8.0f, 0x00FFFFFF);
+        mDevice->SetRenderState(D3DRS_ZWRITEENABLE, FALSE);
+        DrawQuad(static_cast<float>(x), 0.0f, 8.0f, 8.0f, 0xFF00FF00);
+        x += 10;
+    }
+    // The texture's alpha, not the vertex's, reaches the output here.
+    mDevice->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
+    IDirect3DTexture9* texture = MakeTexture(1, 1, {0xFFFFFFFFu});
+    ASSERT_EQ(mDevice->SetTexture(0, texture), D3D_OK);
+    mDevice->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+    mDevice->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
+    DrawQuad(40.0f, 0.0f, 8.0f, 8.0f, 0x00FF0000);
+    mDevice->SetTexture(0, nullptr);
+    texture->Release();
+
+    const std::vector<Pixel> pixels = EndAndRead();
+    x = 0;
+    for (const Case& c : cases) {
+        EXPECT_EQ(At(pixels, x + 4, 4), c.behindShows ? 0xFF00FF00u : 0xFF000000u) << c.name;
+        x += 10;
+    }
+    EXPECT_EQ(At(pixels, 44, 4), 0xFFFF0000u);
+}
+
 } // namespace
 } // namespace lvtest

@@ -690,3 +690,15 @@ void D3D9_TestFailNextResets(UINT count);
 // Ends a loss and the failures the two hooks above set up, as a new process
 // starts: for the tear-down of a test.
 void D3D9_TestClearHooks();
+// Off: Present never waits for the display's refresh, whatever the
+// presentation interval (the benchmark measures the unthrottled rate).
+void D3D9_SetRefreshPacing(BOOL enable);
+// The floor any frame stands on: a window of its own of the given size,
+// cleared and swapped `frames` times with no vertical sync. False when no
+// window or OpenGL context can be made. Times cover the whole process
+// (CPU of every thread) and the wall clock, in seconds.
+struct D3D9SwapLoopTimes {
+    double cpuSeconds;
+    double wallSeconds;
+};
+BOOL D3D9_MeasureClearSwapLoop(UINT width, UINT height, UINT frames, D3D9SwapLoopTimes* times);

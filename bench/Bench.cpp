@@ -1,0 +1,479 @@
+// The frame benchmark: the title and a stage with every pool full, at
+// 640x480 and 1024x768, beside an empty clear-and-swap loop of the same size
+// (the floor: absolute times vary from machine to machine, the ratio to the
+// floor is what we track); the game's update alone; the worst enemy scripts;
+// the time from start to the first frame and to the title menu; peak
+// resident memory.
+//
+// Each size runs in a process of its own (the engine starts once per
+// process), and so does the start-up measurement; without arguments the
+// program runs them all in turn, in a fresh user folder.
+#include "Application.h"
+#include "Effect/Effect2D.h"
+#include "Effect/Effect3D.h"
+#include "Graphics/OrbFrameClock.h"
+#include "Main/Enemy/Main_Enemy.h"
+#include "Main/Enemy/Main_EnemyScript.h"
+#include "Main/Enemy/Main_EnemyShot.h"
+#include "Main/Main.h"
+#include "Main/Main_EnemySet.h"
+#include "Main/Main_Script.h"
+#include "Player/PlayerShot.h"
+#include "SaveData.h"
+#include "System.h"
+#include "TestSupport.h"
+#include "Title/Title_Step.h"
+#include "port/d3d9.h"
+#include "port/os.h"
+#include "port/window.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kFrames = 120;
+constexpr int kWarmUpFrames = 30;
+
+// Process CPU time of every thread, in seconds.
+double CpuSeconds()
+{
+    return static_cast<double>(std::clock()) / CLOCKS_PER_SEC;
+}
+
+double WallSeconds()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// Peak resident memory of this process so far, in MiB.
+double PeakResidentMiB()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmHWM:", 0) == 0) {
+            return std::strtod(line.c_str() + 6, nullptr) / 1024.0;
+        }
+    }
+    return 0.0;
+}
+
+struct FrameFigures {
+    double cpuMs = 0.0;
+    double fps = 0.0;
+};
+
+FrameFigures Floor;
+
+void Frame(Orb::Application& application)
+{
+    application.UpdateAll();
+    application.RenderAll();
+}
+
+// Runs the frames of the benchmark's loop and reports CPU milliseconds per
+// frame (all threads), frames per second and both against the floor.
+void MeasureFrames(benchmark::State& state, const std::function<void()>& frame)
+{
+    int frames = 0;
+    const double cpu = CpuSeconds();
+    const double wall = WallSeconds();
+    for (auto _ : state) {
+        frame();
+        ++frames;
+    }
+    FrameFigures figures;
+    figures.cpuMs = (CpuSeconds() - cpu) * 1000.0 / frames;
+    figures.fps = frames / (WallSeconds() - wall);
+    state.counters["cpu_ms"] = figures.cpuMs;
+    state.counters["fps"] = figures.fps;
+    if (Floor.cpuMs > 0.0) {
+        state.counters["cpu_x_floor"] = figures.cpuMs / Floor.cpuMs;
+        state.counters["fps_x_floor"] = figures.fps / Floor.fps;
+    }
+    state.counters["peak_MiB"] = PeakResidentMiB();
+}
+
+// ---- scenes --------------------------------------------------------------------------------
+
+void RunToTitleMenu(Orb::Application& application)
+{
+    // The logo waits for a button; press it as soon as the logo listens.
+    for (int i = 0; i < 1200 && !(ProcessMode == PROCESS_TITLE && Title.step == TITLE_STEP_MENU); ++i) {
+        if (Title.step == TITLE_STEP_LOGO && (Title.flags & TITLE_INPUT) && Title.nextStep < 0) {
+            Title_RequestStep(TITLE_STEP_MENU);
+        }
+        Frame(application);
+    }
+    if (Title.step != TITLE_STEP_MENU) {
+        std::fprintf(stderr, "bench: the title menu was not reached (step %d)\n", static_cast<int>(Title.step));
+    }
+    for (int i = 0; i < kWarmUpFrames; ++i) {
+        Frame(application);
+    }
+}
+
+// A shot row of the stage's table that flies as a projectile.
+const ShotParamRecord* ProjectileRow(s32 stage)
+{
+    const ShotParamRecord* table = ShotParamTables[stage];
+    for (s32 i = 0; table && i < SHOT_TYPE_COUNT; ++i) {
+        if (table[i].kind == 1 && table[i].mesh >= 0 && ShotMeshTable[table[i].mesh]) {
+            return &table[i];
+        }
+    }
+    return nullptr;
+}
+
+// The 3D effect id whose phases last longest, so the pool stays full.
+u16 LongestEffect3D()
+{
+    static s32 best = -1;
+    if (best < 0) {
+        s32 longest = -1;
+        for (s32 id = 0; id < EFFECT3D_ID_COUNT; ++id) {
+            s32 frames = 0;
+            for (s32 phase = 0; phase < EFFECT3D_PHASE_COUNT; ++phase) {
+                frames += Effect3DPhaseTable[static_cast<size_t>(id * EFFECT3D_PHASE_COUNT + phase)].duration;
+            }
+            if (frames > longest) {
+                longest = frames;
+                best = id;
+            }
+        }
+    }
+    return static_cast<u16>(best);
+}
+
+// Tops up every pool of the stage: 64 enemies, the enemies' and the
+// fighter's shots, and the 2D and 3D effects. Run before each update.
+void FillPools()
+{
+    static const D3DXVECTOR3 rotation(0.0f, 0.0f, 0.0f);
+    static s32 next = 0;
+    for (int tries = 0; tries < ENEMY_POOL_SIZE; ++tries) {
+        const s32 type = 1 + next % 11;
+        const D3DXVECTOR3 at(static_cast<f32>(next % 13 - 6), static_cast<f32>(next % 5 - 2), 9.0f);
+        ++next;
+        if (!Enemy_Spawn(type, &at, &rotation, nullptr, -1)) {
+            break;
+        }
+    }
+    if (const ShotParamRecord* row = ProjectileRow(0)) {
+        for (s32 i = 0; i < ENEMY_SHOT_POOL_SIZE; ++i) {
+            EnemyRecord* owner = &EnemyPool[i % ENEMY_POOL_SIZE];
+            if (owner->type == 0) {
+                continue;
+            }
+            ShotRequest request{};
+            request.position = owner->position;
+            request.rotation = D3DXVECTOR3(0.0f, static_cast<f32>(i) * 0.05f, 0.0f);
+            if (!EnemyShot_Spawn(1, owner, row, &request)) {
+                break;
+            }
+        }
+    }
+    for (u32 i = 0; i < PLAYER_SHOT_POOL_SIZE; ++i) {
+        PlayerShotParams p{};
+        p.flags = 0x1;
+        p.meshSlot = 1;
+        p.position = D3DXVECTOR3(static_cast<f32>(i % 9) - 4.0f, 0.0f, -4.0f);
+        p.speed = 0.4f;
+        p.damage = 1;
+        p.radius = 2.0f;
+        if (!PlayerShot_Create(1, &p)) {
+            break;
+        }
+    }
+    for (int i = 0; i < EFFECT2D_POOL; ++i) {
+        if (!Effect2D_Spawn(8, static_cast<f32>(i * 37 % 640), static_cast<f32>(i * 53 % 480), 0)) {
+            break;
+        }
+    }
+    for (int i = 0; i < Effect3DPoolSize; ++i) {
+        const D3DXVECTOR3 at(static_cast<f32>(i % 11 - 5), 0.0f, static_cast<f32>(i % 7));
+        if (!Effect3D_SpawnAt(1, LongestEffect3D(), 0, &at)) {
+            break;
+        }
+    }
+}
+
+void StartStage(Orb::Application& application)
+{
+    System_ReleaseProcess();
+    Main_Initialize(0, 0, 0, -1);
+    ProcessMode = PROCESS_GAME;
+    for (int i = 0; i < kWarmUpFrames; ++i) {
+        Frame(application);
+    }
+    Enemy_LoadStageModels(0);
+    EnemySetController.typeTable = EnemyTypeTables[0];
+    for (int i = 0; i < kWarmUpFrames; ++i) {
+        FillPools();
+        Frame(application);
+    }
+}
+
+// ---- worst scripts -------------------------------------------------------------------------
+
+struct WorstScript {
+    const char* name;
+    const char* text;
+};
+
+// The costliest enemy scripts we know, each run one frame at a time (until
+// the thread yields). This table is the place for the worst-case script
+// fixtures of the interpreter's per-frame bound: each row becomes one
+// "script/<name>" line of the table.
+const WorstScript kWorstScripts[] = {
+    {"bra_loop_20000",
+     "top:\n"
+     "loop_set 20000;\n"
+     "loopauto ;\n"
+     "wait 1;\n"
+     "bra top;\n"},
+};
+
+ScriptText ScriptSlot;
+
+void MeasureScript(benchmark::State& state, const WorstScript& script)
+{
+    ScriptSlot.size = static_cast<s32>(std::strlen(script.text));
+    std::memcpy(ScriptSlot.bytes, script.text, static_cast<size_t>(ScriptSlot.size));
+    EnemyRecord* enemy = &EnemyPool[ENEMY_POOL_SIZE - 1];
+    *enemy = EnemyRecord{};
+    ScriptThread thread{};
+    thread.text = &ScriptSlot;
+    thread.slot = ENEMY_SCRIPT_SLOTS - 1;
+    double seconds = 0.0;
+    int frames = 0;
+    for (auto _ : state) {
+        const double start = WallSeconds();
+        thread.wait = 0;
+        EnemyScript_Exec(enemy, &thread, 0);
+        seconds += WallSeconds() - start;
+        ++frames;
+        if (!thread.text) {
+            state.SkipWithError("the script ended");
+            break;
+        }
+    }
+    state.counters["ms_per_frame"] = seconds * 1000.0 / std::max(frames, 1);
+    *enemy = EnemyRecord{};
+}
+
+// ---- the processes ---------------------------------------------------------------------------
+
+bool WriteConfig(Orb::Application&, u32 resolution)
+{
+    SaveData_Load();
+    GameConfig.resolution = resolution;
+    return SaveData_Save(&GameConfig, true);
+}
+
+int RunSize(int argc, char** argv, u32 width, u32 height, u32 resolution)
+{
+    D3D9SwapLoopTimes floorTimes{};
+    if (!D3D9_MeasureClearSwapLoop(width, height, 1000, &floorTimes)) {
+        std::fprintf(stderr, "bench: no window for the floor loop\n");
+        return 1;
+    }
+    Floor.cpuMs = floorTimes.cpuSeconds * 1000.0 / 1000;
+    Floor.fps = 1000 / floorTimes.wallSeconds;
+    D3D9_SetRefreshPacing(FALSE);
+
+    Orb::Application application(ProductName);
+    if (!WriteConfig(application, resolution) ||
+        !application.Initialize(GetModuleHandleA(nullptr), "", SW_SHOW)) {
+        std::fprintf(stderr, "bench: the game did not start\n");
+        return 1;
+    }
+    const std::string size = std::to_string(width) + "x" + std::to_string(height);
+    benchmark::RegisterBenchmark(("floor/" + size).c_str(), [](benchmark::State& state) {
+        for (auto _ : state) {
+        }
+        state.counters["cpu_ms"] = Floor.cpuMs;
+        state.counters["fps"] = Floor.fps;
+    })->Iterations(1);
+    benchmark::RegisterBenchmark(("title/" + size).c_str(), [&](benchmark::State& state) {
+        RunToTitleMenu(application);
+        MeasureFrames(state, [&] { Frame(application); });
+    })->Iterations(kFrames)->UseRealTime()->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("stage_full_pools/" + size).c_str(), [&](benchmark::State& state) {
+        StartStage(application);
+        MeasureFrames(state, [&] {
+            FillPools();
+            Frame(application);
+        });
+        // How full the pools were on the last frame.
+        int enemyShots = 0;
+        int playerShots = 0;
+        int effects2D = 0;
+        int effects3D = 0;
+        for (const ShotRecord& shot : EnemyShotPool) {
+            enemyShots += shot.kind != 0;
+        }
+        for (const PlayerShotRecord& shot : PlayerShotPool) {
+            playerShots += shot.type != 0;
+        }
+        for (const Effect2DRecord& effect : Effect2DPool) {
+            effects2D += static_cast<u16>(effect.id) != EFFECT2D_FREE;
+        }
+        for (s32 i = 0; i < Effect3DPoolSize; ++i) {
+            effects3D += Effect3DPool[i].id != EFFECT3D_FREE;
+        }
+        state.counters["enemies"] = static_cast<double>(CountedEnemies);
+        state.counters["enemy_shots"] = enemyShots;
+        state.counters["player_shots"] = playerShots;
+        state.counters["effects_2d"] = effects2D;
+        state.counters["effects_3d"] = effects3D;
+    })->Iterations(kFrames)->UseRealTime()->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("stage_update_only/" + size).c_str(), [&](benchmark::State& state) {
+        double seconds = 0.0;
+        int frames = 0;
+        for (auto _ : state) {
+            FillPools();
+            const double start = WallSeconds();
+            application.UpdateAll();
+            seconds += WallSeconds() - start;
+            ++frames;
+            application.RenderAll();
+        }
+        state.counters["update_ms"] = seconds * 1000.0 / frames;
+    })->Iterations(kFrames)->UseRealTime()->Unit(benchmark::kMillisecond);
+    for (const WorstScript& script : kWorstScripts) {
+        benchmark::RegisterBenchmark((std::string("script/") + script.name).c_str(),
+                                     [&script](benchmark::State& state) { MeasureScript(state, script); })
+            ->Iterations(kFrames)
+            ->Unit(benchmark::kMillisecond);
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+
+    PostMessageA(MainWindow, WM_CLOSE, 0, 0);
+    MSG msg{};
+    application.Run(&msg);
+    application.Release();
+    return 0;
+}
+
+// Times from the process's start (the parent's clock when it started us)
+// to the first frame of the game's own picture (the title's opening splash)
+// and to the title picture (the logo after the splash's fixed three
+// seconds), in the paced loop the program runs.
+int RunStartup(int argc, char** argv, double startedAt)
+{
+    double firstFrame = 0.0;
+    double titleShown = 0.0;
+    {
+        Orb::Application application(ProductName);
+        if (!application.Initialize(GetModuleHandleA(nullptr), "", SW_SHOW)) {
+            std::fprintf(stderr, "bench: the game did not start\n");
+            return 1;
+        }
+        const double initialized = WallSeconds() - startedAt;
+        for (int i = 0; i < 600 && titleShown == 0.0; ++i) {
+            application.UpdateAll();
+            application.RenderAll();
+            OXDX_WaitFrame();
+            const bool title = ProcessMode == PROCESS_TITLE;
+            if (firstFrame == 0.0 && title && Title.step == TITLE_STEP_SPLASH) {
+                firstFrame = WallSeconds() - startedAt;
+            }
+            if (title && Title.step == TITLE_STEP_LOGO) {
+                titleShown = WallSeconds() - startedAt;
+            }
+        }
+        benchmark::RegisterBenchmark("startup", [&](benchmark::State& state) {
+            for (auto _ : state) {
+            }
+            state.counters["initialized_s"] = initialized;
+            state.counters["first_frame_s"] = firstFrame;
+            state.counters["title_s"] = titleShown;
+            state.counters["peak_MiB"] = PeakResidentMiB();
+        })->Iterations(1);
+        benchmark::Initialize(&argc, argv);
+        benchmark::RunSpecifiedBenchmarks();
+        benchmark::Shutdown();
+        PostMessageA(MainWindow, WM_CLOSE, 0, 0);
+        MSG msg{};
+        application.Run(&msg);
+        application.Release();
+    }
+    return firstFrame > 0.0 ? 0 : 1;
+}
+
+std::string SelfPath()
+{
+    char path[4096];
+    const DWORD length = GetModuleFileNameA(nullptr, path, sizeof(path));
+    return std::string(path, length);
+}
+
+// Ends without static destructors: the engine's memory areas, which took
+// some of the libraries' allocations, are already gone.
+[[noreturn]] void Exit(int code)
+{
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::_Exit(code);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // A child: bench --run <640x480|1024x768|startup> <parent's clock> [benchmark options]
+    if (argc >= 4 && std::strcmp(argv[1], "--run") == 0) {
+        const std::string mode = argv[2];
+        const double startedAt = std::strtod(argv[3], nullptr);
+        argv[3] = argv[0];
+        int rest = argc - 3;
+        char** restArgs = argv + 3;
+        if (mode == "640x480") {
+            Exit(RunSize(rest, restArgs, 640, 480, 0));
+        }
+        if (mode == "1024x768") {
+            Exit(RunSize(rest, restArgs, 1024, 768, 2));
+        }
+        if (mode == "startup") {
+            Exit(RunStartup(rest, restArgs, startedAt));
+        }
+        std::fprintf(stderr, "bench: unknown mode %s\n", mode.c_str());
+        return 2;
+    }
+    const std::string dataHome = lvtest::MakeTempFolder();
+    std::vector<std::string> env = {"XDG_DATA_HOME=" + dataHome, "LUMIVEX_NO_DIALOGS=1", "SDL_AUDIODRIVER=dummy"};
+    if (!std::getenv("SDL_VIDEODRIVER")) {
+        env.push_back("SDL_VIDEODRIVER=offscreen");
+    }
+    int failed = 0;
+    // The sizes first: they leave the default configuration (1024x768)
+    // that the start-up then reads, as a returning player's would be.
+    for (const char* mode : {"640x480", "1024x768", "startup"}) {
+        char started[64];
+        std::snprintf(started, sizeof(started), "%.6f", WallSeconds());
+        std::vector<std::string> args = {"--run", mode, started};
+        for (int i = 1; i < argc; ++i) {
+            args.emplace_back(argv[i]);
+        }
+        const int code = lvtest::RunProgram(SelfPath(), args, env);
+        if (code != 0) {
+            std::fprintf(stderr, "bench: %s failed (%d)\n", mode, code);
+            ++failed;
+        }
+    }
+    lvtest::RemoveTree(dataHome);
+    return failed == 0 ? 0 : 1;
+}
