@@ -3,7 +3,10 @@
 #include "Debug/OrbLogger.h"
 #include "GlobalText.h"
 #include "Main/Main_Input.h"
+#include "KIV/KIV_2DObject.h"
+#include "KIV/KIV_Font.h"
 #include "KIV/KIV_Math.h"
+#include "KIV/KIV_Vector.h"
 #include "KIV/KIV_ScreenFade.h"
 #include "OrbSystem.h"
 #include "SaveData.h"
@@ -11,7 +14,9 @@
 #include "Title/Title_MenuItem.h"
 #include "Title/Title_RankingNet.h"
 #include "Updater.h"
+#include "_Initialize.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -283,6 +288,23 @@ void TLOGO_Update(TitleState* state)
         Title_RequestStep(TITLE_STEP_MENU);
         Title_PlaySe(TITLE_SE_DECIDE);
     }
+}
+
+void TLOGO_DrawPrompt()
+{
+    // The logo waits for Accept with nothing on screen to say so: show the
+    // button the way the cut-scenes ask for one.
+    if (Title.step != TITLE_STEP_LOGO || (Title.flags & (TITLE_LEAVING | TITLE_STEP_REQUEST)) ||
+        !(Title.flags & TITLE_INPUT)) {
+        return;
+    }
+    const f32 degrees = static_cast<f32>((FrameCounter * 3u) % 360u);
+    const f32 blink = std::fabs(KIV_SinTable[KIV_SinIndex(degrees) & (KIV_SIN_TABLE_SIZE - 1)]);
+    const s32 alpha = static_cast<s32>(blink * 255.0f);
+    Font_Draw("start:", 282.0f, 404.0f, 0.8f, 16, KIV_MakeARGB(255, 255, 128, alpha));
+    const s32 sourceX = 24 * (static_cast<s32>(GameConfig.buttons[0]) - 4);
+    KIV_Render2DObject(330.0f, 402.0f, 24.0f, 24.0f, CommonImages[0], sourceX, sourceX > 240 ? 24 : 0, 24, 24, 16,
+                       KIV_MakeARGB(255, 255, 255, alpha));
 }
 
 void TLOGO_Release(TitleState*)

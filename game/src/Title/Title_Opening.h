@@ -20,6 +20,8 @@ bool UNLOCK_ShowNext(TitleState* state);
 void TLOGO_Initialize(TitleState* state);
 void TLOGO_Update(TitleState* state);
 void TLOGO_Release(TitleState* state);
+// The blinking Accept prompt of the logo step, drawn over the menu items.
+void TLOGO_DrawPrompt();
 void NONAME_Initialize(TitleState* state);
 void NONAME_Update(TitleState* state);
 void NONAME_Release(TitleState* state);

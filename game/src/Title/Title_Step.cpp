@@ -289,6 +289,7 @@ void Title_Render()
     }
     ScreenFade_Draw(false);
     MenuItem_DrawAll();
+    TLOGO_DrawPrompt();
     ScreenFade_Draw(true);
 
     if (Title.flags & TITLE_STEP_REQUEST) {
