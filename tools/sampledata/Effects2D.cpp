@@ -8,6 +8,7 @@
 #include "Effect/Effect2D.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -68,6 +69,32 @@ void Word(Image& image, const Typeface& face, const std::string& text, int x, in
     Text(image, face, text, x + w / 2.0f, y + h / 2.0f, style);
 }
 
+// The rows (texture coordinate v) that the shot trails and cores read
+// across their width: the homing trail's, the beam and bullet cores', the
+// gatling, winder and wide trails', the homing trail's other look. Drawn
+// white with the colour falling to black with the alpha towards both
+// edges, so that added to the screen they are soft lines.
+struct Band {
+    float top, bottom;
+};
+constexpr Band kTrailBands[] = {{0.127f, 0.248f}, {0.255f, 0.37f}, {0.376f, 0.499f}, {0.877f, 0.998f}};
+
+void TrailBands(Image& image)
+{
+    for (const Band& band : kTrailBands) {
+        const float top = band.top * image.Height(), bottom = band.bottom * image.Height();
+        for (int y = static_cast<int>(top); y < static_cast<int>(bottom) + 1; ++y) {
+            const float t = (y + 0.5f - top) / (bottom - top);
+            if (t <= 0.0f || t >= 1.0f) {
+                continue;
+            }
+            const float f = 1.0f - std::abs(2.0f * t - 1.0f);
+            const auto alpha = static_cast<uint8_t>(std::lround(255.0f * f * f));
+            image.FillRect(0, y, image.Width(), 1, Rgba{255, 255, 255, alpha});
+        }
+    }
+}
+
 } // namespace
 
 bool EffectSheets(const fs::path& root)
@@ -95,7 +122,13 @@ bool EffectSheets(const fs::path& root)
         while (size < extent[n]) {
             size *= 2;
         }
-        Image image(size, size);
+        // The shot trails and shot cores stretch whole rows of the first
+        // sheet along themselves, by texture coordinate: four times as tall
+        // as wide, their rows lie clear of the pictures in its top rows.
+        Image image(size, n == 0 ? size * 4 : size);
+        if (n == 0) {
+            TrailBands(image);
+        }
         const Rgba tint = n % 2 ? ink::kAmber : ink::kCyan;
         for (const Effect2DFrame& frame : Effect2DAnimTable) {
             const bool taken = std::any_of(kWordCells[n].begin(), kWordCells[n].end(), [&](const Box& box) {
