@@ -126,6 +126,12 @@ std::vector<ScreenStep> Screens()
                              DemoState.resultAlpha = 1.0f;
                          });
                      }});
+    steps.push_back({"hud_continue", [](Orb::Application& app) {
+                         Main_StartContinue();
+                         RunFrames(app, 80);
+                         Main_EndContinue();
+                         Main_ClearPauseRequests();
+                     }});
     steps.push_back({"hud_pause", [](Orb::Application& app) {
                          Main_Pause();
                          RunFrames(app, 30);
