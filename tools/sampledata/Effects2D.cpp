@@ -160,9 +160,13 @@ bool EffectSheets(const fs::path& root)
             }
             // The continue panel; "credits : n" is written under it. Its
             // upper left corner (0, 192, 64, 32) is also the banner of a
-            // shield gained: a shield and "+1".
-            FillRoundRect(image, 2, 194, 316, 60, 10, WithAlpha(ink::kNavy, 220));
-            FrameRoundRect(image, 2, 194, 316, 60, 10, 2, ink::kAmber);
+            // shield gained: a shield and "+1". Its rows 248 and 252 are also
+            // the rule and the scan lines the effects stretch across the
+            // screen and tint: two plain white lines under the panel.
+            FillRoundRect(image, 2, 194, 316, 52, 10, WithAlpha(ink::kNavy, 220));
+            FrameRoundRect(image, 2, 194, 316, 52, 10, 2, ink::kAmber);
+            image.FillRect(0, 248, 320, 2, ink::kWhite);
+            image.FillRect(0, 252, 320, 2, ink::kWhite);
             FillPolygon(image, {20, 198, 32, 203, 30, 215, 20, 222, 10, 215, 8, 203}, ink::kCyan);
             FillPolygon(image, {20, 202, 28, 205, 27, 213, 20, 218, 13, 213, 12, 205}, ink::kWhite);
             TextStyle plus;
@@ -170,11 +174,11 @@ bool EffectSheets(const fs::path& root)
             plus.color = ink::kAmber;
             Text(image, face, "+1", 48, 210, plus);
             TextStyle style;
-            style.em = 38;
+            style.em = 34;
             style.color = ink::kWhite;
             style.glow = WithAlpha(ink::kAmber, 160);
             style.glowRadius = 3;
-            Text(image, face, "CONTINUE?", 190, 226, style);
+            Text(image, face, "CONTINUE?", 190, 220, style);
         } else if (n == 5) {
             // The scene title's banner of scene s in row s (288 x 36 each).
             for (int scene = 0; scene < 7; ++scene) {
