@@ -56,6 +56,23 @@ TEST(EffectTextureTest, ShotTrailRowsAreEvenAcrossTheSheetAndSoftAtTheirEdges)
     }
 }
 
+TEST(EffectTextureTest, WarningLinesAreOneColourAlongTheirLength)
+{
+    // The warning's rule and scan lines stretch rows 248 and 252 (two high,
+    // 256 wide) across the screen: any picture there shows as dashes.
+    const Picture sheet = Load("2D/EFFECT01.png");
+    ASSERT_GT(sheet.width, 0);
+    for (const int y : {248, 249, 252, 253}) {
+        const uint8_t* first = Pixel(sheet, 0, y);
+        EXPECT_GT(first[3], 128) << "row " << y << " would not show";
+        for (int x = 1; x < 256; ++x) {
+            const uint8_t* p = Pixel(sheet, x, y);
+            ASSERT_TRUE(p[0] == first[0] && p[1] == first[1] && p[2] == first[2] && p[3] == first[3])
+                << "a picture at (" << x << ", " << y << ")";
+        }
+    }
+}
+
 TEST(EffectTextureTest, AddedGlowsFadeToBlackAtTheirEdges)
 {
     std::vector<std::string> names = {"3DEFFECT/GLOW.png", "3DEFFECT/RING.png", "3DEFFECT/BURST.png"};
