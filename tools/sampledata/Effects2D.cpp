@@ -181,19 +181,21 @@ bool EffectSheets(const fs::path& root)
             Text(image, face, "CONTINUE?", 190, 220, style);
         } else if (n == 5) {
             // The scene title's banner of scene s in row s (288 x 36 each).
+            // The title shows it twice, 256 apart: everything stays within
+            // the first 256 columns, or the second copy covers it.
             for (int scene = 0; scene < 7; ++scene) {
                 const float y = 36.0f * scene;
-                FillPolygon(image, {0, y + 3, 276, y + 3, 287, y + 18, 276, y + 33, 0, y + 33},
+                FillPolygon(image, {0, y + 3, 244, y + 3, 255, y + 18, 244, y + 33, 0, y + 33},
                             WithAlpha(ink::kNavy, 210));
-                Line(image, 0, y + 32.5f, 276, y + 32.5f, 1.5f, ink::kCyan);
+                Line(image, 0, y + 32.5f, 244, y + 32.5f, 1.5f, ink::kCyan);
                 TextStyle english;
-                english.em = FitEm(face, kSceneNames[scene].english, 150, 20);
+                english.em = FitEm(face, kSceneNames[scene].english, 112, 20);
                 english.color = ink::kAmber;
                 TextLeft(image, face, kSceneNames[scene].english, 10, y + 18, english);
                 TextStyle japanese;
-                japanese.em = 18;
+                japanese.em = FitEm(face, kSceneNames[scene].japanese, 108, 18);
                 japanese.color = ink::kWhite;
-                TextLeft(image, face, kSceneNames[scene].japanese, 172, y + 18, japanese);
+                TextLeft(image, face, kSceneNames[scene].japanese, 132, y + 18, japanese);
             }
         } else if (n == 2) {
             // The scene title: "STAGE" letter by letter, then the number.
