@@ -126,15 +126,15 @@ std::vector<ScreenStep> Screens()
                              DemoState.resultAlpha = 1.0f;
                          });
                      }});
-    steps.push_back({"hud_continue", [](Orb::Application& app) {
-                         Main_StartContinue();
-                         RunFrames(app, 80);
-                         Main_EndContinue();
-                         Main_ClearPauseRequests();
-                     }});
     steps.push_back({"hud_pause", [](Orb::Application& app) {
                          Main_Pause();
                          RunFrames(app, 30);
+                     }});
+    // Last: the continue screen keeps the game until it is answered.
+    steps.push_back({"hud_continue", [](Orb::Application& app) {
+                         Main_Unpause();
+                         Main_StartContinue();
+                         RunFrames(app, 80);
                      }});
 
     return steps;
