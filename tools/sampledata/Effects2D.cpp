@@ -8,6 +8,7 @@
 #include "Effect/Effect2D.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -68,6 +69,32 @@ void Word(Image& image, const Typeface& face, const std::string& text, int x, in
     Text(image, face, text, x + w / 2.0f, y + h / 2.0f, style);
 }
 
+// The rows (texture coordinate v) that the shot trails and cores read
+// across their width: the homing trail's, the beam and bullet cores', the
+// gatling, winder and wide trails', the homing trail's other look. Drawn
+// white with the colour falling to black with the alpha towards both
+// edges, so that added to the screen they are soft lines.
+struct Band {
+    float top, bottom;
+};
+constexpr Band kTrailBands[] = {{0.127f, 0.248f}, {0.255f, 0.37f}, {0.376f, 0.499f}, {0.877f, 0.998f}};
+
+void TrailBands(Image& image)
+{
+    for (const Band& band : kTrailBands) {
+        const float top = band.top * image.Height(), bottom = band.bottom * image.Height();
+        for (int y = static_cast<int>(top); y < static_cast<int>(bottom) + 1; ++y) {
+            const float t = (y + 0.5f - top) / (bottom - top);
+            if (t <= 0.0f || t >= 1.0f) {
+                continue;
+            }
+            const float f = 1.0f - std::abs(2.0f * t - 1.0f);
+            const auto alpha = static_cast<uint8_t>(std::lround(255.0f * f * f));
+            image.FillRect(0, y, image.Width(), 1, Rgba{255, 255, 255, alpha});
+        }
+    }
+}
+
 } // namespace
 
 bool EffectSheets(const fs::path& root)
@@ -95,7 +122,13 @@ bool EffectSheets(const fs::path& root)
         while (size < extent[n]) {
             size *= 2;
         }
-        Image image(size, size);
+        // The shot trails and shot cores stretch whole rows of the first
+        // sheet along themselves, by texture coordinate: four times as tall
+        // as wide, their rows lie clear of the pictures in its top rows.
+        Image image(size, n == 0 ? size * 4 : size);
+        if (n == 0) {
+            TrailBands(image);
+        }
         const Rgba tint = n % 2 ? ink::kAmber : ink::kCyan;
         for (const Effect2DFrame& frame : Effect2DAnimTable) {
             const bool taken = std::any_of(kWordCells[n].begin(), kWordCells[n].end(), [&](const Box& box) {
@@ -127,9 +160,13 @@ bool EffectSheets(const fs::path& root)
             }
             // The continue panel; "credits : n" is written under it. Its
             // upper left corner (0, 192, 64, 32) is also the banner of a
-            // shield gained: a shield and "+1".
-            FillRoundRect(image, 2, 194, 316, 60, 10, WithAlpha(ink::kNavy, 220));
-            FrameRoundRect(image, 2, 194, 316, 60, 10, 2, ink::kAmber);
+            // shield gained: a shield and "+1". Its rows 248 and 252 are also
+            // the rule and the scan lines the effects stretch across the
+            // screen and tint: two plain white lines under the panel.
+            FillRoundRect(image, 2, 194, 316, 52, 10, WithAlpha(ink::kNavy, 220));
+            FrameRoundRect(image, 2, 194, 316, 52, 10, 2, ink::kAmber);
+            image.FillRect(0, 248, 320, 2, ink::kWhite);
+            image.FillRect(0, 252, 320, 2, ink::kWhite);
             FillPolygon(image, {20, 198, 32, 203, 30, 215, 20, 222, 10, 215, 8, 203}, ink::kCyan);
             FillPolygon(image, {20, 202, 28, 205, 27, 213, 20, 218, 13, 213, 12, 205}, ink::kWhite);
             TextStyle plus;
@@ -137,26 +174,28 @@ bool EffectSheets(const fs::path& root)
             plus.color = ink::kAmber;
             Text(image, face, "+1", 48, 210, plus);
             TextStyle style;
-            style.em = 38;
+            style.em = 34;
             style.color = ink::kWhite;
             style.glow = WithAlpha(ink::kAmber, 160);
             style.glowRadius = 3;
-            Text(image, face, "CONTINUE?", 190, 226, style);
+            Text(image, face, "CONTINUE?", 190, 220, style);
         } else if (n == 5) {
             // The scene title's banner of scene s in row s (288 x 36 each).
+            // The title shows it twice, 256 apart: everything stays within
+            // the first 256 columns, or the second copy covers it.
             for (int scene = 0; scene < 7; ++scene) {
                 const float y = 36.0f * scene;
-                FillPolygon(image, {0, y + 3, 276, y + 3, 287, y + 18, 276, y + 33, 0, y + 33},
+                FillPolygon(image, {0, y + 3, 244, y + 3, 255, y + 18, 244, y + 33, 0, y + 33},
                             WithAlpha(ink::kNavy, 210));
-                Line(image, 0, y + 32.5f, 276, y + 32.5f, 1.5f, ink::kCyan);
+                Line(image, 0, y + 32.5f, 244, y + 32.5f, 1.5f, ink::kCyan);
                 TextStyle english;
-                english.em = FitEm(face, kSceneNames[scene].english, 150, 20);
+                english.em = FitEm(face, kSceneNames[scene].english, 112, 20);
                 english.color = ink::kAmber;
                 TextLeft(image, face, kSceneNames[scene].english, 10, y + 18, english);
                 TextStyle japanese;
-                japanese.em = 18;
+                japanese.em = FitEm(face, kSceneNames[scene].japanese, 108, 18);
                 japanese.color = ink::kWhite;
-                TextLeft(image, face, kSceneNames[scene].japanese, 172, y + 18, japanese);
+                TextLeft(image, face, kSceneNames[scene].japanese, 132, y + 18, japanese);
             }
         } else if (n == 2) {
             // The scene title: "STAGE" letter by letter, then the number.

@@ -753,20 +753,27 @@ void Shots(const fs::path& folder)
 }
 
 // Effect textures: a soft glow, a ring, a burst of rays, smoke and fire.
+// The glow, ring and burst are drawn added to the screen, where the texture's
+// alpha may be cut at a threshold or not weigh at all: their colour fades to
+// black with the alpha so that their edges stay soft either way.
 void EffectTextures(const fs::path& folder)
 {
+    auto light = [](float a) {
+        const uint8_t v = Byte(255 * a);
+        return Rgba{v, v, v, v};
+    };
     auto radial = [](float x, float y) { return std::sqrt((x - 0.5f) * (x - 0.5f) + (y - 0.5f) * (y - 0.5f)) * 2.0f; };
     Check(PaintPng(folder / "GLOW.png", 64,
                    [&](float x, float y) {
                        const float d = std::clamp(1.0f - radial(x, y), 0.0f, 1.0f);
-                       return Rgba{255, 255, 255, Byte(255 * d * d)};
+                       return light(d * d);
                    }),
           folder);
     Check(PaintPng(folder / "RING.png", 128,
                    [&](float x, float y) {
                        const float d = radial(x, y);
                        const float a = std::exp(-(d - 0.8f) * (d - 0.8f) * 120.0f);
-                       return Rgba{255, 255, 255, Byte(255 * a)};
+                       return light(a);
                    }),
           folder);
     Check(PaintPng(folder / "BURST.png", 128,
@@ -775,7 +782,7 @@ void EffectTextures(const fs::path& folder)
                        const float angle = std::atan2(y - 0.5f, x - 0.5f);
                        const float rays = std::pow(std::fabs(std::cos(angle * 4.0f)), 8.0f);
                        const float a = std::clamp((1.0f - d) * (0.35f + rays), 0.0f, 1.0f);
-                       return Rgba{255, 255, 255, Byte(255 * a)};
+                       return light(a);
                    }),
           folder);
     Check(PaintPng(folder / "SMOKE.png", 128,
@@ -798,7 +805,23 @@ void Effects(const fs::path& folder)
     EffectTextures(folder);
     auto sphere = [&](const char* name, Surface surface, float squash) {
         Shape s;
-        s.Ellipsoid({0, 0, 0}, {1, squash, 1}, s.Material(surface), 14, 8);
+        if (surface.glow) {
+            // Glowing balls are added to the screen: one solid shell would
+            // show as a hard-edged disc. Nested shells, dimmer outwards,
+            // add up to a glow that fades towards its rim from every side.
+            // The innermost comes first: effects recolour the first material.
+            constexpr float kShare[] = {0.35f, 0.25f, 0.18f, 0.12f, 0.06f};
+            for (int k = 0; k < 5; ++k) {
+                Surface shell = surface;
+                shell.r *= kShare[k];
+                shell.g *= kShare[k];
+                shell.b *= kShare[k];
+                const float r = 0.2f * static_cast<float>(k + 1);
+                s.Ellipsoid({0, 0, 0}, {r, r * squash, r}, s.Material(shell), 14, 8);
+            }
+        } else {
+            s.Ellipsoid({0, 0, 0}, {1, squash, 1}, s.Material(surface), 14, 8);
+        }
         Save(s, folder / name);
     };
     sphere("BOMB.X", Surface{1, 0.85f, 0.6f, 1, true, "FIRE.png"}, 1);

@@ -130,6 +130,12 @@ std::vector<ScreenStep> Screens()
                          Main_Pause();
                          RunFrames(app, 30);
                      }});
+    // Last: the continue screen keeps the game until it is answered.
+    steps.push_back({"hud_continue", [](Orb::Application& app) {
+                         Main_Unpause();
+                         Main_StartContinue();
+                         RunFrames(app, 80);
+                     }});
 
     return steps;
 }
