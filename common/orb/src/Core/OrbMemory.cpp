@@ -8,6 +8,7 @@
 #include "Thread/OrbThread.h"
 
 #include <atomic>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -264,6 +265,9 @@ void* Allocater::MallocAligned(u32 size, u32 alignment, AREA_TYPE area)
 
 void* Allocater::Realloc(void* p, u32 size, AREA_TYPE area)
 {
+    // The old address names the tracking record only; the block itself is
+    // never touched after it moved.
+    const std::uintptr_t oldAddress = reinterpret_cast<std::uintptr_t>(p);
     void* result = nullptr;
 #if ORB_SYSTEM_HEAPS
     (void)area;
@@ -285,7 +289,7 @@ void* Allocater::Realloc(void* p, u32 size, AREA_TYPE area)
     }
 #endif
     ReportFailure(result, "pNew", size);
-    MoveTracked(p, result, size);
+    MoveTracked(reinterpret_cast<void*>(oldAddress), result, size);
     return result;
 }
 
