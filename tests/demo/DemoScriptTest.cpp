@@ -3,17 +3,21 @@
 
 #include "Main/Demo/Main_DemoScript.h"
 #include "Main/Demo/Main_DemoWindow.h"
+#include "KIV/KIV_Random.h"
 #include "Main/Demo/Main_SCtrlDemo.h"
+#include "Main/Enemy/Main_Enemy.h"
 #include "Main/Main.h"
 #include "Main/Main_Camera.h"
 #include "Main/Main_Stage.h"
 #include "Player/Player.h"
+#include "Player/PlayerShot.h"
 #include "SaveData.h"
 #include "System.h"
 
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace demotest {
 
@@ -292,6 +296,38 @@ TEST_F(DemoTest, WindowTextsAreCutToTheirFields)
     Demo_CharaImagePos(pos, 1, 1);
     EXPECT_EQ(pos[0], 512 - 90);
     EXPECT_EQ(pos[1], 432 - 180);
+}
+
+// The volley's rounds hit and score: a replay re-seeds only the gameplay
+// stream, so they must draw from it and leave the general one alone.
+TEST_F(DemoTest, LockOnVolleyDrawsFromTheGameplayStream)
+{
+    EnemyPool[3] = EnemyRecord{};
+    EnemyPool[3].type = 1;
+    EnemyPool[3].position = D3DXVECTOR3(10.0f, 0.0f, 0.0f);
+    SetScript(0, "plr_shot_lockon 3, 2, 0.5, 0.6;\nwait 1000;\n");
+    KIV_SetRandSeed(0, 1234);
+    KIV_SetRandSeed(1, 5678);
+    Demo_Start(kScriptOnly, 0);
+    Frames(1);
+    EXPECT_EQ(KIV_RandSeed[0], 1234u);
+
+    KIV_SetRandSeed(1, 5678);
+    std::vector<f32> speeds;
+    for (int k = 0; k < 2; ++k) {
+        KIV_RandFloat(1, 0.0f, 1.0f);
+        KIV_RandFloat(1, 0.0f, 1.0f);
+        KIV_RandFloat(1, 0.0f, 1.0f);
+        speeds.push_back(KIV_RandFloat(1, 0.5f, 0.6f));
+    }
+    std::vector<f32> fired;
+    for (const PlayerShotRecord& shot : PlayerShotPool) {
+        if (shot.type != 0) {
+            fired.push_back(shot.speed);
+        }
+    }
+    EXPECT_EQ(fired, speeds);
+    EnemyPool[3] = EnemyRecord{};
 }
 
 } // namespace demotest

@@ -117,19 +117,23 @@ TEST_F(EnemyScriptTest, MovementCommandsStoreTheirModes)
     }
 }
 
-TEST_F(EnemyScriptTest, RandomPlacementDrawsInItsOrderAndStream)
+// Placement, motion and facing all come from the gameplay stream, so a
+// replay that re-seeds only that stream puts the enemy in the same place
+// whatever the general stream holds.
+TEST_F(EnemyScriptTest, RandomPlacementDrawsInItsOrderFromTheGameplayStream)
 {
     SetScript(1, "pos_rand 0.0, 10.0, 20.0, 30.0, 40.0, 50.0 ; move_rand -1.0, 1.0, -2.0, 2.0, -3.0, 3.0 ;"
                  " rot_rand 0.0, 6.28, 0.0, 3.14, 0.0, 1.0 ; stop ;");
     SetType(1, 100);
-    const u32 seeds[2] = {KIV_RandSeed[0], KIV_RandSeed[1]};
+    KIV_SetRandSeed(0, 1234);
+    KIV_SetRandSeed(1, 5678);
     EnemyRecord* e = Spawn(0, 1);
+    EXPECT_EQ(KIV_RandSeed[0], 1234u) << "the general stream is not drawn";
 
-    KIV_RandSeed[0] = seeds[0];
-    KIV_RandSeed[1] = seeds[1];
-    const f32 z = KIV_RandFloat(0, 40, 50);
-    const f32 y = KIV_RandFloat(0, 20, 30);
-    const f32 x = KIV_RandFloat(0, 0, 10);
+    KIV_SetRandSeed(1, 5678);
+    const f32 z = KIV_RandFloat(1, 40, 50);
+    const f32 y = KIV_RandFloat(1, 20, 30);
+    const f32 x = KIV_RandFloat(1, 0, 10);
     EXPECT_EQ(e->position, D3DXVECTOR3(x, y, z));
     EXPECT_EQ(e->localPosition, e->position);
     const f32 vx = KIV_RandFloat(1, -1, 1);
@@ -137,9 +141,9 @@ TEST_F(EnemyScriptTest, RandomPlacementDrawsInItsOrderAndStream)
     const f32 vz = KIV_RandFloat(1, -3, 3);
     EXPECT_EQ(e->velocity, D3DXVECTOR3(vx, vy, vz));
     // rot_rand takes radians as they stand.
-    const f32 rx = KIV_RandFloat(0, 0.0f, 6.28f);
-    const f32 ry = KIV_RandFloat(0, 0.0f, 3.14f);
-    const f32 rz = KIV_RandFloat(0, 0.0f, 1.0f);
+    const f32 rx = KIV_RandFloat(1, 0.0f, 6.28f);
+    const f32 ry = KIV_RandFloat(1, 0.0f, 3.14f);
+    const f32 rz = KIV_RandFloat(1, 0.0f, 1.0f);
     EXPECT_EQ(e->rotation, D3DXVECTOR3(rx, ry, rz));
 }
 

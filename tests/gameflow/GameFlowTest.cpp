@@ -83,6 +83,7 @@ protected:
         if (mFire) {
             Hold(kActionGatling, (mFrames / 4) % 2 == 0);
         }
+        mGameFrames += ProcessMode == PROCESS_GAME && !(GameModeFlags & GAMEMODE_REPLAY);
         mApplication->UpdateAll();
         if (ProcessMode == PROCESS_GAME) {
             mLastScore = RunScore.score;
@@ -154,7 +155,10 @@ protected:
     void PlayBack(u32* score, u32* endFrame)
     {
         StartGame(GAMEMODE_REPLAY, GameConfig.installId);
-        EXPECT_TRUE(RunUntil([] { return ProcessMode == PROCESS_TITLE; }, 3000)) << "the playback ends by itself";
+        // The playback leaves where the recording met the continue panel, so
+        // it never needs more frames than the recorded game took.
+        EXPECT_TRUE(RunUntil([] { return ProcessMode == PROCESS_TITLE; }, mGameFrames))
+            << "the playback ends by itself";
         *score = mLastScore;
         *endFrame = mLastReplayFrame;
     }
@@ -162,6 +166,8 @@ protected:
     std::unique_ptr<Orb::Application> mApplication;
     int mFrames = 0;
     int mKills = 0;
+    // Frames spent in games that were not playbacks.
+    int mGameFrames = 0;
     bool mFire = false;
     u32 mLastScore = 0;
     u32 mLastReplayFrame = 0;

@@ -246,7 +246,9 @@ TEST_F(PlayerTest, DestroyedDuringPlaybackEndsTheGame)
     EXPECT_FLOAT_EQ(PlayerState.position.x, 0.0f); // no pad input while destroyed
     Frames(1);
     EXPECT_NE(GameModeFlags & GAMEMODE_END, 0u);
-    EXPECT_EQ(PlayerState.flags & (PLAYER_FLAG_KNOCKBACK | PLAYER_FLAG_INVINCIBLE), 0u);
+    // Untouchable through its last frame, as in the recorded game, so that
+    // the enemies' update after it cannot score a contact the recording had not.
+    EXPECT_TRUE(PlayerState.flags & PLAYER_FLAG_INVINCIBLE);
     EXPECT_TRUE(PlayerState.flags & PLAYER_FLAG_DESTROYED);
 }
 
@@ -271,6 +273,9 @@ TEST_F(PlayerTest, DestroyedInPlayLeadsToTheContinueScreenOrTheGameOver)
         EXPECT_EQ((DemoState.flags & DF_RUN) != 0, credits == 0);
         EXPECT_EQ(DemoState.id, 0);
         EXPECT_EQ(GameModeFlags & GAMEMODE_END, 0u);
+        // Out of the enemies' reach for the rest of the frame, as a playback
+        // leaves it at this point.
+        EXPECT_TRUE(PlayerState.flags & (PLAYER_FLAG_INVINCIBLE | PLAYER_FLAG_DEMO_NOHIT));
     }
 }
 

@@ -399,8 +399,10 @@ void UpdateInvincibility()
     if (p->invincibleTimer != 0) {
         return;
     }
+    // The playback ends where the recorded game met the continue screen or
+    // the game over; the fighter stays out of reach for the rest of this frame
+    // as it did there, or an enemy touching it would score once more.
     if (GameModeFlags & GAMEMODE_REPLAY) {
-        p->flags &= ~(PLAYER_FLAG_KNOCKBACK | PLAYER_FLAG_INVINCIBLE);
         GameModeFlags |= GAMEMODE_END;
     } else if (ContinueCredits < 1) {
         Demo_Start(0, -1);

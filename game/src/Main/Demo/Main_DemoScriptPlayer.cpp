@@ -266,7 +266,8 @@ EnemyRecord* VolleyTarget(s32 index, s32 slot)
     return EnemyPool[index].type != 0 ? &EnemyPool[index] : nullptr;
 }
 
-// The fighter's own volley, drawn from the general stream.
+// The fighter's own volley. Its laser rounds hit and score, so their paths and
+// speeds come from the gameplay stream that a replay reproduces.
 DemoCmdResult ShotLockOn(DemoStateRecord*, ScriptThread* t, s32)
 {
     EnemyRecord* enemy = VolleyTarget(A.i[0], t->slot);
@@ -288,15 +289,15 @@ DemoCmdResult ShotLockOn(DemoStateRecord*, ScriptThread* t, s32)
         block.p0 = D3DXVECTOR3(m._41, m._42, m._43);
         block.p3 = enemy->position;
         D3DXVECTOR3 v;
-        v.z = KIV_RandFloat(0, -8.0f, -1.0f);
-        v.y = KIV_RandFloat(0, -5.0f, 5.0f);
-        v.x = KIV_RandFloat(0, -8.0f, 8.0f);
+        v.z = KIV_RandFloat(1, -8.0f, -1.0f);
+        v.y = KIV_RandFloat(1, -5.0f, 5.0f);
+        v.x = KIV_RandFloat(1, -8.0f, 8.0f);
         KIV_Vec3Transform(&block.p1, &m, &v);
         const D3DXVECTOR3 far = enemy->position.x < block.p0.x
                                     ? D3DXVECTOR3(0.2f * v.x, 0.2f * v.y, v.z - 6.0f)
                                     : D3DXVECTOR3(1.5f * v.x, 1.5f * v.y, v.z + 6.0f);
         KIV_Vec3Transform(&block.p2, &m, &far);
-        block.speed = KIV_RandFloat(0, speedLo, speedHi);
+        block.speed = KIV_RandFloat(1, speedLo, speedHi);
         block.damage = 20;
         block.homingTrailLength = 48;
         PlayerShot_Create(kLockOnLaser, &block);

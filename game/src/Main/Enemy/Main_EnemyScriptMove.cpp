@@ -59,11 +59,13 @@ EnemyCmdResult PosSet(EnemyRecord* e, ScriptThread*, s32)
     return ECMD_NEXT;
 }
 
+// Where an enemy stands decides what it hits, so the draw comes from the
+// gameplay stream that a replay reproduces.
 EnemyCmdResult PosRand(EnemyRecord* e, ScriptThread*, s32)
 {
-    const f32 z = KIV_RandFloat(0, A.f[4], A.f[5]);
-    const f32 y = KIV_RandFloat(0, A.f[2], A.f[3]);
-    const f32 x = KIV_RandFloat(0, A.f[0], A.f[1]);
+    const f32 z = KIV_RandFloat(1, A.f[4], A.f[5]);
+    const f32 y = KIV_RandFloat(1, A.f[2], A.f[3]);
+    const f32 x = KIV_RandFloat(1, A.f[0], A.f[1]);
     Place(e, D3DXVECTOR3(x, y, z));
     return ECMD_NEXT;
 }
@@ -420,11 +422,12 @@ EnemyCmdResult RotParabolaOfs(EnemyRecord* e, ScriptThread*, s32)
 }
 
 // Radians, general stream, x then y then z.
+// The facing aims the enemy's shots: gameplay stream, as pos_rand.
 EnemyCmdResult RotRand(EnemyRecord* e, ScriptThread*, s32)
 {
-    e->rotation.x = KIV_RandFloat(0, A.f[0], A.f[1]);
-    e->rotation.y = KIV_RandFloat(0, A.f[2], A.f[3]);
-    e->rotation.z = KIV_RandFloat(0, A.f[4], A.f[5]);
+    e->rotation.x = KIV_RandFloat(1, A.f[0], A.f[1]);
+    e->rotation.y = KIV_RandFloat(1, A.f[2], A.f[3]);
+    e->rotation.z = KIV_RandFloat(1, A.f[4], A.f[5]);
     return ECMD_NEXT;
 }
 
