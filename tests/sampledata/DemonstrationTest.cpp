@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <string>
 
 namespace {
@@ -50,24 +51,31 @@ protected:
     // a change to carry out (a title step, the end of a game).
     void Frame()
     {
-        mApplication.UpdateAll();
+        mApplication->UpdateAll();
         const bool pending = (GameModeFlags & GAMEMODE_END) ||
                              (ProcessMode == PROCESS_TITLE && (Title.flags & TITLE_STEP_REQUEST)) ||
                              (ProcessMode == PROCESS_GAME && FrameCounter >= DEMO_END_FRAME);
         if (pending || ++mFrames % kDrawEvery == 0) {
-            mApplication.RenderAll();
+            mApplication->RenderAll();
         }
     }
-    void Start() { ASSERT_TRUE(mApplication.Initialize(GetModuleHandleA(nullptr), "", SW_SHOW)) << Log(); }
+    // Made once SetUp has set the user folder: the application takes its
+    // single-instance lock and its log there.
+    void Start()
+    {
+        mApplication = std::make_unique<Orb::Application>(ProductName);
+        ASSERT_TRUE(mApplication->Initialize(GetModuleHandleA(nullptr), "", SW_SHOW)) << Log();
+    }
     void Shutdown()
     {
         PostMessageA(MainWindow, WM_CLOSE, 0, 0);
         MSG msg{};
-        mApplication.Run(&msg);
-        mApplication.Release();
+        mApplication->Run(&msg);
+        mApplication->Release();
+        mApplication.reset();
     }
 
-    Orb::Application mApplication{ProductName};
+    std::unique_ptr<Orb::Application> mApplication;
     u32 mFrames = 0;
 };
 
@@ -130,8 +138,8 @@ TEST_F(DemonstrationTest, TheTitleLeftAloneStartsTheDemonstrationsInTurn)
 {
     Start();
     Title_RequestStep(TITLE_STEP_LOGO);
-    mApplication.UpdateAll();
-    mApplication.RenderAll();
+    mApplication->UpdateAll();
+    mApplication->RenderAll();
     ASSERT_EQ(Title.step, TITLE_STEP_LOGO);
 
     for (int i = 0; i < 1900 && ProcessMode == PROCESS_TITLE; ++i) {

@@ -33,6 +33,8 @@
 namespace {
 
 constexpr int kDemonstrations = 3;
+// Seeds tried for a demonstration whose fighter does not last.
+constexpr int kAttempts = 6;
 // Fixed seeds in place of the clock, so every build writes the same bytes.
 constexpr u32 kPlaySeed = 0x4C560000;
 constexpr u32 kEffectSeed = 0x4C560100;
@@ -205,9 +207,17 @@ private:
     u16 mHold[KIV_BUTTON_COUNT] = {};
 };
 
-// Plays one demonstration's game and stores its replay; false when the
-// game could not be recorded.
-bool Record(Orb::Application& application, int number, u32 frames)
+// How one try at a demonstration went.
+struct Take {
+    bool played = false; // the game ran and could be recorded
+    bool saved = false;
+    bool destroyed = false;
+    u32 frames = 0;
+};
+
+// Plays one try at a demonstration's game (each try its own gameplay seed)
+// and, with `save`, stores its replay.
+Take Record(Orb::Application& application, int number, int attempt, u32 frames, bool save)
 {
     // The title's own start of a game: its release, then the game.
     System_ReleaseProcess();
@@ -220,7 +230,7 @@ bool Record(Orb::Application& application, int number, u32 frames)
     GameConfig.buttons[3] = 10;
     ReplayHeader& header = ReplayBuffer.header;
     header.installId = 0;
-    header.seed = kPlaySeed + static_cast<u32>(number);
+    header.seed = kPlaySeed + static_cast<u32>(number) + 0x10u * static_cast<u32>(attempt);
     KIV_SetRandSeed(1, header.seed);
     KIV_SetRandSeed(0, kEffectSeed + static_cast<u32>(number));
 
@@ -254,22 +264,59 @@ bool Record(Orb::Application& application, int number, u32 frames)
             break;
         }
     }
+    Take take;
     if (ProcessMode != PROCESS_GAME) {
         std::fprintf(stderr, "replayrec: demonstration %d: the game ended after %u frames\n", number, header.frameCount);
-        return false;
+        return take;
     }
-    std::printf("replayrec: demonstration %d: %u frames in %u, to stage %d, up to %u enemies, shields %d, flags 0x%x%s\n",
-                number, header.frameCount, FrameCounter, StageNo, mostEnemies, PlayerState.shields, GameModeFlags,
-                (PlayerState.flags & PLAYER_FLAG_DESTROYED) ? ", destroyed" : "");
-    // The file is named by the stage the demonstration starts on.
-    StageNo = static_cast<u8>(number);
-    const bool saved = REPLAY_Save(false);
+    take.played = true;
+    take.frames = header.frameCount;
+    take.destroyed = (PlayerState.flags & PLAYER_FLAG_DESTROYED) != 0;
+    if (save) {
+        std::printf(
+            "replayrec: demonstration %d (try %d): %u frames in %u, to stage %d, up to %u enemies, shields %d, flags 0x%x%s\n",
+            number, attempt, header.frameCount, FrameCounter, StageNo, mostEnemies, PlayerState.shields, GameModeFlags,
+            take.destroyed ? ", destroyed" : "");
+        // A demonstration stops short of the hit that destroys its fighter:
+        // the playback ends on the frame before it.
+        if (take.destroyed && header.frameCount > 1) {
+            --header.frameCount;
+        }
+        // The file is named by the stage the demonstration starts on.
+        StageNo = static_cast<u8>(number);
+        take.saved = REPLAY_Save(false);
+    }
     // Back to the title, as a game that ends goes.
     GameModeFlags |= GAMEMODE_END;
     pad.Press(Stretch{1, 0, NONE});
     application.UpdateAll();
     application.RenderAll();
-    return saved;
+    return take;
+}
+
+// Records a demonstration whose fighter lives to its end: tries a few
+// seeds and keeps the first that survives, else the one that lasted
+// longest (a replay is the same game every time, so it is played again to
+// be saved).
+bool RecordDemonstration(Orb::Application& application, int number, u32 frames)
+{
+    int best = 0;
+    u32 longest = 0;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        const Take take = Record(application, number, attempt, frames, false);
+        if (!take.played) {
+            return false;
+        }
+        if (!take.destroyed) {
+            best = attempt;
+            break;
+        }
+        if (take.frames > longest) {
+            longest = take.frames;
+            best = attempt;
+        }
+    }
+    return Record(application, number, best, frames, true).saved;
 }
 
 } // namespace
@@ -291,7 +338,7 @@ int main(int argc, char** argv)
     KIV_PadPresent = 0;
     bool ok = true;
     for (int number = 0; number < kDemonstrations && ok; ++number) {
-        ok = Record(application, number, frames);
+        ok = RecordDemonstration(application, number, frames);
     }
     application.Release();
     return ok ? 0 : 1;
