@@ -8,6 +8,7 @@
 #include "Main/Enemy/Main_Enemy.h"
 #include "Main/Enemy/Main_EnemyScript.h"
 #include "Main/Main.h"
+#include "Main/Main_Hud.h"
 #include "Main/Main_EnemySet.h"
 #include "Main/Main_Pause.h"
 #include "Main/Main_Replay.h"
@@ -192,10 +193,15 @@ TEST_F(GameFlowTest, OneGameRunsFromItsOpeningToTheHighScoresAndPlaysBackTheSame
     // The guardian's cut-scene, its fight and the stage's end with the tally.
     ASSERT_TRUE(RunUntil([] { return DemoState.id == 2; }, 1500)) << Log();
     EXPECT_GT(mKills, 0) << "the gatling brought down some of the wave";
+    EXPECT_GT(RunScore.score, 0u) << "kills score";
+    ASSERT_TRUE(RunUntil([] { return (HudState.flags & HUD_BOSS_SHOWN) != 0; }, 600)) << "the guardian's gauge";
+    const u32 beforeGuardianFalls = RunScore.score;
     ASSERT_TRUE(RunUntil([] { return DemoState.id == 3; }, 1500)) << Log();
+    EXPECT_GT(RunScore.score, beforeGuardianFalls) << "the guardian's fall and its bonus score";
     const u32 beforeTally = RunScore.score;
     ASSERT_TRUE(RunUntil([] { return (DemoState.flags & DF_RESULT) != 0; }, 200));
     const u32 destroyed = StageScores[0].destroyed;
+    EXPECT_GT(destroyed, 0u) << "the tally counts the kills";
     EXPECT_EQ(RunScore.score, beforeTally + destroyed * 300) << "the enemy bonus is paid";
     EXPECT_NE(std::string(DemoState.resultLine[1]).find(" x 300  = "), std::string::npos) << DemoState.resultLine[1];
     EXPECT_FALSE(DemoState.flags & DF_STAGERESULT);
