@@ -144,6 +144,8 @@ public:
 
     // For the resources.
     bool OnDeviceThread() const { return std::this_thread::get_id() == mThread; }
+    // Makes the device's context current; false off the device thread.
+    bool BeginGl();
     void AddResource(ResourceCore* resource);
     void RemoveResource(ResourceCore* resource);
     // Frees OpenGL objects now on the device thread, later from elsewhere.
@@ -160,7 +162,6 @@ public:
 
 private:
     // device.cpp
-    bool BeginGl();
     void CollectGarbage();
     HRESULT CheckPresentParameters(D3DPRESENT_PARAMETERS* parameters) const;
     HRESULT BuildSwapChain(const D3DPRESENT_PARAMETERS& parameters);
