@@ -169,6 +169,7 @@ private:
     void ReturnParameters(D3DPRESENT_PARAMETERS* parameters) const;
     void ApplyPresentationMode();
     void PaceToRefresh(Uint64 swapTicks);
+    void SendBatch();
     bool IsLost() const;
 
     // device_state.cpp
@@ -242,6 +243,9 @@ private:
     bool mTargetsDirty = true;
     // A swap sent frames that may still be drawing.
     bool mFramesInFlight = false;
+    // Set at the end of the last batch of queued work (see SendBatch).
+    GLsync mBatchFence = nullptr;
+    UINT mBatchPrimitives = 0;
     std::uint64_t mPresentCount = 0;
     bool mTargetsOk = false;
     GLuint mWhiteTexture = 0;
