@@ -268,7 +268,7 @@ HRESULT Device::Draw(D3DPRIMITIVETYPE type, UINT primitiveCount, const std::uint
         ClearProgramArrays(layout);
     }
     // About 400 bytes of binned data each on the software rasterizer.
-    constexpr UINT kBatchPrimitives = 16384;
+    constexpr UINT kBatchPrimitives = 8192;
     mBatchPrimitives += primitiveCount;
     if (mBatchPrimitives >= kBatchPrimitives) {
         SendBatch();
