@@ -56,6 +56,9 @@ Device::~Device()
         gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
         gl.DeleteFramebuffers(3, framebuffers);
         glDeleteTextures(1, &mWhiteTexture);
+        if (mBatchFence) {
+            gl.DeleteSync(mBatchFence);
+        }
         CollectGarbage();
         lvwin::DetachDevice(mWindow);
     } else {
@@ -447,11 +450,33 @@ HRESULT Device::Present(const RECT* sourceRect, const RECT* destRect, HWND destW
                        GL_COLOR_BUFFER_BIT, scaled ? GL_LINEAR : GL_NEAREST);
     const Uint64 before = SDL_GetPerformanceCounter();
     SDL_GL_SwapWindow(mWindow->sdl);
-    PaceToRefresh(SDL_GetPerformanceCounter() - before);
+    const Uint64 swapTicks = SDL_GetPerformanceCounter() - before;
+    SendBatch();
+    PaceToRefresh(swapTicks);
     mTargetsDirty = true;
     mFramesInFlight = true;
     ++mPresentCount;
     return D3D_OK;
+}
+
+// The software rasterizer keeps every queued triangle binned in memory until
+// its threads have drawn it, and lets the game queue several scenes ahead: a
+// stage full of meshes held over a hundred megabytes that way. Work is sent
+// in batches (a frame, or a bounded number of primitives), and a batch waits
+// for the one before it, so one batch draws while the next is built.
+void Device::SendBatch()
+{
+    mBatchPrimitives = 0;
+    if (!gl.FenceSync) {
+        return;
+    }
+    if (mBatchFence) {
+        constexpr GLuint64 kSecond = 1000000000;
+        gl.ClientWaitSync(mBatchFence, GL_SYNC_FLUSH_COMMANDS_BIT, kSecond);
+        gl.DeleteSync(mBatchFence);
+    }
+    mBatchFence = gl.FenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+    glFlush();
 }
 
 void Device::PaceToRefresh(Uint64 swapTicks)

@@ -144,6 +144,8 @@ public:
 
     // For the resources.
     bool OnDeviceThread() const { return std::this_thread::get_id() == mThread; }
+    // Makes the device's context current; false off the device thread.
+    bool BeginGl();
     void AddResource(ResourceCore* resource);
     void RemoveResource(ResourceCore* resource);
     // Frees OpenGL objects now on the device thread, later from elsewhere.
@@ -160,7 +162,6 @@ public:
 
 private:
     // device.cpp
-    bool BeginGl();
     void CollectGarbage();
     HRESULT CheckPresentParameters(D3DPRESENT_PARAMETERS* parameters) const;
     HRESULT BuildSwapChain(const D3DPRESENT_PARAMETERS& parameters);
@@ -168,6 +169,7 @@ private:
     void ReturnParameters(D3DPRESENT_PARAMETERS* parameters) const;
     void ApplyPresentationMode();
     void PaceToRefresh(Uint64 swapTicks);
+    void SendBatch();
     bool IsLost() const;
 
     // device_state.cpp
@@ -241,6 +243,9 @@ private:
     bool mTargetsDirty = true;
     // A swap sent frames that may still be drawing.
     bool mFramesInFlight = false;
+    // Set at the end of the last batch of queued work (see SendBatch).
+    GLsync mBatchFence = nullptr;
+    UINT mBatchPrimitives = 0;
     std::uint64_t mPresentCount = 0;
     bool mTargetsOk = false;
     GLuint mWhiteTexture = 0;

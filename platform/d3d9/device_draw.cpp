@@ -267,6 +267,12 @@ HRESULT Device::Draw(D3DPRIMITIVETYPE type, UINT primitiveCount, const std::uint
     if (program) {
         ClearProgramArrays(layout);
     }
+    // About 400 bytes of binned data each on the software rasterizer.
+    constexpr UINT kBatchPrimitives = 8192;
+    mBatchPrimitives += primitiveCount;
+    if (mBatchPrimitives >= kBatchPrimitives) {
+        SendBatch();
+    }
     return D3D_OK;
 }
 

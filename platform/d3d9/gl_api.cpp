@@ -69,6 +69,14 @@ bool LoadGl(GlApi& api)
     shaders &= Load(api.DisableVertexAttribArray, "glDisableVertexAttribArray");
     shaders &= Load(api.VertexAttrib4f, "glVertexAttrib4f");
     api.shaders = shaders;
+    if (SDL_GL_ExtensionSupported("GL_ARB_sync")) {
+        bool sync = Load(api.FenceSync, "glFenceSync");
+        sync &= Load(api.ClientWaitSync, "glClientWaitSync");
+        sync &= Load(api.DeleteSync, "glDeleteSync");
+        if (!sync) {
+            api.FenceSync = nullptr;
+        }
+    }
     if (SDL_GL_ExtensionSupported("GL_KHR_debug")) {
         Load(api.DebugMessageCallback, "glDebugMessageCallback");
     }

@@ -110,9 +110,10 @@ private:
     std::uint64_t mDrawnInFrame = ~std::uint64_t{0};
 };
 
-// A texture: managed and system-memory textures keep every level in memory
-// (they survive Reset and can be locked); render-target textures live on
-// the graphics card only.
+// A texture: the levels of a lockable texture are kept in memory until
+// they are uploaded; then OpenGL's copy is the only one (it survives Reset)
+// and a later lock reads it back. Render-target textures live on the
+// graphics card only.
 class Texture final : public IDirect3DTexture9, public ResourceCore {
 public:
     Texture(Device* device, UINT width, UINT height, UINT levels, DWORD usage, const FormatInfo& format,
@@ -157,11 +158,16 @@ private:
         std::vector<std::uint8_t> data;
         bool dirty = false;
         bool locked = false;
+        // Uploaded and dropped from memory: OpenGL holds the pixels.
+        bool onCardOnly = false;
         Surface* surface = nullptr;
     };
 
     const FormatInfo& mFormat;
     DWORD mUsage;
+    // Device thread, lock held: the pixels of a level dropped after upload.
+    bool ReadBack(UINT index);
+
     std::vector<Level> mLevels;
     std::mutex mLock;
     GLuint mName = 0;

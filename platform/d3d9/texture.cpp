@@ -1,6 +1,8 @@
-// Textures: levels kept in memory (uploaded when first drawn with, so the
-// load thread can fill them) or render targets on the graphics card.
+// Textures: levels kept in memory until they are uploaded (when first drawn
+// with, so the load thread can fill them), then held by OpenGL alone, or
+// render targets on the graphics card.
 #include "device.h"
+#include "hooks.h"
 
 #include <algorithm>
 
@@ -70,6 +72,11 @@ HRESULT Texture::LockRect(UINT level, D3DLOCKED_RECT* locked, const RECT* rect, 
     if (entry.locked) {
         return D3DERR_INVALIDCALL;
     }
+    if (entry.onCardOnly && !ReadBack(level)) {
+        Message("Texture lock refused: level %u is only on the graphics card and this is not the device thread",
+                level);
+        return D3DERR_INVALIDCALL;
+    }
     UINT left = 0;
     UINT top = 0;
     if (rect) {
@@ -137,9 +144,32 @@ GLuint Texture::EnsureGl()
                          mFormat.glFormat, mFormat.glType, pixels);
         }
         level.dirty = false;
+        // The pixels now live in OpenGL: a second copy here would double
+        // the memory of every picture. Compressed levels stay (they are
+        // not read back) and so do locked ones (the caller holds a pointer).
+        if (!mFormat.compressed && !level.locked && !level.data.empty()) {
+            std::vector<std::uint8_t>().swap(level.data);
+            level.onCardOnly = true;
+        }
     }
     mCreatedOnCard = true;
     return mName;
+}
+
+bool Texture::ReadBack(UINT index)
+{
+    if (!mDevice->BeginGl()) {
+        return false;
+    }
+    Level& level = mLevels[index];
+    level.data.assign(LevelBytes(mFormat, level.width, level.height), 0);
+    GLint bound = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    glBindTexture(GL_TEXTURE_2D, mName);
+    glGetTexImage(GL_TEXTURE_2D, static_cast<GLint>(index), mFormat.glFormat, mFormat.glType, level.data.data());
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound));
+    level.onCardOnly = false;
+    return true;
 }
 
 } // namespace lvd3d

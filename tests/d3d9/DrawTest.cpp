@@ -480,5 +480,34 @@ TEST_F(DrawTest, FullyTransparentLayersKeepTheirEffectOnDepth)
     EXPECT_EQ(At(pixels, 44, 4), 0xFFFF0000u);
 }
 
+// Large draws send the queued work in batches; what is drawn after a batch
+// still blends over what was drawn before it.
+TEST_F(DrawTest, WorkSentInBatchesKeepsTheDrawingOrder)
+{
+    Use2DStates();
+    // Enough triangles in one call to close a batch: the same quad many times.
+    std::vector<TLVertex> quads;
+    for (int i = 0; i < 8400; ++i) {
+        const TLVertex corners[6] = {
+            {0.0f, 0.0f, 0.0f, 1.0f, 0xFFFF0000, 0.0f, 0.0f}, {4.0f, 0.0f, 0.0f, 1.0f, 0xFFFF0000, 0.0f, 0.0f},
+            {0.0f, 4.0f, 0.0f, 1.0f, 0xFFFF0000, 0.0f, 0.0f}, {4.0f, 0.0f, 0.0f, 1.0f, 0xFFFF0000, 0.0f, 0.0f},
+            {4.0f, 4.0f, 0.0f, 1.0f, 0xFFFF0000, 0.0f, 0.0f}, {0.0f, 4.0f, 0.0f, 1.0f, 0xFFFF0000, 0.0f, 0.0f},
+        };
+        quads.insert(quads.end(), corners, corners + 6);
+    }
+    ASSERT_EQ(mDevice->SetFVF(kTLVertexFvf), D3D_OK);
+    ASSERT_EQ(mDevice->DrawPrimitiveUP(D3DPT_TRIANGLELIST, static_cast<UINT>(quads.size() / 3), quads.data(),
+                                       sizeof(TLVertex)),
+              D3D_OK);
+    mDevice->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+    mDevice->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    mDevice->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    DrawQuad(2.0f, 0.0f, 4.0f, 4.0f, 0x800000FF);
+    const std::vector<Pixel> pixels = EndAndRead();
+    EXPECT_EQ(At(pixels, 1, 1), 0xFFFF0000u);
+    EXPECT_EQ(At(pixels, 3, 1), 0xFF7F0080u);
+    EXPECT_EQ(At(pixels, 5, 1), 0xFF000080u);
+}
+
 } // namespace
 } // namespace lvtest

@@ -170,5 +170,40 @@ TEST_F(TextureTest, MipLevelsAndSubRectangleLocks)
     texture->Release();
 }
 
+// Once drawn, a texture's pixels are kept by OpenGL only: a later lock reads
+// them back, so a sub-rectangle change (as the glyph cache makes) keeps the
+// rest of the picture.
+TEST_F(TextureTest, LocksAfterDrawingKeepThePixels)
+{
+    IDirect3DTexture9* texture = MakeTexture(2, 2, {0xFF102030, 0xFF405060, 0xFF708090, 0xFFA0B0C0});
+    mDevice->SetTexture(0, texture);
+    DrawQuad(-0.5f, -0.5f, 2.0f, 2.0f, 0xFFFFFFFF);
+
+    D3DLOCKED_RECT locked{};
+    ASSERT_EQ(texture->LockRect(0, &locked, nullptr, D3DLOCK_READONLY), D3D_OK);
+    const auto* row = static_cast<const Pixel*>(locked.pBits);
+    EXPECT_EQ(row[0], 0xFF102030u);
+    EXPECT_EQ(row[1], 0xFF405060u);
+    ASSERT_EQ(texture->UnlockRect(0), D3D_OK);
+    const RECT corner{1, 1, 2, 2};
+    ASSERT_EQ(texture->LockRect(0, &locked, &corner, 0), D3D_OK);
+    *static_cast<Pixel*>(locked.pBits) = 0xFFFFFFFF;
+    ASSERT_EQ(texture->UnlockRect(0), D3D_OK);
+
+    // Off the device thread there is no context to read back with.
+    DrawQuad(9.5f, 9.5f, 2.0f, 2.0f, 0xFFFFFFFF);
+    std::thread([texture] {
+        D3DLOCKED_RECT elsewhere{};
+        EXPECT_EQ(texture->LockRect(0, &elsewhere, nullptr, 0), D3DERR_INVALIDCALL);
+    }).join();
+    mDevice->SetTexture(0, nullptr);
+    const std::vector<Pixel> pixels = EndAndRead();
+    EXPECT_EQ(At(pixels, 10, 10), 0xFF102030u);
+    EXPECT_EQ(At(pixels, 11, 10), 0xFF405060u);
+    EXPECT_EQ(At(pixels, 10, 11), 0xFF708090u);
+    EXPECT_EQ(At(pixels, 11, 11), 0xFFFFFFFFu);
+    texture->Release();
+}
+
 } // namespace
 } // namespace lvtest
