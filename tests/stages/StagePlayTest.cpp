@@ -70,21 +70,7 @@ class StagePlayTest : public lvtest::UserFolderTest {
 protected:
     std::string Log() const { return lvtest::ReadFile(UserFolder() + "/LumiVex.log"); }
     // Warning and error lines of the log.
-    std::string Complaints() const
-    {
-        std::string found;
-        const std::string log = Log();
-        for (size_t at = 0; at < log.size();) {
-            size_t end = log.find('\n', at);
-            end = end == std::string::npos ? log.size() : end + 1;
-            const std::string line = log.substr(at, end - at);
-            if (line.rfind("[警告", 0) == 0 || line.rfind("[エラー", 0) == 0) {
-                found += line;
-            }
-            at = end;
-        }
-        return found;
-    }
+    std::string Complaints() const { return lvtest::LogComplaints(Log()); }
     // Plays every stage of one script set, from stage 0's opening on.
     void PlayEveryStage(u32 flags)
     {

@@ -79,6 +79,21 @@ std::string ReadFile(const std::string& path)
     return bytes.str();
 }
 
+std::string LogComplaints(const std::string& log)
+{
+    std::string found;
+    for (size_t at = 0; at < log.size();) {
+        size_t end = log.find('\n', at);
+        end = end == std::string::npos ? log.size() : end + 1;
+        const std::string line = log.substr(at, end - at);
+        if (line.rfind("[警告", 0) == 0 || line.rfind("[エラ-", 0) == 0) {
+            found += line;
+        }
+        at = end;
+    }
+    return found;
+}
+
 bool WriteFile(const std::string& path, const std::string& bytes)
 {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);

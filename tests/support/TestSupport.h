@@ -27,6 +27,8 @@ std::string MakeTempFolder();
 void RemoveTree(const std::string& path);
 // Whole file as bytes; empty when missing.
 std::string ReadFile(const std::string& path);
+// The warning and error lines of a log's text, in order.
+std::string LogComplaints(const std::string& log);
 bool WriteFile(const std::string& path, const std::string& bytes);
 // Runs a program with extra environment entries ("NAME=value") and waits;
 // the exit code, or 128 + signal when it was killed.
