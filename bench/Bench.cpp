@@ -13,7 +13,6 @@
 #include "Effect/Effect3D.h"
 #include "Graphics/OrbFrameClock.h"
 #include "Main/Enemy/Main_Enemy.h"
-#include "Main/Enemy/Main_EnemyScript.h"
 #include "Main/Enemy/Main_EnemyShot.h"
 #include "Main/Main.h"
 #include "Main/Main_EnemySet.h"
@@ -21,6 +20,7 @@
 #include "Player/PlayerShot.h"
 #include "SaveData.h"
 #include "System.h"
+#include "ScriptStress.h"
 #include "TestSupport.h"
 #include "Title/Title_Step.h"
 #include "port/d3d9.h"
@@ -228,48 +228,37 @@ void StartStage(Orb::Application& application)
 
 struct WorstScript {
     const char* name;
-    const char* text;
+    SCRIPT_KIND kind;
+    const char* fixture; // of tests/fixtures/scripts
 };
 
-// The costliest enemy scripts we know, each run one frame at a time (until
-// the thread yields). This table is the place for the worst-case script
-// fixtures of the interpreter's per-frame bound: each row becomes one
-// "script/<name>" line of the table.
+// The costliest scripts we know (the hostile fixtures the interpreters'
+// per-frame work bound is tested with), through each interpreter: each row
+// becomes one "script/<name>" line of the table.
 const WorstScript kWorstScripts[] = {
-    {"bra_loop_20000",
-     "top:\n"
-     "loop_set 20000;\n"
-     "loopauto ;\n"
-     "wait 1;\n"
-     "bra top;\n"},
+    {"enemy_restart", SCRIPT_KIND_ENEMY, "restart.stx"}, {"enemy_nested", SCRIPT_KIND_ENEMY, "nested.stx"},
+    {"wave_restart", SCRIPT_KIND_ENMSET, "restart.stx"}, {"wave_nested", SCRIPT_KIND_ENMSET, "nested.stx"},
+    {"demo_restart", SCRIPT_KIND_DEMO, "restart.stx"},   {"demo_nested", SCRIPT_KIND_DEMO, "nested.stx"},
 };
 
-ScriptText ScriptSlot;
-
+// Wall time per frame of the script's owner, over runs of 60 frames.
 void MeasureScript(benchmark::State& state, const WorstScript& script)
 {
-    ScriptSlot.size = static_cast<s32>(std::strlen(script.text));
-    std::memcpy(ScriptSlot.bytes, script.text, static_cast<size_t>(ScriptSlot.size));
-    EnemyRecord* enemy = &EnemyPool[ENEMY_POOL_SIZE - 1];
-    *enemy = EnemyRecord{};
-    ScriptThread thread{};
-    thread.text = &ScriptSlot;
-    thread.slot = ENEMY_SCRIPT_SLOTS - 1;
+    constexpr s32 kRunFrames = 60;
+    const std::string source = lvtest::ScriptFixture(script.fixture);
+    if (source.empty()) {
+        state.SkipWithError("no such script fixture");
+        return;
+    }
     double seconds = 0.0;
-    int frames = 0;
+    s64 frames = 0;
     for (auto _ : state) {
         const double start = WallSeconds();
-        thread.wait = 0;
-        EnemyScript_Exec(enemy, &thread, 0);
+        lvtest::RunScriptFrames(script.kind, source, kRunFrames);
         seconds += WallSeconds() - start;
-        ++frames;
-        if (!thread.text) {
-            state.SkipWithError("the script ended");
-            break;
-        }
+        frames += kRunFrames;
     }
-    state.counters["ms_per_frame"] = seconds * 1000.0 / std::max(frames, 1);
-    *enemy = EnemyRecord{};
+    state.counters["ms_per_frame"] = seconds * 1000.0 / static_cast<double>(std::max<s64>(frames, 1));
 }
 
 // ---- the processes ---------------------------------------------------------------------------
@@ -354,7 +343,7 @@ int RunSize(int argc, char** argv, u32 width, u32 height, u32 resolution)
     for (const WorstScript& script : kWorstScripts) {
         benchmark::RegisterBenchmark((std::string("script/") + script.name).c_str(),
                                      [&script](benchmark::State& state) { MeasureScript(state, script); })
-            ->Iterations(kFrames)
+            ->Iterations(10)
             ->Unit(benchmark::kMillisecond);
     }
     benchmark::Initialize(&argc, argv);
