@@ -11,6 +11,7 @@
 #include "Main/Main_Stage.h"
 #include "Main/ModelTest.h"
 #include "System.h"
+#include "GraphicsSupport.h"
 #include "TestSupport.h"
 #include "_Initialize.h"
 #include "port/d3d9.h"
@@ -28,7 +29,7 @@
 
 namespace {
 
-using Pixel = std::uint32_t;
+using lvtest::Pixel;
 
 // Two triangles with a material each.
 const char kModel[] = R"(xof 0302txt 0032
@@ -152,36 +153,7 @@ protected:
         return path;
     }
     // The back buffer after the last frame, rows from the top.
-    static std::vector<Pixel> Screen(UINT* width)
-    {
-        IDirect3DDevice9* device = OXDX_GetDevice();
-        IDirect3DSurface9* target = nullptr;
-        std::vector<Pixel> pixels;
-        if (FAILED(device->GetRenderTarget(0, &target))) {
-            ADD_FAILURE() << "no render target";
-            return pixels;
-        }
-        D3DSURFACE_DESC desc{};
-        target->GetDesc(&desc);
-        IDirect3DSurface9* copy = nullptr;
-        EXPECT_EQ(device->CreateOffscreenPlainSurface(desc.Width, desc.Height, desc.Format, D3DPOOL_SYSTEMMEM, &copy,
-                                                      nullptr),
-                  D3D_OK);
-        EXPECT_EQ(device->GetRenderTargetData(target, copy), D3D_OK);
-        D3DLOCKED_RECT locked{};
-        EXPECT_EQ(copy->LockRect(&locked, nullptr, D3DLOCK_READONLY), D3D_OK);
-        pixels.resize(static_cast<size_t>(desc.Width) * desc.Height);
-        for (UINT y = 0; y < desc.Height; ++y) {
-            std::memcpy(&pixels[static_cast<size_t>(y) * desc.Width],
-                        static_cast<const std::uint8_t*>(locked.pBits) + static_cast<size_t>(y) * locked.Pitch,
-                        static_cast<size_t>(desc.Width) * 4);
-        }
-        copy->UnlockRect();
-        copy->Release();
-        target->Release();
-        *width = desc.Width;
-        return pixels;
-    }
+    static std::vector<Pixel> Screen(UINT* width) { return lvtest::ReadRenderTarget(width); }
     // Mean of red, green and blue over rows [top, bottom) of a 640 x 480 screen.
     static double Brightness(u32 top, u32 bottom)
     {

@@ -63,7 +63,7 @@ bool GraphicsTest::OpenDevice()
     return opened && OXDX_GetDevice();
 }
 
-std::vector<Pixel> GraphicsTest::ReadBackBuffer(UINT* width, UINT* height)
+std::vector<Pixel> ReadRenderTarget(UINT* width, UINT* height)
 {
     IDirect3DDevice9* device = OXDX_GetDevice();
     IDirect3DSurface9* target = nullptr;

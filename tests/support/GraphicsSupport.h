@@ -21,6 +21,9 @@ namespace lvtest {
 // 0xAARRGGBB, as the read-back's bytes B, G, R, A give it.
 using Pixel = std::uint32_t;
 
+// Render target 0 of the open device as it is now, rows from the top.
+std::vector<Pixel> ReadRenderTarget(UINT* width = nullptr, UINT* height = nullptr);
+
 // A private user folder with the log started, the engine settings (display
 // mode 0, 320 x 240, windowed) and a window; OpenDevice runs OXDX_Init on it.
 // TearDown releases the device, the settings and the window.
@@ -33,7 +36,10 @@ protected:
     // OXDX_Init on the window; false (with a test failure) when it fails.
     bool OpenDevice();
     // Render target 0 as it is now, rows from the top.
-    std::vector<Pixel> ReadBackBuffer(UINT* width = nullptr, UINT* height = nullptr);
+    std::vector<Pixel> ReadBackBuffer(UINT* width = nullptr, UINT* height = nullptr)
+    {
+        return ReadRenderTarget(width, height);
+    }
     std::string Log() const;
 
     HWND mWindow = nullptr;

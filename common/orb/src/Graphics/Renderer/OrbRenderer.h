@@ -140,7 +140,8 @@ public:
     void executeDrawLists();
     // The stereo variant of executeDrawLists: one eye per call (A on odd
     // counts, B on even ones) into its eye target, tinted cyan (A) or red
-    // (B). Does nothing until the eye targets exist.
+    // (B). Draws nothing without eye targets: they are made on request
+    // (createEyeTargets), and the game never asks for stereo.
     void drawStereo();
     // Makes the two eye targets (off-screen size squares, drawn with the
     // renderer's own depth surface); they live until the renderer goes.
