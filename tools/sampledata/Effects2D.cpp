@@ -3,7 +3,7 @@
 // and over them the pictures whose cells carry words, digits or signs: the
 // scene title's "STAGE" letters and number, the bonus tally's "BONUS" and
 // digits, the continue panel, the warning's band, the game over's letters,
-// the stage result's texts.
+// the stage result's texts; and the streaks the enemy beams glow with.
 #include "Art2D.h"
 #include "Paint.h"
 
@@ -205,6 +205,23 @@ void WarningBand(Image& image, const Typeface& bold)
     });
 }
 
+// The second sheet has no cells: the enemy beams scroll it along and
+// across their glow strips (which fade it to nothing at their edges), so it
+// is a pattern of soft wavy streaks that repeats seamlessly both ways.
+void BeamStreaks(Image& image)
+{
+    constexpr float kTau = 6.2831853f;
+    for (int y = 0; y < image.Height(); ++y) {
+        for (int x = 0; x < image.Width(); ++x) {
+            const float u = static_cast<float>(x) / image.Width(), v = static_cast<float>(y) / image.Height();
+            const float wave = std::sin(kTau * (3.0f * v + 0.35f * std::sin(kTau * u)));
+            const float fine = std::sin(kTau * (7.0f * v - 2.0f * u));
+            const float f = std::clamp(0.55f + 0.3f * wave + 0.15f * fine, 0.0f, 1.0f);
+            image.FillRect(x, y, 1, 1, WithAlpha(ink::kWhite, static_cast<int>(std::lround(255.0f * f))));
+        }
+    }
+}
+
 // The game over's letters, one in each 32 x 32 cell from (64, 16), added
 // to the darkened screen.
 void GameOverLetters(Image& image, const Typeface& bold)
@@ -375,6 +392,8 @@ bool EffectSheets(const fs::path& root)
             GameOverLetters(image, bold);
         } else if (n == 3) {
             ResultTexts(image, face, bold);
+        } else if (n == 1) {
+            BeamStreaks(image);
         }
         const fs::path path = root / "DATA/IMAGE/2D" / (std::string(kNames[n]) + ".png");
         fs::create_directories(path.parent_path());
