@@ -340,8 +340,16 @@ bool EffectSheets(const fs::path& root)
             }
         }
         if (n == 0) {
-            // The bonus tally: "BONUS" thrown in, then its digits.
-            Word(image, face, "BONUS", 0, 96, 128, 32, ink::kAmber);
+            // The bonus tally: its label thrown in with the digits laid over
+            // its lower part (rows 12 to 28, columns 12 to 112): "BONUS"
+            // small along the top, a dark bar under the digits.
+            FillRoundRect(image, 1, 106, 126, 24, 6, WithAlpha(ink::kNavy, 200));
+            FrameRoundRect(image, 1, 106, 126, 24, 6, 1.5f, ink::kAmber);
+            TextStyle label;
+            label.em = 12;
+            label.color = ink::kAmber;
+            label.outline = 1;
+            TextLeft(image, face, "BONUS", 6, 101, label);
             Cells(image, face, "0123456789", 128, 0, 16, 16, ink::kWhite, ink::kAmber);
             WarningBand(image, bold);
             // The continue panel; "credits : n" is written under it. Its

@@ -222,12 +222,14 @@ constexpr Table Build()
              {5, 0, 0.5f, 0, 6, 0, 0, 0, -1, 0, NEXT, 40, 0},
              {0, 0, 0, 0, 0, 0, 0, 0, -1, 0, END, 0, 0}});
     }
-    // Thrown text and sparks: launched, slowed, dropped.
+    // Thrown text and sparks: launched, slowed, dropped. The bonus label and
+    // its digits are spawned left of the screen, just under the HUD's top
+    // row: thrown to the right, they cross the upper left and fall.
     const Look thrown{128, 32, 0, 0, 96, 128, 32, 0x00FFFFFF, 16, 0};
     const Look chip{16, 16, 0, 128, 0, 16, 16, 0x00FFFFFF, 16, 0};
     for (int id = 28; id <= 29; ++id) {
         Put(t, id, id == 28 ? thrown : chip,
-            {{5, 0, -6, 0, 0, 0, 0, 0, -1, 0, NEXT, 0, LEAVE},
+            {{5, 12, 0, 0, 0, 0, 0, 0, -1, 0, NEXT, 0, LEAVE},
              {7, -0.5f, -0.5f, 0, 0, 0, 0, 0, -1, 0, NEXT, 10, 0},
              {6, 0, 0.5f, 0, 4, 0, 0, 0, -1, 0, NEXT, 20, 0},
              {6, 0, 0.5f, 0, 8, 0, 0, 0, -1, 0, NEXT, 20, 0},

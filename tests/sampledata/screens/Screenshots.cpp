@@ -105,6 +105,18 @@ std::vector<ScreenStep> Screens()
     steps.push_back({"effect_warning_band", [](Orb::Application& app) {
                          RunFrames(app, 30);
                      }});
+    // A bonus paid, its label and digits thrown in as the score spawns them.
+    steps.push_back({"effect_bonus", [](Orb::Application& app) {
+                         Effect2D_Initialize();
+                         Effect2D_Spawn(28, -64.0f, 64.0f, 0);
+                         const char* const digits = "654321";
+                         for (int j = 0; j < 6; ++j) {
+                             const int d = digits[5 - j] - '0';
+                             Effect2D_SpawnRotated(29, static_cast<f32>(-24 - 14 * j), 68.0f, 0.0f, static_cast<u8>(d % 5),
+                                                   d > 4 ? 1 : 0, 0);
+                         }
+                         RunFrames(app, 16);
+                     }});
     // The stage result's texts, which no cut-scene of the sample shows:
     // heading, rule, a number of each set of digits, the total's label.
     steps.push_back({"effect_result_texts", [](Orb::Application& app) {
