@@ -126,7 +126,6 @@ void TrailBands(Image& image)
     }
 }
 
-
 // The homing trail's other look reads rows 0.002 to 0.123 of the first sheet
 // (texture coordinate v), right across it, and so runs over the pictures in
 // its top rows. The sheet is over three times as wide as those pictures:

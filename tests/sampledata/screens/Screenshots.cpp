@@ -112,8 +112,8 @@ std::vector<ScreenStep> Screens()
                          const char* const digits = "654321";
                          for (int j = 0; j < 6; ++j) {
                              const int d = digits[5 - j] - '0';
-                             Effect2D_SpawnRotated(29, static_cast<f32>(-24 - 14 * j), 68.0f, 0.0f, static_cast<u8>(d % 5),
-                                                   d > 4 ? 1 : 0, 0);
+                             const f32 x = static_cast<f32>(-24 - 14 * j);
+                             Effect2D_SpawnRotated(29, x, 68.0f, 0.0f, static_cast<u8>(d % 5), d > 4 ? 1 : 0, 0);
                          }
                          RunFrames(app, 16);
                      }});
