@@ -76,9 +76,10 @@ bool StageHasWaves(int stage)
 
 class DemonstrationPlayback : public DemonstrationTest, public ::testing::WithParamInterface<int> {};
 
-// Each replay drives the game for all its recorded frames: the fighter is
-// never destroyed (a playback ends there), and a stage with waves shows
-// enemies in at least 30 seconds of play.
+// Each replay drives the game for all its recorded frames up to the
+// demonstration's fade-out: the fighter is never destroyed (a playback ends
+// there), and a stage with waves shows enemies in at least 30 seconds of
+// play.
 TEST_P(DemonstrationPlayback, PlaysToTheEndOfItsRecording)
 {
     const int number = GetParam();
@@ -107,6 +108,9 @@ TEST_P(DemonstrationPlayback, PlaysToTheEndOfItsRecording)
     EXPECT_EQ(GameModeFlags & GAMEMODE_END, 0u) << "the playback ended at frame " << ReplayFrameIndex;
     EXPECT_GE(ReplayFrameIndex, recorded);
     EXPECT_EQ(PlayerState.flags & PLAYER_FLAG_DESTROYED, 0u);
+    // The recording lasts until the demonstration fades out: one cut short
+    // stopped before a hit that destroyed its fighter.
+    EXPECT_GE(FrameCounter + 1, DEMO_WHITE_FADE_FRAME) << "recorded play ends at frame " << FrameCounter;
     // A short stage links into the next one, as it did in the recording.
     EXPECT_GE(StageNo, number);
     if (waves) {

@@ -1,7 +1,9 @@
 // The effect pictures as the shots and glows read them: a shot trail
 // stretches whole rows of the first effect sheet along itself, so those rows
-// must hold no picture; textures added to the screen must fade to black at
-// their edges, or they draw as hard-edged discs.
+// must hold no picture; every cell an effect shows must be on its sheet;
+// textures added to the screen must fade to black at their edges, or they
+// draw as hard-edged discs.
+#include "Effect/Effect2D.h"
 #include "SamplePng.h"
 #include "TestSupport.h"
 
@@ -28,21 +30,26 @@ TEST(EffectTextureTest, ShotTrailRowsAreEvenAcrossTheSheetAndSoftAtTheirEdges)
     ASSERT_GT(sheet.width, 0);
     // Texture coordinate v of the rows: the gatling, winder and wide trails;
     // the homing trail and its other look; the beam and bullet cores.
+    // The overdrive homing trail's rows run over the pictures at the top of
+    // the sheet: they must leave at least two thirds of its length a
+    // plain line.
     const struct {
         const char* user;
         float top, bottom;
-    } kBands[] = {{"gatling trail", 0.376f, 0.499f},
-                  {"homing trail", 0.127f, 0.248f},
-                  {"homing trail, other look", 0.877f, 0.998f},
-                  {"shot core", 0.255f, 0.37f}};
+        int from;
+    } kBands[] = {{"gatling trail", 0.376f, 0.499f, 0},
+                  {"homing trail", 0.127f, 0.248f, 0},
+                  {"homing trail, other look", 0.877f, 0.998f, 0},
+                  {"homing trail, overdrive", 0.002f, 0.123f, sheet.width / 3},
+                  {"shot core", 0.255f, 0.37f, 0}};
     for (const auto& band : kBands) {
         SCOPED_TRACE(band.user);
         const int top = static_cast<int>(band.top * sheet.height);
         const int bottom = static_cast<int>(band.bottom * sheet.height);
         int lit = 0;
         for (int y = top; y <= bottom; ++y) {
-            const uint8_t* first = Pixel(sheet, 0, y);
-            for (int x = 1; x < sheet.width; ++x) {
+            const uint8_t* first = Pixel(sheet, band.from, y);
+            for (int x = band.from + 1; x < sheet.width; ++x) {
                 const uint8_t* p = Pixel(sheet, x, y);
                 ASSERT_TRUE(p[0] == first[0] && p[1] == first[1] && p[2] == first[2] && p[3] == first[3])
                     << "a picture at (" << x << ", " << y << ")";
@@ -51,7 +58,55 @@ TEST(EffectTextureTest, ShotTrailRowsAreEvenAcrossTheSheetAndSoftAtTheirEdges)
         }
         EXPECT_GT(lit, 0) << "the trail would be invisible";
         for (const int edge : {top, bottom}) {
-            EXPECT_LT(Pixel(sheet, 0, edge)[0], 16) << "hard edge at row " << edge;
+            EXPECT_LT(Pixel(sheet, band.from, edge)[0], 16) << "hard edge at row " << edge;
+        }
+    }
+}
+
+TEST(EffectTextureTest, EveryCellTheGameStepsToIsDrawnWithinItsSheet)
+{
+    // Animations whose callers pick further cells to the right and below
+    // the source rectangle: (animation, columns, rows) as they step.
+    const struct {
+        int id, columns, rows;
+    } kReach[] = {{3, 5, 1}, {4, 5, 2}, {5, 1, 7}, {7, 5, 2}, {20, 8, 1}, {29, 5, 2}};
+    const char* const kSheets[] = {"2D/EFFECT01.png", "2D/EFFECT02.png", "2D/EFFECT03_NMIP.png",
+                                   "2D/EFFECT04.png", "2D/EFFECT05_NMIP.png", "2D/EFFECT06_NMIP.png"};
+    std::vector<Picture> sheets;
+    for (const char* name : kSheets) {
+        sheets.push_back(Load(name));
+    }
+    for (int id = 0; id < EFFECT2D_ANIMS; ++id) {
+        int columns = 1, rows = 1;
+        for (const auto& reach : kReach) {
+            if (reach.id == id) {
+                columns = reach.columns;
+                rows = reach.rows;
+            }
+        }
+        for (int f = 0; f < EFFECT2D_FRAMES; ++f) {
+            const Effect2DFrame& frame = Effect2DAnimTable[id * EFFECT2D_FRAMES + f];
+            if (frame.sourceWidth <= 0 || frame.sourceHeight <= 0 || frame.slot >= 6) {
+                continue;
+            }
+            const Picture& sheet = sheets[frame.slot];
+            for (int row = 0; row < rows; ++row) {
+                for (int column = 0; column < columns; ++column) {
+                    const int x = frame.sourceX + column * frame.sourceWidth;
+                    const int y = frame.sourceY + row * frame.sourceHeight;
+                    SCOPED_TRACE(::testing::Message() << "animation " << id << " frame " << f << " cell " << column
+                                                      << ", " << row << " at (" << x << ", " << y << ")");
+                    ASSERT_LE(x + frame.sourceWidth, sheet.width);
+                    ASSERT_LE(y + frame.sourceHeight, sheet.height);
+                    int shown = 0;
+                    for (int v = y; v < y + frame.sourceHeight; ++v) {
+                        for (int u = x; u < x + frame.sourceWidth; ++u) {
+                            shown += Pixel(sheet, u, v)[3] > 0;
+                        }
+                    }
+                    EXPECT_GT(shown, 0) << "a blank cell";
+                }
+            }
         }
     }
 }

@@ -11,6 +11,7 @@
 // Run it headless with a private XDG_DATA_HOME: it plays on a fresh
 // configuration (default buttons, no player name).
 #include "Application.h"
+#include "KIV/KIV_Camera.h"
 #include "KIV/KIV_Input.h"
 #include "KIV/KIV_Random.h"
 #include "KIV/KIV_Vector.h"
@@ -26,6 +27,7 @@
 #include "port/os.h"
 #include "port/window.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -97,73 +99,176 @@ const Stretch& StretchAt(u32 frame)
     return kPattern[0];
 }
 
-// Screen pixels (camera 0) within which an enemy or a shot is dodged.
-constexpr f32 kThreatRange = 110.0f;
+// The pad's steering: each frame it looks a little ahead, where every
+// enemy shot and enemy will be if it keeps its course and where the fighter
+// would be under each of the nine ways of the stick, and takes the way that
+// keeps clearest of them, out of the screen's edges and near the fighter's
+// home on the left of the field. Measured on screen (camera 0), where the
+// shots that can hit the fighter lie around it.
+class Pilot {
+public:
+    // The way to steer this frame; `planned`, the pattern's, wins a tie.
+    u8 Steer(u8 planned)
+    {
+        Observe();
+        const D3DXVECTOR3& at = PlayerState.position;
+        f32 best = 0.0f;
+        u8 chosen = planned;
+        for (const u8 way : kWays) {
+            f32 cost = Cost(at, way);
+            // A way kept from the last frame, or the pattern's, wins a tie:
+            // no dithering between two equal ones.
+            if (way == mLast) {
+                cost -= 0.02f;
+            }
+            if (way == planned) {
+                cost -= 0.01f;
+            }
+            if (way == kWays[0] || cost < best) {
+                best = cost;
+                chosen = way;
+            }
+        }
+        mLast = chosen;
+        return chosen;
+    }
 
-// The pattern's directions, unless something comes close to the fighter on
-// screen: then away from it (from all of them, the nearest weighing most),
-// never into the screen's edge. Far from the middle with nothing near, back
-// towards it.
-u8 Steer(u8 planned)
-{
-    const f32 x = static_cast<f32>(PlayerState.screenX);
-    const f32 y = static_cast<f32>(PlayerState.screenY);
-    f32 awayX = 0.0f;
-    f32 awayY = 0.0f;
-    bool threat = false;
-    auto consider = [&](const D3DXVECTOR3& at) {
-        POINT screen;
-        KIV_WorldToScreen(0, &screen, &at);
-        const f32 dx = x - static_cast<f32>(screen.x);
-        const f32 dy = y - static_cast<f32>(screen.y);
-        const f32 distance = std::sqrt(dx * dx + dy * dy) + 1.0f;
-        if (distance < kThreatRange) {
-            awayX += dx / (distance * distance);
-            awayY += dy / (distance * distance);
-            threat = true;
-        }
+private:
+    static constexpr u8 kWays[9] = {0, UP, DOWN, LEFT, RIGHT, UP | LEFT, UP | RIGHT, DOWN | LEFT, DOWN | RIGHT};
+    // The fighter's step per frame along one axis of the view (the game's
+    // pad speed).
+    static constexpr f32 kStep = 0.12f;
+    // Frames looked ahead, and the screen distances within which a shot,
+    // a beam and an enemy count as a danger; an enemy's body hits from
+    // further off than a shot, and closer than kEnemyHard it always does.
+    static constexpr int kAhead[] = {1, 3, 6, 10, 15, 21};
+    static constexpr f32 kShotRange = 46.0f;
+    static constexpr f32 kBeamRange = 60.0f;
+    static constexpr f32 kEnemyRange = 100.0f;
+    static constexpr f32 kEnemyHard = 45.0f;
+
+    struct Spot {
+        f32 x = 0.0f;
+        f32 y = 0.0f;
+        Spot operator+(const Spot& o) const { return {x + o.x, y + o.y}; }
+        Spot operator-(const Spot& o) const { return {x - o.x, y - o.y}; }
+        Spot operator*(f32 s) const { return {x * s, y * s}; }
     };
-    for (const EnemyRecord& enemy : EnemyPool) {
-        if (enemy.type != 0) {
-            consider(enemy.position);
+    struct Seen {
+        Spot screen;
+        Spot velocity;
+        Spot origin; // a beam's, which reaches from there to `screen`
+        bool beam = false;
+        bool live = false;
+    };
+
+    static Spot OnScreen(const D3DXVECTOR3& p)
+    {
+        POINT screen;
+        KIV_WorldToScreen(0, &screen, &p);
+        return {static_cast<f32>(screen.x), static_cast<f32>(screen.y)};
+    }
+
+    // `continued`: the same thing as in the last frame, so its motion is
+    // known.
+    static void Track(Seen& seen, bool live, bool continued, const Spot& now)
+    {
+        seen.velocity = live && continued && seen.live ? now - seen.screen : Spot{};
+        seen.screen = now;
+        seen.live = live;
+    }
+
+    // Where everything is now, and how far it moved since the last frame.
+    void Observe()
+    {
+        for (int i = 0; i < ENEMY_SHOT_POOL_SIZE; ++i) {
+            const ShotRecord& shot = EnemyShotPool[i];
+            const bool live = shot.kind != 0;
+            Track(mShots[i], live, live && shot.age > mShotAge[i], live ? OnScreen(shot.position) : Spot{});
+            mShotAge[i] = live ? shot.age : -1;
+            mShots[i].beam = shot.kind == 2;
+            if (mShots[i].beam) {
+                const D3DXVECTOR3 origin(shot.flightMatrix._41, shot.flightMatrix._42, shot.flightMatrix._43);
+                mShots[i].origin = OnScreen(origin);
+            }
+        }
+        for (int i = 0; i < ENEMY_POOL_SIZE; ++i) {
+            const EnemyRecord& enemy = EnemyPool[i];
+            const bool live = enemy.type != 0;
+            Track(mEnemies[i], live, live, live ? OnScreen(enemy.position) : Spot{});
         }
     }
-    for (const ShotRecord& shot : EnemyShotPool) {
-        if (shot.kind != 0) {
-            consider(shot.position);
+
+    static f32 Near(f32 distance, f32 range)
+    {
+        if (distance >= range) {
+            return 0.0f;
         }
+        const f32 f = (range - distance) / range;
+        return f * f;
     }
-    if (!threat) {
-        u8 home = 0;
-        if (std::fabs(x - 320.0f) > 200.0f) {
-            home |= x < 320.0f ? RIGHT : LEFT;
+
+    static f32 SegmentDistance(const Spot& p, const Spot& a, const Spot& b)
+    {
+        const Spot ab = b - a;
+        const f32 length = ab.x * ab.x + ab.y * ab.y;
+        f32 t = length > 0.0f ? ((p.x - a.x) * ab.x + (p.y - a.y) * ab.y) / length : 0.0f;
+        t = std::clamp(t, 0.0f, 1.0f);
+        const Spot d = p - (a + ab * t);
+        return std::sqrt(d.x * d.x + d.y * d.y);
+    }
+
+    static f32 Distance(const Spot& a, const Spot& b)
+    {
+        const Spot d = a - b;
+        return std::sqrt(d.x * d.x + d.y * d.y);
+    }
+
+    // The danger of holding `way` for the frames looked ahead; the nearer in
+    // time, the more it weighs.
+    f32 Cost(const D3DXVECTOR3& at, u8 way) const
+    {
+        const D3DXVECTOR3 pad((way & RIGHT ? kStep : 0.0f) - (way & LEFT ? kStep : 0.0f),
+                              (way & UP ? kStep : 0.0f) - (way & DOWN ? kStep : 0.0f), 0.0f);
+        D3DXVECTOR3 step;
+        KIV_Vec3TransformNormal(&step, &KIV_InvViewMtx[0], &pad);
+        f32 cost = 0.0f;
+        for (const int ahead : kAhead) {
+            const f32 t = static_cast<f32>(ahead);
+            const Spot me = OnScreen(at + step * t);
+            const f32 weight = 20.0f / (t + 4.0f);
+            for (const Seen& shot : mShots) {
+                if (!shot.live) {
+                    continue;
+                }
+                if (shot.beam) {
+                    cost += weight * Near(SegmentDistance(me, shot.origin, shot.screen), kBeamRange);
+                } else {
+                    cost += weight * Near(Distance(me, shot.screen + shot.velocity * t), kShotRange);
+                }
+            }
+            for (const Seen& enemy : mEnemies) {
+                if (enemy.live) {
+                    const f32 distance = Distance(me, enemy.screen + enemy.velocity * t);
+                    cost += weight * (distance < kEnemyHard ? 10.0f : Near(distance, kEnemyRange));
+                }
+            }
+            // The screen's edges corner the fighter: keep a margin.
+            const f32 outX = std::max({0.0f, 70.0f - me.x, me.x - 570.0f});
+            const f32 outY = std::max({0.0f, 60.0f - me.y, me.y - 420.0f});
+            cost += weight * (outX * outX + outY * outY) / 400.0f;
         }
-        if (std::fabs(y - 240.0f) > 150.0f) {
-            home |= y < 240.0f ? DOWN : UP;
-        }
-        return home != 0 ? home : planned;
+        // Home: left of the middle, facing what comes in from the right.
+        const Spot me = OnScreen(at + step * 10.0f);
+        cost += 0.05f * Distance(me, Spot{200.0f, 240.0f}) / 320.0f;
+        return cost;
     }
-    u8 away = 0;
-    if (awayX < 0.0f && x > 100.0f) {
-        away |= LEFT;
-    } else if (awayX > 0.0f && x < 540.0f) {
-        away |= RIGHT;
-    }
-    if (awayY < 0.0f && y > 80.0f) {
-        away |= UP;
-    } else if (awayY > 0.0f && y < 400.0f) {
-        away |= DOWN;
-    }
-    if (away == 0) {
-        // Cornered: slip sideways towards the middle.
-        if (std::fabs(awayX) > std::fabs(awayY)) {
-            away = y < 240.0f ? DOWN : UP;
-        } else {
-            away = x < 320.0f ? RIGHT : LEFT;
-        }
-    }
-    return away;
-}
+
+    Seen mShots[ENEMY_SHOT_POOL_SIZE];
+    s32 mShotAge[ENEMY_SHOT_POOL_SIZE] = {};
+    Seen mEnemies[ENEMY_POOL_SIZE];
+    u8 mLast = 0;
+};
 
 // The scripted pad: which virtual buttons are down, fed to the input layer
 // as a pad would be, with its edges and repeats.
@@ -235,6 +340,7 @@ Take Record(Orb::Application& application, int number, int attempt, u32 frames, 
     KIV_SetRandSeed(0, kEffectSeed + static_cast<u32>(number));
 
     ScriptedPad pad;
+    Pilot pilot;
     u32 mostEnemies = 0;
     const u32 offset = static_cast<u32>(number) * 500;
     // Play until the demonstration would fade out: its playback then shows
@@ -248,7 +354,7 @@ Take Record(Orb::Application& application, int number, int attempt, u32 frames, 
             pad.Keep();
         } else {
             Stretch stretch = StretchAt(ReplayFrameIndex + 1 + offset);
-            stretch.directions = Steer(stretch.directions);
+            stretch.directions = pilot.Steer(stretch.directions);
             // BIT is also the skip of a cut-scene that lets play go on; the
             // demonstration never skips.
             if ((DemoState.flags & DF_RUN) && stretch.weapon == BIT) {

@@ -128,14 +128,15 @@ constexpr Table Build()
     }
     t[7 * EFFECT2D_FRAMES + 7] = Frame(Cell(burst, 192, 64), {2, 0, -0.5f, 0, 0, 0, 0, 0, -1, 0, END, 5, 0});
     Put(t, 8, burst, {{0, 0, 0, 0, 10, 0, 0, 0, -1, 0, HOLD, 0, 0}});
-    // Full-width bars sliding in from the left.
+    // Full-width bars sliding in from the left. The warning spawns its bar
+    // centred on (0, 0): the offsets carry it to the middle of the screen.
     const Look bar0{640, 100, 0, 0, 128, 256, 64, 0x00FFFFFF, 6, 0};
     Put(t, 9, bar0,
-        {{1, -640, KEEP, 0, 0, 0, 0, 0, -1, 0, NEXT, 0, LEAVE},
-         {1, -480, KEEP, 0, 0, 0, 0, 0, -1, 0, NEXT, 1, 0},
-         {1, -320, KEEP, 0, 0, 0, 0, 0, -1, 0, NEXT, 1, 0},
-         {1, -160, KEEP, 0, 0, 0, 0, 0, -1, 0, NEXT, 1, 0},
-         {1, 0, KEEP, 0, 0, 0, 0, 0, -1, 0, NEXT, 1, 0},
+        {{1, -320, 240, 0, 0, 0, 0, 0, -1, 0, NEXT, 0, LEAVE},
+         {1, -160, 240, 0, 0, 0, 0, 0, -1, 0, NEXT, 1, 0},
+         {1, 0, 240, 0, 0, 0, 0, 0, -1, 0, NEXT, 1, 0},
+         {1, 160, 240, 0, 0, 0, 0, 0, -1, 0, NEXT, 1, 0},
+         {1, 320, 240, 0, 0, 0, 0, 0, -1, 0, NEXT, 1, 0},
          {0, 0, 0, 0, 0, 0, 0, 0, -1, 0, HOLD, 0, 0}});
     const Look bar2{640, 100, 2, 0, 0, 256, 64, 0x00FFFFFF, 6, 0};
     Put(t, 10, bar2,
@@ -182,9 +183,11 @@ constexpr Table Build()
              {2, 0, 0, 0, 0, 0, 0, 0, -1, 0, NEXT, 0, 0},
              {0, 0, 0, 0, 16, 0, 0, 0, -1, 0, HOLD, 0, 0}});
     }
+    // The game over's letters, spawned about (0, 0): they fly in to a row
+    // across the middle of the screen, drop a little past it and settle.
     Put(t, 20, {32, 32, 2, 64, 16, 32, 32, 0x00FFFFFF, 1, 0},
-        {{2, 0, -2, 0, 0, 0, 0, 0, -1, 0, NEXT, 4, 0},
-         {2, 0, -1, 0, 0, 0, 0, 0, -1, 0, NEXT, 4, 0},
+        {{2, 32, 26, 0, 0, 0, 0, 0, -1, 0, NEXT, 10, 0},
+         {2, 0, -2, 0, 0, 0, 0, 0, -1, 0, NEXT, 10, 0},
          {0, 0, 0, 0, 0, 0, 0, 0, -1, 0, HOLD, 0, 0}});
     // Warning text blinking, then gone quickly.
     Put(t, 21, {96, 32, 0, 0, 64, 96, 32, 0x00FFFFFF, 16, 0},
@@ -219,12 +222,14 @@ constexpr Table Build()
              {5, 0, 0.5f, 0, 6, 0, 0, 0, -1, 0, NEXT, 40, 0},
              {0, 0, 0, 0, 0, 0, 0, 0, -1, 0, END, 0, 0}});
     }
-    // Thrown text and sparks: launched, slowed, dropped.
+    // Thrown text and sparks: launched, slowed, dropped. The bonus label and
+    // its digits are spawned left of the screen, just under the HUD's top
+    // row: thrown to the right, they cross the upper left and fall.
     const Look thrown{128, 32, 0, 0, 96, 128, 32, 0x00FFFFFF, 16, 0};
     const Look chip{16, 16, 0, 128, 0, 16, 16, 0x00FFFFFF, 16, 0};
     for (int id = 28; id <= 29; ++id) {
         Put(t, id, id == 28 ? thrown : chip,
-            {{5, 0, -6, 0, 0, 0, 0, 0, -1, 0, NEXT, 0, LEAVE},
+            {{5, 12, 0, 0, 0, 0, 0, 0, -1, 0, NEXT, 0, LEAVE},
              {7, -0.5f, -0.5f, 0, 0, 0, 0, 0, -1, 0, NEXT, 10, 0},
              {6, 0, 0.5f, 0, 4, 0, 0, 0, -1, 0, NEXT, 20, 0},
              {6, 0, 0.5f, 0, 8, 0, 0, 0, -1, 0, NEXT, 20, 0},

@@ -3,6 +3,7 @@
 // to look at. Run by the "screenshots" target on the built sample data, with
 // a user folder of its own.
 #include "Application.h"
+#include "Effect/Effect2D.h"
 #include "GlobalText.h"
 #include "Main/Demo/Main_DemoWindow.h"
 #include "Main/Demo/Main_SCtrlDemo.h"
@@ -89,6 +90,47 @@ std::vector<ScreenStep> Screens()
                          ProcessMode = PROCESS_GAME;
                          RunFrames(app, 90);
                      }});
+    // The 2D effects over play: the scene title's letters, digits and
+    // banner; the boss warning's letters bursting in, then its band.
+    steps.push_back({"effect_scene_title", [](Orb::Application& app) {
+                         Effect2D_Initialize();
+                         Demo_SceneTitle(2);
+                         RunFrames(app, 90);
+                     }});
+    steps.push_back({"effect_warning", [](Orb::Application& app) {
+                         Effect2D_Initialize();
+                         Demo_Warning();
+                         RunFrames(app, 14);
+                     }});
+    steps.push_back({"effect_warning_band", [](Orb::Application& app) {
+                         RunFrames(app, 30);
+                     }});
+    // A bonus paid, its label and digits thrown in as the score spawns them.
+    steps.push_back({"effect_bonus", [](Orb::Application& app) {
+                         Effect2D_Initialize();
+                         Effect2D_Spawn(28, -64.0f, 64.0f, 0);
+                         const char* const digits = "654321";
+                         for (int j = 0; j < 6; ++j) {
+                             const int d = digits[5 - j] - '0';
+                             const f32 x = static_cast<f32>(-24 - 14 * j);
+                             Effect2D_SpawnRotated(29, x, 68.0f, 0.0f, static_cast<u8>(d % 5), d > 4 ? 1 : 0, 0);
+                         }
+                         RunFrames(app, 16);
+                     }});
+    // The stage result's texts, which no cut-scene of the sample shows:
+    // heading, rule, a number of each set of digits, the total's label.
+    steps.push_back({"effect_result_texts", [](Orb::Application& app) {
+                         Effect2D_Initialize();
+                         Effect2D_Spawn(13, 320.0f, 150.0f, 0);
+                         Effect2D_Spawn(14, 320.0f, 180.0f, 0);
+                         for (u8 d = 0; d < 10; ++d) {
+                             const f32 x = 250.0f + 16.0f * d;
+                             Effect2D_SpawnRotated(15, x, 210.0f, 0.0f, d % 5, d >= 5 ? 1 : 0, 0);
+                             Effect2D_SpawnRotated(18, x, 236.0f, 0.0f, d % 5, d >= 5 ? 1 : 0, 0);
+                         }
+                         Effect2D_Spawn(17, 320.0f, 270.0f, 0);
+                         RunFrames(app, 6);
+                     }});
     steps.push_back({"hud_gauges", [](Orb::Application& app) {
                          Enemy_LoadStageModels(0);
                          const D3DXVECTOR3 at(-2.0f, 0.0f, 9.0f), rotation(0.0f, 0.0f, 0.0f);
@@ -130,11 +172,19 @@ std::vector<ScreenStep> Screens()
                          Main_Pause();
                          RunFrames(app, 30);
                      }});
-    // Last: the continue screen keeps the game until it is answered.
+    // Last: the continue screen keeps the game until it is answered, and
+    // the game over ends it.
     steps.push_back({"hud_continue", [](Orb::Application& app) {
                          Main_Unpause();
                          Main_StartContinue();
                          RunFrames(app, 80);
+                     }});
+    // Declining to continue: the game over's letters fall into place.
+    steps.push_back({"effect_game_over", [](Orb::Application& app) {
+                         Effect2D_Initialize();
+                         Demo_Start(0, -1);
+                         Main_EndContinue();
+                         RunFrames(app, 320);
                      }});
 
     return steps;
