@@ -434,6 +434,9 @@ bool Application::Initialize(HINSTANCE instance, const char* commandLine, int sh
     }
     Orb::Logger::Log("システム初期化開始...");
     Orb::System* system = App_CreateSystem();
+    // The system report's one-second clock measurement runs beside the rest
+    // of the start-up; its text reaches the log when the second is over.
+    system->beginClockMeasurement();
     SaveData_Load();
     KIV_SetRandSeed(0, timeGetTime());
     KIV_SetRandSeed(1, timeGetTime());
@@ -503,6 +506,9 @@ bool Application::Initialize(HINSTANCE instance, const char* commandLine, int sh
 
 void Application::Release()
 {
+    if (Orb::System::mpInstance) {
+        Orb::System::mpInstance->finishSystemInfo(true);
+    }
     Orb::Logger::Log("システム解放開始...");
     if (ProcessMode != PROCESS_EXIT) {
         System_ReleaseProcess();
@@ -576,6 +582,9 @@ u8 Application::UpdateAll()
     }
     OXPERF_Begin("All", 0xC8505050);
     OXPERF_Begin("Update All", 0x800000FF);
+    if (Orb::System::mpInstance) {
+        Orb::System::mpInstance->finishSystemInfo(false);
+    }
     Orb::IO::FileManager::Update();
     Orb::IO::Mouse::Update();
     OXPERF_Begin("Process Update", 0x80000078);

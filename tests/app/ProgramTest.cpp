@@ -44,11 +44,13 @@ TEST_F(ProgramTest, StartsWithTheSystemReportsRunsAndShutsDownWhenClosed)
     EXPECT_EQ(log.rfind(std::string(57, '=') + "\n\tLumiVex\nCompiled : ", 0), 0u);
     EXPECT_TRUE(std::regex_search(log, std::regex("\\[ログ #000\\]\\([0-9:]{8}\\) version : 208\n")));
     EXPECT_TRUE(std::regex_search(log, std::regex("\\[ログ #001\\]\\([0-9:]{8}\\) ExecutePath : /.*lumivex\n")));
-    // The sections of the start-up reports, in their order.
+    // The sections of the start-up reports, in their order: the system
+    // report waits for its clock's second, at the latest until the release.
     size_t at = 0;
     for (const char* section :
-         {"\n\tPCスペック\n", "【 OS 】\n", "\n【 DirectX 】\n", "\n【 CPU 】\n", "\n【 Memory 】\n", "\n【 VGA 】\n",
-          "\n □ ディスプレイモード\n", "\n【 Sound 】\n  System  : DirectSound\n", ") システム初期化終了\n"}) {
+         {"\n【 Sound 】\n  System  : DirectSound\n", ") システム初期化終了\n", "\n\tPCスペック\n", "【 OS 】\n",
+          "\n【 DirectX 】\n", "\n【 CPU 】\n", "\n【 Memory 】\n", "\n【 VGA 】\n", "\n □ ディスプレイモード\n",
+          ") システム解放開始...\n"}) {
         const size_t found = log.find(section, at);
         EXPECT_NE(found, std::string::npos) << section;
         at = found == std::string::npos ? at : found;

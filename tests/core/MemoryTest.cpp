@@ -338,6 +338,24 @@ TEST(AllocaterDeathTest, AllocationsRacingFinalizeStillSucceed)
         testing::ExitedWithCode(0), "");
 }
 
+// A shared library's static object, built through the global new before
+// our first initialiser, is read by its destructor after the exit handler.
+TEST(AllocaterDeathTest, BlocksStayReadableAfterFinalize)
+{
+    if (Allocater::UsesSystemHeaps()) {
+        GTEST_SKIP() << "areas are system allocations in this build";
+    }
+    EXPECT_EXIT(
+        {
+            auto* words = new std::vector<std::string>{"a string longer than the short-string buffer"};
+            Allocater::Finalize();
+            const bool intact = (*words)[0].size() == 44;
+            delete words;
+            std::_Exit(intact ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
+}
+
 TEST(AllocaterDeathTest, ImpossibleNewFailsItsCheck)
 {
     EXPECT_DEATH(

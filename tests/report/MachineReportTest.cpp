@@ -15,6 +15,7 @@ namespace {
 
 using ::testing::ContainsRegex;
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 // The engine settings, a window and (where a test opens it) the device.
 class MachineReportTest : public lvtest::GraphicsTest { };
@@ -56,6 +57,29 @@ TEST_F(MachineReportTest, TheStartUpReportsDescribeThisMachine)
     // No sound layer was started.
     EXPECT_THAT(log, HasSubstr("\n【 Sound 】\n  System  : DirectSound\n  Sound System Disable!\n"));
 }
+
+#if defined(__x86_64__)
+TEST_F(MachineReportTest, AClockMeasuredBesideTheStartUpHoldsTheReportUntilItsSecondIsOver)
+{
+    Orb::System& system = Settings();
+    ASSERT_TRUE(OpenDevice());
+    system.mCoreCount = 0;
+    system.beginClockMeasurement();
+    EXPECT_TRUE(system.printSystemInfo());
+    // The settings are there at once; the text waits for the clock.
+    EXPECT_EQ(system.mOsType, 13u);
+    EXPECT_GE(system.mCoreCount, 1u);
+    EXPECT_THAT(Log(), Not(HasSubstr("PCスペック")));
+    EXPECT_TRUE(system.finishSystemInfo(true));
+    const std::string log = Log();
+    EXPECT_THAT(log, HasSubstr("\n【 CPU 】\n"));
+    EXPECT_THAT(log, ContainsRegex("\n  クロック数       : [1-9][0-9]*\\.[0-9][0-9]\\[MHz\\]\n"));
+    EXPECT_THAT(log, HasSubstr("\n【 VGA 】\n"));
+    // Printed once.
+    EXPECT_TRUE(system.finishSystemInfo(false));
+    EXPECT_EQ(Log(), log);
+}
+#endif
 
 TEST_F(MachineReportTest, TheSoundReportNamesTheOutputDeviceOnceSoundRuns)
 {

@@ -73,6 +73,7 @@ System::System()
         mPadButtonMask[i] = masks[i];
     }
     mCoreCount = 1;
+    mClockMeasurement = nullptr;
     setResolution(kDefaultDisplayMode);
     mLcid = GetUserDefaultLCID();
     mLanguage = mLcid == LCID_JAPANESE ? 0 : 1;
@@ -81,6 +82,7 @@ System::System()
 System::~System()
 {
     ORB_ASSERT(mpInstance && "Already instance destructed.");
+    finishSystemInfo(true);
     mpInstance = nullptr;
 }
 

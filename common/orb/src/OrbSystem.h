@@ -82,6 +82,13 @@ public:
     bool printSystemInfo();
     void printCpuInfo();
     bool printSoundDeviceInfo();
+    // The clock measurement's second can pass beside the rest of the
+    // start-up: once it is begun, printSystemInfo sets its settings at once
+    // but leaves the report's text to finishSystemInfo, which prints it when
+    // the second is over (at once, or waiting for it with `wait`). True when
+    // no report is left waiting.
+    void beginClockMeasurement();
+    bool finishSystemInfo(bool wait);
     // 1 on a 32-bit system, 3 on a 64-bit one (2 when a 32-bit process runs
     // on a 64-bit system whose architecture is not known).
     int getOsBits() const;
@@ -125,6 +132,9 @@ public:
     u32 mVolume[5];
     u32 mPadButtonMask[5];
     u32 mCoreCount;
+
+    struct ClockMeasurement;
+    ClockMeasurement* mClockMeasurement;
 };
 
 } // namespace Orb

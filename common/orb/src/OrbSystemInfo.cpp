@@ -8,8 +8,10 @@
 #include "port/d3d9.h"
 #include "port/sysinfo.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <thread>
 
 namespace Orb {
 
@@ -27,9 +29,18 @@ void CopyText(char* out, std::size_t size, const char* text)
     std::snprintf(out, size, "%s", text);
 }
 
-// Takes about a second when the processor has a time-stamp counter: the
-// clock is the counter's advance over a one-second sleep.
-void GatherCpu(CpuFacts* cpu, bool wow64)
+// The clock: the time-stamp counter's advance over a one-second sleep.
+f64 MeasureClockMHz()
+{
+    const u64 before = OS_ReadTimeStampCounter();
+    Sleep(1000);
+    const u64 after = OS_ReadTimeStampCounter();
+    return static_cast<f64>(after - before) / 1000000.0;
+}
+
+// With `measureClock`, takes about a second when the processor has a
+// time-stamp counter.
+void GatherCpu(CpuFacts* cpu, bool wow64, bool measureClock)
 {
     std::memset(cpu, 0, sizeof(*cpu));
     SYSTEM_INFO info{};
@@ -62,11 +73,8 @@ void GatherCpu(CpuFacts* cpu, bool wow64)
     if (maxExtended >= 0x80000008u) {
         cpu->extended8 = Cpuid(0x80000008u);
     }
-    if (SystemReport::HasTimeStampCounter(*cpu)) {
-        const u64 before = OS_ReadTimeStampCounter();
-        Sleep(1000);
-        const u64 after = OS_ReadTimeStampCounter();
-        cpu->clockMHz = static_cast<f64>(after - before) / 1000000.0;
+    if (measureClock && SystemReport::HasTimeStampCounter(*cpu)) {
+        cpu->clockMHz = MeasureClockMHz();
     }
 }
 
@@ -104,6 +112,51 @@ void GatherVga(IDirect3D9* direct3D, VgaFacts* vga)
 
 } // namespace
 
+struct System::ClockMeasurement {
+    std::thread thread;
+    std::atomic<bool> done{false};
+    f64 clockMHz = 0.0;
+    bool factsHeld = false;
+    SystemFacts facts{};
+};
+
+void System::beginClockMeasurement()
+{
+    if (mClockMeasurement) {
+        return;
+    }
+    CpuFacts cpu;
+    GatherCpu(&cpu, isWow64Process() != 0, false);
+    if (!SystemReport::HasTimeStampCounter(cpu)) {
+        return;
+    }
+    ClockMeasurement* measurement = new ClockMeasurement();
+    measurement->thread = std::thread([measurement] {
+        measurement->clockMHz = MeasureClockMHz();
+        measurement->done = true;
+    });
+    mClockMeasurement = measurement;
+}
+
+bool System::finishSystemInfo(bool wait)
+{
+    ClockMeasurement* measurement = mClockMeasurement;
+    if (!measurement) {
+        return true;
+    }
+    if (!wait && !measurement->done) {
+        return false;
+    }
+    measurement->thread.join();
+    if (measurement->factsHeld) {
+        measurement->facts.cpu.clockMHz = measurement->clockMHz;
+        SystemReport::Print(SystemReport::SystemInfo(measurement->facts, &mOsType, &mCoreCount));
+    }
+    delete measurement;
+    mClockMeasurement = nullptr;
+    return true;
+}
+
 int System::isWow64Process() const
 {
     BOOL wow64 = FALSE;
@@ -133,7 +186,7 @@ int System::getOsBits() const
 void System::printCpuInfo()
 {
     CpuFacts cpu;
-    GatherCpu(&cpu, isWow64Process() != 0);
+    GatherCpu(&cpu, isWow64Process() != 0, true);
     SystemReport::Print(SystemReport::CpuInfo(cpu, &mCoreCount));
 }
 
@@ -153,12 +206,20 @@ bool System::printSystemInfo()
     }
     const DirectXDialog* reader = DirectXDialog::mpInstance;
     CopyText(facts.directXVersion, sizeof(facts.directXVersion), reader ? reader->getDirectXVersion() : "");
-    GatherCpu(&facts.cpu, isWow64Process() != 0);
+    // A clock measurement already running gives the clock later.
+    GatherCpu(&facts.cpu, isWow64Process() != 0, !mClockMeasurement);
     facts.memory.dwLength = sizeof(facts.memory);
     if (!GlobalMemoryStatusEx(&facts.memory)) {
         std::memset(&facts.memory, 0, sizeof(facts.memory));
     }
     GatherVga(OXDX_GetDirect3D(), &facts.vga);
+    if (mClockMeasurement && !mClockMeasurement->factsHeld) {
+        // The settings now, the text with the clock.
+        SystemReport::SystemInfo(facts, &mOsType, &mCoreCount);
+        mClockMeasurement->facts = facts;
+        mClockMeasurement->factsHeld = true;
+        return true;
+    }
     SystemReport::Print(SystemReport::SystemInfo(facts, &mOsType, &mCoreCount));
     return true;
 }

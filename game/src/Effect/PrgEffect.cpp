@@ -76,6 +76,16 @@ u32* FlagsOf(void* record)
     return nullptr;
 }
 
+template <typename T, int N> bool PoolHolds(const T (&pool)[N], const tagKIV2DOBJ* texture)
+{
+    for (const T& record : pool) {
+        if (record.state != PRGEFFECT_FREE && record.texture == texture) {
+            return true;
+        }
+    }
+    return false;
+}
+
 template <typename T, int N> void OfferPool(T (&pool)[N], s32 pass, s32 kind)
 {
     for (T& record : pool) {
@@ -202,6 +212,19 @@ void PrgEffect_DrawScreenKinds(s32 pass)
     for (PrgWobbleRecord& record : PrgEffectPool9) {
         PrgEffect_DrawRecord(&record, pass, record.state, record.flags, 16, 9);
     }
+}
+
+bool PrgEffect_HoldsTexture(const tagKIV2DOBJ* texture)
+{
+    for (const PrgArcRecord& record : PrgEffectPool5) {
+        if (record.state != PRGEFFECT_FREE && record.params.texture == texture) {
+            return true;
+        }
+    }
+    return PoolHolds(PrgEffectPool0, texture) || PoolHolds(PrgEffectPool1, texture) ||
+           PoolHolds(PrgEffectPool2, texture) || PoolHolds(PrgEffectPool3, texture) ||
+           PoolHolds(PrgEffectPool4, texture) || PoolHolds(PrgEffectPool6, texture) ||
+           PoolHolds(PrgEffectPool7, texture) || PoolHolds(PrgEffectPool8, texture);
 }
 
 void PrgEffect_Stop(void* record)

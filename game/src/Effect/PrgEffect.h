@@ -62,6 +62,9 @@ void PrgEffect_DrawWorldKinds(s32 pass);
 // Every record of kinds 8 and 9 offered to the gate with blend mode 16 (the
 // game render, before and after the screen copy).
 void PrgEffect_DrawScreenKinds(s32 pass);
+// A record of kinds 0 to 8 that is not free holds `texture` (it may draw
+// with it now or later in its life).
+bool PrgEffect_HoldsTexture(const tagKIV2DOBJ* texture);
 // The record fades out and frees itself; null and freed records are left
 // alone.
 void PrgEffect_Stop(void* record);

@@ -118,6 +118,21 @@ void NormalBlendStates(IDirect3DDevice9* device)
     device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
 }
 
+// The screen copy made after the world pass is read by screen-copy effects
+// later in this frame and, before the copy, in the next one. A reader can
+// only appear in a frame whose update runs the play; while the play stands
+// (paused, frozen, the continue screen) the copy is made only for a reader
+// that is already there.
+bool SceneWorkWanted()
+{
+    if (BlurOff() || !SceneWorkTexture) {
+        return false;
+    }
+    const bool playStands =
+        (GameModeFlags & (GAMEMODE_PAUSE | GAMEMODE_CONTINUE)) || (DebugViewFlags & DEBUGVIEW_FREEZE);
+    return !playStands || PrgEffect_HoldsTexture(SceneWorkTexture) || PlayerShot_ReadsScreenCopy();
+}
+
 void ReleaseSceneWorkTextureImage()
 {
     if (SceneWorkTexture && SceneWorkTexture->texture) {
@@ -297,7 +312,7 @@ void Main_Render()
     PrgEffect_DrawScreenKinds(0);
 
     device->EndScene();
-    if (!BlurOff()) {
+    if (SceneWorkWanted()) {
         KIV_CopyScreenTo2DObject(0.0f, 0.0f, 640.0f, 480.0f, SceneWorkTexture, 0, 0);
     }
     device->BeginScene();

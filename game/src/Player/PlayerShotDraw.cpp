@@ -477,6 +477,16 @@ void PlayerShot_DrawLockonBlast()
     }
 }
 
+bool PlayerShot_ReadsScreenCopy()
+{
+    for (const PlayerShotRecord& shot : PlayerShotPool) {
+        if (shot.type == 9 || shot.type == 10) {
+            return true;
+        }
+    }
+    return false;
+}
+
 void PlayerShot_DrawAll()
 {
     IDirect3DDevice9* device = Device();

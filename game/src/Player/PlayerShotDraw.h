@@ -13,6 +13,8 @@ struct PlayerShotRecord;
 extern u16 PlayerShotDrawCounter;
 
 void PlayerShot_DrawAll();
+// A live shot draws with the screen copy (the beams' refraction).
+bool PlayerShot_ReadsScreenCopy();
 // Types 2 and 5.
 void PlayerShot_DrawGatlingTrail(PlayerShotRecord* shot);
 // Type 3.

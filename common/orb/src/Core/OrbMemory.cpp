@@ -227,12 +227,10 @@ void Allocater::Finalize()
         return;
     }
 #if !ORB_SYSTEM_HEAPS
-    for (MemoryArea& area : s_areas) {
-        if (area.space) {
-            Heap::Destroy(area.space);
-            area.space = nullptr;
-        }
-    }
+    // The spaces are retired, not unmapped: shared libraries build static
+    // objects through the global new before our first initialiser runs, and
+    // their destructors, run after this handler, still read them. The
+    // process's end returns the memory.
     s_bFinalized.store(true, std::memory_order_release);
 #endif
     s_bInit.store(false, std::memory_order_release);
