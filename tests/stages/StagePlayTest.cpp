@@ -96,6 +96,7 @@ bool Shootable(const EnemyRecord& e)
 // or seen from behind), so the pilot learns it from what each direction did.
 class Pilot {
 public:
+    explicit Pilot(bool fires) : mFires(fires) {}
     void Frame(Pad* pad)
     {
         const PlayerRecord& p = PlayerState;
@@ -118,7 +119,9 @@ public:
             return;
         }
         Steer(pad);
-        Fire(pad);
+        if (mFires) {
+            Fire(pad);
+        }
         ++mPlayFrames;
     }
     // After the frame: what the held direction did on the screen.
@@ -223,6 +226,7 @@ private:
         }
     }
 
+    bool mFires;
     s32 mPlayFrames = 0;
     s32 mDemoFrames = 0;
     s32 mHeld = -1;
@@ -241,6 +245,8 @@ struct StageSeen {
     s32 kills = 0;
     bool bossAppeared = false;
     bool bossGauge = false;
+    // Every boss gauge started full.
+    bool gaugesFull = true;
     bool bossKilled = false;
     bool tallied = false;
     u32 destroyed = 0;
@@ -287,24 +293,26 @@ void PrintTo(const StageCase& c, std::ostream* out)
     *out << c.set << " stage " << c.stage;
 }
 
-class StagePlayTest : public lvtest::UserFolderTest, public ::testing::WithParamInterface<StageCase> {
+class StagePlayTest : public lvtest::UserFolderTest {
 protected:
     std::string Log() const { return lvtest::ReadFile(UserFolder() + "/LumiVex.log"); }
 
     // Plays the stage from its opening until the game links into the next
     // stage or, after stage 6, is completed.
-    StageSeen Play(Orb::Application& application, s32 stage, s32 frameLimit)
+    // A pilot that never fires stops at the boss's appearance.
+    StageSeen Play(Orb::Application& application, s32 stage, s32 frameLimit, bool fires = true)
     {
         StageSeen seen;
         Pad pad;
-        Pilot pilot;
+        Pilot pilot(fires);
         u32 lastDestroyed = 0;
         bool wasAlive[ENEMY_POOL_SIZE] = {};
         s32 wasType[ENEMY_POOL_SIZE] = {};
         bool wasBoss[ENEMY_POOL_SIZE] = {};
         bool stageResult = false;
+        const EnemyRecord* lastGauged = nullptr;
         const std::set<std::string> stageMeshes = MeshNames();
-        for (s32 frame = 0; frame < frameLimit && !seen.reached; ++frame) {
+        for (s32 frame = 0; frame < frameLimit && !seen.reached && (fires || !seen.bossAppeared); ++frame) {
             // The fighter cannot be hit: the pilot aims and fires but does
             // not dodge, and a lost game would end the stage early.
             PlayerState.flags |= PLAYER_FLAG_DEMO_NOHIT;
@@ -318,6 +326,12 @@ protected:
             if (frame < 3 && (DemoState.flags & DF_RUN) && DemoState.id == kOpenings[stage]) {
                 seen.opening = true;
             }
+            // A boss gauge starts full, as a player expects.
+            const EnemyRecord* gauged = (HudState.flags & HUD_BOSS_SHOWN) ? HudState.boss.enemy : nullptr;
+            if (gauged && gauged != lastGauged && gauged->type != 0 && gauged->typeRecord) {
+                seen.gaugesFull &= gauged->life >= gauged->typeRecord->hitPoints;
+            }
+            lastGauged = gauged;
             // Kills the score counted were made by the fighter's shots:
             // nothing else scores a kill while the fighter cannot be hit.
             // They are the enemies that died or went this frame.
@@ -373,7 +387,9 @@ protected:
     }
 };
 
-TEST_P(StagePlayTest, PlaysFromItsOpeningToTheNextStage)
+class EveryStageTest : public StagePlayTest, public ::testing::WithParamInterface<StageCase> {};
+
+TEST_P(EveryStageTest, PlaysFromItsOpeningToTheNextStage)
 {
     const StageCase& c = GetParam();
     Orb::Application application(ProductName);
@@ -389,6 +405,7 @@ TEST_P(StagePlayTest, PlaysFromItsOpeningToTheNextStage)
     const size_t kinds = (c.flags & GAMEMODE_BOSSRUSH) ? 1 : 3;
     EXPECT_GE(seen.FullKinds().size(), kinds) << "kinds that appear, fire and are shot down: " << seen.Describe();
     EXPECT_TRUE(seen.bossAppeared && seen.bossGauge) << "the boss and its gauge";
+    EXPECT_TRUE(seen.gaugesFull) << "a boss gauge started part empty";
     EXPECT_TRUE(seen.bossKilled) << "the boss is shot down";
     EXPECT_TRUE(seen.tallied) << "the tally";
     EXPECT_GT(seen.destroyed, 0u);
@@ -406,6 +423,26 @@ TEST_P(StagePlayTest, PlaysFromItsOpeningToTheNextStage)
     EXPECT_EQ(lvtest::LogComplaints(Log()), "");
 }
 
+// The waves lead on to the boss also for a player who never fires: none of
+// them waits for a kill that only the fighter could make.
+TEST_F(StagePlayTest, StageOneReachesItsBossWithoutAShotFired)
+{
+    Orb::Application application(ProductName);
+    ASSERT_TRUE(application.Initialize(GetModuleHandleA(nullptr), "", SW_SHOW)) << Log();
+    System_ReleaseProcess();
+    Main_Initialize(0, 1, 0, -1);
+    ProcessMode = PROCESS_GAME;
+
+    const StageSeen seen = Play(application, 1, 8000, false);
+    EXPECT_TRUE(seen.bossAppeared) << seen.Describe();
+    EXPECT_EQ(seen.kills, 0);
+
+    PostMessageA(MainWindow, WM_CLOSE, 0, 0);
+    MSG msg{};
+    application.Run(&msg);
+    application.Release();
+}
+
 std::vector<StageCase> Cases()
 {
     std::vector<StageCase> cases;
@@ -417,7 +454,7 @@ std::vector<StageCase> Cases()
     return cases;
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryStage, StagePlayTest, ::testing::ValuesIn(Cases()),
+INSTANTIATE_TEST_SUITE_P(Sets, EveryStageTest, ::testing::ValuesIn(Cases()),
                          [](const ::testing::TestParamInfo<StageCase>& info) {
                              return std::string(info.param.set) + std::to_string(info.param.stage);
                          });
