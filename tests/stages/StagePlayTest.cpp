@@ -3,7 +3,7 @@
 // to the link into the next stage (after stage 6: the ending), by a scripted
 // pad: it steers the fighter onto the enemies, fires the gatling, the winder
 // and the lock-on weapons and their charges, and skips the cut-scenes as a
-// player in a hurry would.
+// player in a hurry would. Each stage prints what it saw.
 #include "Application.h"
 #include "KIV/KIV_Input.h"
 #include "KIV/KIV_Mesh.h"
