@@ -30,6 +30,7 @@
 #include <ostream>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -251,6 +252,8 @@ struct StageSeen {
     bool tallied = false;
     u32 destroyed = 0;
     s64 tally = -1;
+    // Kills by the gatling, the winder and the lock-on.
+    u32 byWeapon[3] = {};
     bool reached = false;
     bool scenery = false;
     s32 frames = 0;
@@ -275,9 +278,11 @@ struct StageSeen {
             }
             return out;
         };
-        char text[160];
-        std::snprintf(text, sizeof(text), "kills %d, boss %d/%d/%d, destroyed %u, tally %lld, %d frames", kills,
-                      bossAppeared, bossGauge, bossKilled, destroyed, static_cast<long long>(tally), frames);
+        char text[200];
+        std::snprintf(text, sizeof(text),
+                      "kills %d (gatling %u, winder %u, lock-on %u), boss %d/%d/%d, destroyed %u, tally %lld, %d frames",
+                      kills, byWeapon[0], byWeapon[1], byWeapon[2], bossAppeared, bossGauge, bossKilled, destroyed,
+                      static_cast<long long>(tally), frames);
         return "appeared " + list(appeared) + "| fired " + list(fired) + "| killed " + list(killed) + "| " + text;
     }
 };
@@ -309,6 +314,7 @@ protected:
         bool wasAlive[ENEMY_POOL_SIZE] = {};
         s32 wasType[ENEMY_POOL_SIZE] = {};
         bool wasBoss[ENEMY_POOL_SIZE] = {};
+        s32 wasParent[ENEMY_POOL_SIZE] = {};
         bool stageResult = false;
         const EnemyRecord* lastGauged = nullptr;
         const std::set<std::string> stageMeshes = MeshNames();
@@ -334,9 +340,13 @@ protected:
             lastGauged = gauged;
             // Kills the score counted were made by the fighter's shots:
             // nothing else scores a kill while the fighter cannot be hit.
-            // They are the enemies that died or went this frame.
+            // An enemy shot down is left dead, or already gone when its
+            // script ends at once; one that left is gone too. A gone one
+            // counts only in a frame where the kills add up; parts that
+            // went with their carrier are never scored.
             const u32 destroyed = StageScores[stage].destroyed;
-            u32 newKills = destroyed - lastDestroyed;
+            std::vector<u32> dead;
+            std::vector<u32> gone;
             for (u32 i = 0; i < ENEMY_POOL_SIZE; ++i) {
                 const EnemyRecord& e = EnemyPool[i];
                 const bool alive = e.type != 0 && !(e.flags & ENEMY_DEAD);
@@ -347,15 +357,31 @@ protected:
                         seen.bossGauge |= (HudState.flags & HUD_BOSS_SHOWN) && HudState.boss.enemy == &e;
                     }
                 }
-                if (wasAlive[i] && (!alive || e.type != wasType[i]) && newKills > 0) {
-                    --newKills;
-                    seen.killed.insert(wasType[i]);
-                    ++seen.kills;
-                    seen.bossKilled |= wasBoss[i];
+                if (!wasAlive[i] || (alive && e.type == wasType[i])) {
+                    continue;
                 }
-                wasAlive[i] = alive;
+                const s32 parent = wasParent[i];
+                const EnemyRecord* carrier = parent >= 0 ? &EnemyPool[parent] : nullptr;
+                if (carrier && (carrier->type == 0 || (carrier->flags & ENEMY_DEAD))) {
+                    continue;
+                }
+                (e.type == wasType[i] ? dead : gone).push_back(i);
+            }
+            const u32 newKills = destroyed - lastDestroyed;
+            seen.kills += static_cast<s32>(newKills);
+            if (dead.size() + gone.size() == newKills) {
+                dead.insert(dead.end(), gone.begin(), gone.end());
+            }
+            for (u32 i : dead) {
+                seen.killed.insert(wasType[i]);
+                seen.bossKilled |= wasBoss[i];
+            }
+            for (u32 i = 0; i < ENEMY_POOL_SIZE; ++i) {
+                const EnemyRecord& e = EnemyPool[i];
+                wasAlive[i] = e.type != 0 && !(e.flags & ENEMY_DEAD);
                 wasType[i] = e.type;
-                wasBoss[i] = alive && (e.typeRecord->flags & ENEMYTYPE_BOSS);
+                wasBoss[i] = wasAlive[i] && (e.typeRecord->flags & ENEMYTYPE_BOSS);
+                wasParent[i] = wasAlive[i] && e.parent ? static_cast<s32>(e.parent->index) : -1;
             }
             lastDestroyed = destroyed;
             for (const ShotRecord& shot : EnemyShotPool) {
@@ -379,6 +405,10 @@ protected:
                 seen.reached = (GameModeFlags & (GAMEMODE_COMPLETED | GAMEMODE_COMPLETED_TRUE)) != 0;
             }
         }
+        const ScoreRecord& score = StageScores[stage];
+        seen.byWeapon[0] = score.gatlingHits;
+        seen.byWeapon[1] = score.winderHits;
+        seen.byWeapon[2] = score.lockonHits;
         // The link loads meshes of the next stage's own.
         for (const std::string& name : MeshNames()) {
             seen.scenery |= !stageMeshes.count(name);
