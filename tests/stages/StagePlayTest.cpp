@@ -256,6 +256,8 @@ struct StageSeen {
     u32 byWeapon[3] = {};
     bool reached = false;
     bool scenery = false;
+    // The next stage's opening cut-scene started after the link.
+    bool nextOpening = false;
     s32 frames = 0;
 
     // Kinds that appeared, fired and were shot down.
@@ -405,6 +407,11 @@ protected:
                 seen.reached = (GameModeFlags & (GAMEMODE_COMPLETED | GAMEMODE_COMPLETED_TRUE)) != 0;
             }
         }
+        // The next stage starts with its own opening.
+        for (s32 frame = 0; frame < 3 && seen.reached && stage < 6 && !seen.nextOpening; ++frame) {
+            application.UpdateAll();
+            seen.nextOpening = (DemoState.flags & DF_RUN) && DemoState.id == kOpenings[stage + 1];
+        }
         const ScoreRecord& score = StageScores[stage];
         seen.byWeapon[0] = score.gatlingHits;
         seen.byWeapon[1] = score.winderHits;
@@ -443,6 +450,7 @@ TEST_P(EveryStageTest, PlaysFromItsOpeningToTheNextStage)
     EXPECT_TRUE(seen.reached) << "the stage hands over";
     if (c.stage < 6) {
         EXPECT_TRUE(seen.scenery) << "the next stage's scenery";
+        EXPECT_TRUE(seen.nextOpening) << "the next stage's opening";
         EXPECT_NE(Log().find("Stage_LinkLoad stage " + std::to_string(c.stage + 1)), std::string::npos);
     }
 
