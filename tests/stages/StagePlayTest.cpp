@@ -1,17 +1,20 @@
 // Every stage of the story set, the remaster set and the boss rush played
-// through the real program from its opening cut-scene: the waves come and
-// are shot down, the boss appears and falls, the last cut-scene runs and
-// the game moves on to the next stage, or after stage 6 to its ending. A
-// stand-in for a good player destroys whatever lives on the field at a
-// steady pace, keeps the fighter from being hit and answers the cut-scenes
-// that wait for a button.
+// through the real program, one stage per test, from its opening cut-scene
+// to the link into the next stage (after stage 6: the ending), by a scripted
+// pad: it steers the fighter onto the enemies, fires the gatling, the winder
+// and the lock-on weapons and their charges, and skips the cut-scenes as a
+// player in a hurry would. Each stage prints what it saw.
 #include "Application.h"
-#include "Main/Demo/Main_DemoWindow.h"
+#include "KIV/KIV_Input.h"
+#include "KIV/KIV_Mesh.h"
+#include "KIV/KIV_Vector.h"
 #include "Main/Demo/Main_SCtrlDemo.h"
 #include "Main/Enemy/Main_Enemy.h"
-#include "Main/Enemy/Main_EnemyDamage.h"
-#include "KIV/KIV_Input.h"
+#include "Main/Enemy/Main_EnemyShot.h"
 #include "Main/Main.h"
+#include "Main/Main_Hud.h"
+#include "Main/Main_Score.h"
+#include "Main/Main_Stage.h"
 #include "Player/Player.h"
 #include "SaveData.h"
 #include "System.h"
@@ -21,98 +24,477 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <ostream>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace {
 
 // The cut-scene each stage opens with.
 const s32 kOpenings[7] = {1, 9, 17, 25, 33, 41, 49};
-// The pad button of the accept action in the default map.
-constexpr u32 kAcceptAction = 0;
 
-// Plays from the opening demo of `stage` until the game reaches the next
-// stage (after stage 6: until the game is completed); the demo ids seen on
-// the way.
-std::set<s32> Play(Orb::Application& application, s32 stage, s32 openingDemo, s32 frames, bool* reached)
+constexpr u32 kActionAccept = 0;
+constexpr u32 kActionGatling = 2;
+constexpr u32 kActionWinder = 3;
+constexpr u32 kActionLockOn = 4;
+constexpr u32 kActionSkip = 5;
+
+// The pad: what is held this frame, turned into the edge states the game
+// reads (pressed on the first frame, released on the frame after).
+class Pad {
+public:
+    void Clear() { mDown = 0; }
+    void Action(u32 action) { Button(GameConfig.buttons[action]); }
+    void Button(u32 button) { mDown |= 1u << button; }
+    void Apply()
+    {
+        for (u32 b = 0; b < KIV_BUTTON_COUNT; ++b) {
+            const bool down = (mDown >> b) & 1u;
+            const bool was = (mWas >> b) & 1u;
+            KIV_PadState[b] = down ? (was ? KIV_BUTTON_HELD : KIV_BUTTON_PRESSED)
+                                   : (was ? KIV_BUTTON_RELEASED : KIV_BUTTON_UP);
+        }
+        mWas = mDown;
+    }
+
+private:
+    u32 mDown = 0;
+    u32 mWas = 0;
+};
+
+POINT ToScreen(const D3DXVECTOR3& p)
 {
-    StageNo = static_cast<u8>(stage);
-    Demo_ReleaseFaces();
-    Demo_LoadFaces(stage);
-    Demo_Request(DF_REQNOW, static_cast<u16>(openingDemo), 0);
-    std::set<s32> demos;
-    *reached = false;
-    for (s32 frame = 0; frame < frames && !*reached; ++frame) {
-        PlayerState.flags |= PLAYER_FLAG_DEMO_NOHIT;
-        // Whatever is on the field outside a cut-scene is shot down every
-        // two seconds.
-        if (!(DemoState.flags & DF_RUN) && frame % 120 == 119) {
-            for (EnemyRecord& enemy : EnemyPool) {
-                const u32 flags = enemy.type != 0 ? enemy.typeRecord->flags : 0;
-                if (enemy.type != 0 && !(flags & (ENEMYTYPE_NOCOUNT | ENEMYTYPE_SHOTLIKE))) {
-                    Enemy_Damage(0, &enemy, 9999999, nullptr);
-                }
+    POINT screen{};
+    KIV_WorldToScreen(0, &screen, &p);
+    return screen;
+}
+
+// The file names of the stage's meshes.
+std::set<std::string> MeshNames()
+{
+    std::set<std::string> names;
+    for (const tagKIVMESH* mesh : StageMeshSlots) {
+        if (mesh) {
+            names.insert(mesh->fileName);
+        }
+    }
+    return names;
+}
+
+bool Shootable(const EnemyRecord& e)
+{
+    return e.type != 0 && !(e.flags & (ENEMY_DEAD | ENEMY_NOLOCK | ENEMY_NODAMAGE)) && e.typeRecord &&
+           !(e.typeRecord->flags & ENEMYTYPE_SHOTLIKE) && Enemy_IsOnScreen(&e, false);
+}
+
+// A player who steers the fighter so that its guns point at the nearest
+// enemy and works through the weapons. Which screen direction a pad
+// direction moves the fighter depends on the camera (some views are rolled
+// or seen from behind), so the pilot learns it from what each direction did.
+class Pilot {
+public:
+    explicit Pilot(bool fires) : mFires(fires) {}
+    void Frame(Pad* pad)
+    {
+        const PlayerRecord& p = PlayerState;
+        const bool demo = (DemoState.flags & DF_RUN) != 0;
+        if (demo) {
+            // A cut-scene is skipped once it allows it, unless the game
+            // plays on under it; one that waits for a button gets one.
+            if (!(DemoState.flags & DF_GAMERUNS) && DemoState.frame >= DEMO_SKIP_FIRST_FRAME && mDemoFrames % 8 == 0) {
+                pad->Action(kActionSkip);
+            }
+            if (mDemoFrames % 20 == 10) {
+                pad->Action(kActionAccept);
+            }
+            ++mDemoFrames;
+        } else {
+            mDemoFrames = 0;
+        }
+        if (p.flags & PLAYER_FLAG_PAD_OFF) {
+            mHeld = -1;
+            return;
+        }
+        Steer(pad);
+        if (mFires) {
+            Fire(pad);
+        }
+        ++mPlayFrames;
+    }
+    // After the frame: what the held direction did on the screen.
+    void Learn()
+    {
+        const POINT now{PlayerState.screenX, PlayerState.screenY};
+        if (mHeld >= 0 && mHadFrame) {
+            const f32 dx = static_cast<f32>(now.x - mLast.x);
+            const f32 dy = static_cast<f32>(now.y - mLast.y);
+            mResponse[mHeld][0] += (dx - mResponse[mHeld][0]) * 0.2f;
+            mResponse[mHeld][1] += (dy - mResponse[mHeld][1]) * 0.2f;
+        }
+        mLast = now;
+        mHadFrame = true;
+    }
+
+private:
+    void Steer(Pad* pad)
+    {
+        const PlayerRecord& p = PlayerState;
+        mHeld = -1;
+        if (!p.mesh) {
+            return;
+        }
+        D3DXVECTOR3 forward;
+        KIV_GetMtxRow(&forward, 2, &p.mesh->world);
+        const D3DXVECTOR3 ahead = p.position + forward * 4.0f;
+        const POINT at{p.screenX, p.screenY};
+        const POINT to = ToScreen(ahead);
+        f32 fx = static_cast<f32>(to.x - at.x);
+        f32 fy = static_cast<f32>(to.y - at.y);
+        const f32 flen = std::sqrt(fx * fx + fy * fy);
+        // Seen from the side the guns sweep along the line of fire: only the
+        // offset across it matters. Seen from behind, the whole offset does.
+        const bool across = flen > 16.0f;
+        if (across) {
+            fx /= flen;
+            fy /= flen;
+        }
+        // The enemy nearest the line of fire.
+        f32 best = 1e9f;
+        f32 wantX = 0.0f;
+        f32 wantY = 0.0f;
+        for (const EnemyRecord& e : EnemyPool) {
+            if (!Shootable(e)) {
+                continue;
+            }
+            const POINT s = ToScreen(e.position);
+            f32 dx = static_cast<f32>(s.x - at.x);
+            f32 dy = static_cast<f32>(s.y - at.y);
+            if (across) {
+                const f32 along = dx * fx + dy * fy;
+                dx -= along * fx;
+                dy -= along * fy;
+            }
+            const f32 d = dx * dx + dy * dy;
+            if (d < best) {
+                best = d;
+                wantX = dx;
+                wantY = dy;
             }
         }
-        // A cut-scene that waits for a button gets one now and then.
-        const u8 accept = GameConfig.buttons[kAcceptAction];
-        KIV_PadState[accept] = (DemoState.flags & DF_RUN) && frame % 30 == 0 ? KIV_BUTTON_PRESSED : KIV_BUTTON_UP;
-        application.UpdateAll();
-        if (DemoState.flags & DF_RUN) {
-            demos.insert(DemoState.id);
+        // Nothing to aim at, or in line already (within 10 pixels).
+        if (best > 1e8f || best < 100.0f) {
+            return;
         }
-        *reached = stage < 6 ? StageNo == stage + 1 : (GameModeFlags & GAMEMODE_COMPLETED) != 0;
+        // The direction whose learnt move goes most the wanted way.
+        f32 bestDot = 0.0f;
+        for (s32 b = 0; b < 4; ++b) {
+            const f32 dot = mResponse[b][0] * wantX + mResponse[b][1] * wantY;
+            if (dot > bestDot) {
+                bestDot = dot;
+                mHeld = b;
+            }
+        }
+        if (mHeld >= 0) {
+            pad->Button(static_cast<u32>(mHeld));
+        }
     }
-    return demos;
+    // Gatling bursts, a gatling charge, winder bursts and a winder charge,
+    // then the lock-on: held to fire homing shots, let go to fill its gauge
+    // and pressed again for the charged salvo.
+    void Fire(Pad* pad) const
+    {
+        const s32 t = mPlayFrames % 720;
+        const bool tap = (t / 5) % 2 == 0;
+        if (t < 240) {
+            if (tap) {
+                pad->Action(kActionGatling);
+            }
+        } else if (t < 302) {
+            pad->Action(kActionGatling);
+        } else if (t < 360) {
+            if (tap) {
+                pad->Action(kActionWinder);
+            }
+        } else if (t < 422) {
+            pad->Action(kActionWinder);
+        } else if (t < 440) {
+        } else if (t < 560 || (t >= 620 && t < 700)) {
+            pad->Action(kActionLockOn);
+        }
+    }
+
+    bool mFires;
+    s32 mPlayFrames = 0;
+    s32 mDemoFrames = 0;
+    s32 mHeld = -1;
+    bool mHadFrame = false;
+    POINT mLast{};
+    // Screen pixels per frame for up, down, left and right.
+    f32 mResponse[4][2] = {{0.0f, -1.0f}, {0.0f, 1.0f}, {-1.0f, 0.0f}, {1.0f, 0.0f}};
+};
+
+// What one stage showed.
+struct StageSeen {
+    bool opening = false;
+    std::set<s32> appeared;
+    std::set<s32> fired;
+    std::set<s32> killed;
+    s32 kills = 0;
+    bool bossAppeared = false;
+    bool bossGauge = false;
+    // Every boss gauge started full.
+    bool gaugesFull = true;
+    bool bossKilled = false;
+    bool tallied = false;
+    u32 destroyed = 0;
+    s64 tally = -1;
+    // Kills by the gatling, the winder and the lock-on.
+    u32 byWeapon[3] = {};
+    bool reached = false;
+    bool scenery = false;
+    // The next stage's opening cut-scene started after the link.
+    bool nextOpening = false;
+    s32 frames = 0;
+
+    // Kinds that appeared, fired and were shot down.
+    std::set<s32> FullKinds() const
+    {
+        std::set<s32> kinds;
+        for (s32 type : killed) {
+            if (appeared.count(type) && fired.count(type)) {
+                kinds.insert(type);
+            }
+        }
+        return kinds;
+    }
+    std::string Describe() const
+    {
+        auto list = [](const std::set<s32>& s) {
+            std::string out;
+            for (s32 v : s) {
+                out += std::to_string(v) + " ";
+            }
+            return out;
+        };
+        char text[200];
+        std::snprintf(text, sizeof(text),
+                      "kills %d (gatling %u, winder %u, lock-on %u), boss %d/%d/%d, destroyed %u, tally %lld, %d frames",
+                      kills, byWeapon[0], byWeapon[1], byWeapon[2], bossAppeared, bossGauge, bossKilled, destroyed,
+                      static_cast<long long>(tally), frames);
+        return "appeared " + list(appeared) + "| fired " + list(fired) + "| killed " + list(killed) + "| " + text;
+    }
+};
+
+struct StageCase {
+    const char* set;
+    u32 flags;
+    s32 stage;
+};
+
+void PrintTo(const StageCase& c, std::ostream* out)
+{
+    *out << c.set << " stage " << c.stage;
 }
 
 class StagePlayTest : public lvtest::UserFolderTest {
 protected:
     std::string Log() const { return lvtest::ReadFile(UserFolder() + "/LumiVex.log"); }
-    // Warning and error lines of the log.
-    std::string Complaints() const { return lvtest::LogComplaints(Log()); }
-    // Plays every stage of one script set, from stage 0's opening on.
-    void PlayEveryStage(u32 flags)
+
+    // Plays the stage from its opening until the game links into the next
+    // stage or, after stage 6, is completed.
+    // A pilot that never fires stops at the boss's appearance.
+    StageSeen Play(Orb::Application& application, s32 stage, s32 frameLimit, bool fires = true)
     {
-        Orb::Application application(ProductName);
-        ASSERT_TRUE(application.Initialize(GetModuleHandleA(nullptr), "", SW_SHOW)) << Log();
-        System_ReleaseProcess();
-        Main_Initialize(flags, 0, 0, -1);
-        ProcessMode = PROCESS_GAME;
-        for (s32 stage = 0; stage <= 6; ++stage) {
-            bool reached = false;
-            const std::set<s32> demos = Play(application, stage, kOpenings[stage], 12000, &reached);
-            EXPECT_TRUE(reached) << "stage " << stage << " never handed over (flags " << flags << ")";
-            EXPECT_EQ(demos.count(kOpenings[stage]), 1u) << "stage " << stage << " opening (flags " << flags << ")";
-            EXPECT_GT(demos.size(), 1u) << "stage " << stage << " ran only its opening (flags " << flags << ")";
-            if (!reached) {
-                break;
+        StageSeen seen;
+        Pad pad;
+        Pilot pilot(fires);
+        u32 lastDestroyed = 0;
+        bool wasAlive[ENEMY_POOL_SIZE] = {};
+        s32 wasType[ENEMY_POOL_SIZE] = {};
+        bool wasBoss[ENEMY_POOL_SIZE] = {};
+        s32 wasParent[ENEMY_POOL_SIZE] = {};
+        bool stageResult = false;
+        const EnemyRecord* lastGauged = nullptr;
+        const std::set<std::string> stageMeshes = MeshNames();
+        for (s32 frame = 0; frame < frameLimit && !seen.reached && (fires || !seen.bossAppeared); ++frame) {
+            // The fighter cannot be hit: the pilot aims and fires but does
+            // not dodge, and a lost game would end the stage early.
+            PlayerState.flags |= PLAYER_FLAG_DEMO_NOHIT;
+            pad.Clear();
+            pilot.Frame(&pad);
+            pad.Apply();
+            const u32 scoreBefore = RunScore.score;
+            application.UpdateAll();
+            pilot.Learn();
+            seen.frames = frame + 1;
+            if (frame < 3 && (DemoState.flags & DF_RUN) && DemoState.id == kOpenings[stage]) {
+                seen.opening = true;
+            }
+            // A boss gauge starts full, as a player expects.
+            const EnemyRecord* gauged = (HudState.flags & HUD_BOSS_SHOWN) ? HudState.boss.enemy : nullptr;
+            if (gauged && gauged != lastGauged && gauged->type != 0 && gauged->typeRecord) {
+                seen.gaugesFull &= gauged->life >= gauged->typeRecord->hitPoints;
+            }
+            lastGauged = gauged;
+            // Kills the score counted were made by the fighter's shots:
+            // nothing else scores a kill while the fighter cannot be hit.
+            // An enemy shot down is left dead, or already gone when its
+            // script ends at once; one that left is gone too. A gone one
+            // counts only in a frame where the kills add up; parts that
+            // went with their carrier are never scored.
+            const u32 destroyed = StageScores[stage].destroyed;
+            std::vector<u32> dead;
+            std::vector<u32> gone;
+            for (u32 i = 0; i < ENEMY_POOL_SIZE; ++i) {
+                const EnemyRecord& e = EnemyPool[i];
+                const bool alive = e.type != 0 && !(e.flags & ENEMY_DEAD);
+                if (alive) {
+                    seen.appeared.insert(e.type);
+                    if (e.typeRecord->flags & ENEMYTYPE_BOSS) {
+                        seen.bossAppeared = true;
+                        seen.bossGauge |= (HudState.flags & HUD_BOSS_SHOWN) && HudState.boss.enemy == &e;
+                    }
+                }
+                if (!wasAlive[i] || (alive && e.type == wasType[i])) {
+                    continue;
+                }
+                const s32 parent = wasParent[i];
+                const EnemyRecord* carrier = parent >= 0 ? &EnemyPool[parent] : nullptr;
+                if (carrier && (carrier->type == 0 || (carrier->flags & ENEMY_DEAD))) {
+                    continue;
+                }
+                (e.type == wasType[i] ? dead : gone).push_back(i);
+            }
+            const u32 newKills = destroyed - lastDestroyed;
+            seen.kills += static_cast<s32>(newKills);
+            if (dead.size() + gone.size() == newKills) {
+                dead.insert(dead.end(), gone.begin(), gone.end());
+            }
+            for (u32 i : dead) {
+                seen.killed.insert(wasType[i]);
+                seen.bossKilled |= wasBoss[i];
+            }
+            for (u32 i = 0; i < ENEMY_POOL_SIZE; ++i) {
+                const EnemyRecord& e = EnemyPool[i];
+                wasAlive[i] = e.type != 0 && !(e.flags & ENEMY_DEAD);
+                wasType[i] = e.type;
+                wasBoss[i] = wasAlive[i] && (e.typeRecord->flags & ENEMYTYPE_BOSS);
+                wasParent[i] = wasAlive[i] && e.parent ? static_cast<s32>(e.parent->index) : -1;
+            }
+            lastDestroyed = destroyed;
+            for (const ShotRecord& shot : EnemyShotPool) {
+                if (shot.kind != 0 && shot.owner && shot.owner->type != 0) {
+                    seen.fired.insert(shot.owner->type);
+                }
+            }
+            // The enemy bonus of the tally, paid once whether the
+            // cut-scene is watched or skipped.
+            const bool result = (DemoState.flags & DF_STAGERESULT) != 0;
+            if (stageResult && !result) {
+                seen.tallied = true;
+                seen.destroyed = StageScores[stage].destroyed;
+                seen.tally = static_cast<s64>(RunScore.score) - scoreBefore;
+            }
+            stageResult = result;
+
+            if (stage < 6) {
+                seen.reached = StageNo == stage + 1;
+            } else {
+                seen.reached = (GameModeFlags & (GAMEMODE_COMPLETED | GAMEMODE_COMPLETED_TRUE)) != 0;
             }
         }
-        PostMessageA(MainWindow, WM_CLOSE, 0, 0);
-        MSG msg{};
-        application.Run(&msg);
-        application.Release();
-        EXPECT_EQ(Complaints(), "") << "flags " << flags;
+        // The next stage starts with its own opening.
+        for (s32 frame = 0; frame < 3 && seen.reached && stage < 6 && !seen.nextOpening; ++frame) {
+            application.UpdateAll();
+            seen.nextOpening = (DemoState.flags & DF_RUN) && DemoState.id == kOpenings[stage + 1];
+        }
+        const ScoreRecord& score = StageScores[stage];
+        seen.byWeapon[0] = score.gatlingHits;
+        seen.byWeapon[1] = score.winderHits;
+        seen.byWeapon[2] = score.lockonHits;
+        // The link loads meshes of the next stage's own.
+        for (const std::string& name : MeshNames()) {
+            seen.scenery |= !stageMeshes.count(name);
+        }
+        return seen;
     }
 };
 
-TEST_F(StagePlayTest, TheStorySetPlaysFromStageZeroToTheEnding)
+class EveryStageTest : public StagePlayTest, public ::testing::WithParamInterface<StageCase> {};
+
+TEST_P(EveryStageTest, PlaysFromItsOpeningToTheNextStage)
 {
-    PlayEveryStage(0);
+    const StageCase& c = GetParam();
+    Orb::Application application(ProductName);
+    ASSERT_TRUE(application.Initialize(GetModuleHandleA(nullptr), "", SW_SHOW)) << Log();
+    System_ReleaseProcess();
+    Main_Initialize(c.flags, static_cast<u32>(c.stage), 0, -1);
+    ProcessMode = PROCESS_GAME;
+
+    const StageSeen seen = Play(application, c.stage, 20000);
+    std::printf("%s stage %d: %s\n", c.set, c.stage, seen.Describe().c_str());
+    EXPECT_TRUE(seen.opening) << "the opening cut-scene";
+    // The boss rush sends the bosses alone, some with the parts they carry.
+    const size_t kinds = (c.flags & GAMEMODE_BOSSRUSH) ? 1 : 3;
+    EXPECT_GE(seen.FullKinds().size(), kinds) << "kinds that appear, fire and are shot down: " << seen.Describe();
+    EXPECT_TRUE(seen.bossAppeared && seen.bossGauge) << "the boss and its gauge";
+    EXPECT_TRUE(seen.gaugesFull) << "a boss gauge started part empty";
+    EXPECT_TRUE(seen.bossKilled) << "the boss is shot down";
+    EXPECT_TRUE(seen.tallied) << "the tally";
+    EXPECT_GT(seen.destroyed, 0u);
+    EXPECT_EQ(seen.tally, static_cast<s64>(seen.destroyed) * 300) << "the enemy bonus";
+    EXPECT_TRUE(seen.reached) << "the stage hands over";
+    if (c.stage < 6) {
+        EXPECT_TRUE(seen.scenery) << "the next stage's scenery";
+        EXPECT_TRUE(seen.nextOpening) << "the next stage's opening";
+        EXPECT_NE(Log().find("Stage_LinkLoad stage " + std::to_string(c.stage + 1)), std::string::npos);
+    }
+
+    PostMessageA(MainWindow, WM_CLOSE, 0, 0);
+    MSG msg{};
+    application.Run(&msg);
+    application.Release();
+    EXPECT_EQ(lvtest::LogComplaints(Log()), "");
 }
 
-// The remaster set has its own cut-scenes over the same waves.
-TEST_F(StagePlayTest, TheRemasterSetPlaysFromStageZeroToTheEnding)
+// The waves lead on to the boss also for a player who never fires: none of
+// them waits for a kill that only the fighter could make.
+TEST_F(StagePlayTest, StageOneReachesItsBossWithoutAShotFired)
 {
-    PlayEveryStage(GAMEMODE_REMASTER);
+    Orb::Application application(ProductName);
+    ASSERT_TRUE(application.Initialize(GetModuleHandleA(nullptr), "", SW_SHOW)) << Log();
+    System_ReleaseProcess();
+    Main_Initialize(0, 1, 0, -1);
+    ProcessMode = PROCESS_GAME;
+
+    const StageSeen seen = Play(application, 1, 8000, false);
+    EXPECT_TRUE(seen.bossAppeared) << seen.Describe();
+    EXPECT_EQ(seen.kills, 0);
+
+    PostMessageA(MainWindow, WM_CLOSE, 0, 0);
+    MSG msg{};
+    application.Run(&msg);
+    application.Release();
 }
 
-// In boss rush the waves send the bosses alone and a boss's fall calls the
-// stage's last cut-scene.
-TEST_F(StagePlayTest, TheBossRushLeadsFromBossToBossToTheEnding)
+std::vector<StageCase> Cases()
 {
-    PlayEveryStage(GAMEMODE_BOSSRUSH);
+    std::vector<StageCase> cases;
+    for (s32 stage = 0; stage <= 6; ++stage) {
+        cases.push_back({"Story", 0, stage});
+        cases.push_back({"Remaster", GAMEMODE_REMASTER, stage});
+        cases.push_back({"BossRush", GAMEMODE_BOSSRUSH, stage});
+    }
+    return cases;
 }
+
+INSTANTIATE_TEST_SUITE_P(Sets, EveryStageTest, ::testing::ValuesIn(Cases()),
+                         [](const ::testing::TestParamInfo<StageCase>& info) {
+                             return std::string(info.param.set) + std::to_string(info.param.stage);
+                         });
 
 } // namespace
