@@ -352,7 +352,8 @@ HRESULT Device::Draw(D3DPRIMITIVETYPE type, UINT primitiveCount, const std::uint
 {
     Primitives primitives{};
     const VertexLayout layout = DecodeFvf(mFvf);
-    if (!vertices || !Expand(type, primitiveCount, &primitives) || !layout.valid || stride < layout.size) {
+    if (!vertices || !Expand(type, primitiveCount, &primitives) || !layout.valid || stride < layout.size ||
+        (indices && vertexCount == 0)) {
         return D3DERR_INVALIDCALL;
     }
     // A lost device accepts drawing and shows nothing, as on Windows.
@@ -374,9 +375,14 @@ HRESULT Device::Draw(D3DPRIMITIVETYPE type, UINT primitiveCount, const std::uint
     MarkTargetsDrawn();
     const void* drawnIndices =
         SetArrays(layout, vertices, stride, vertexCount, indices, indices32, primitives.count, buffers, program);
-    if (indices) {
-        glDrawElements(primitives.mode, static_cast<GLsizei>(primitives.count),
-                       indices32 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT, drawnIndices);
+    const GLenum indexType = indices32 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT;
+    if (indices && gl.DrawRangeElements) {
+        // The indices lie below the vertex count the caller gave, as
+        // Direct3D requires.
+        gl.DrawRangeElements(primitives.mode, 0, vertexCount - 1, static_cast<GLsizei>(primitives.count), indexType,
+                             drawnIndices);
+    } else if (indices) {
+        glDrawElements(primitives.mode, static_cast<GLsizei>(primitives.count), indexType, drawnIndices);
     } else {
         glDrawArrays(primitives.mode, 0, static_cast<GLsizei>(primitives.count));
     }

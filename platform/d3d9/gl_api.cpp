@@ -93,6 +93,7 @@ bool LoadGl(GlApi& api)
     if (!mapRange) {
         api.MapBufferRange = nullptr;
     }
+    Load(api.DrawRangeElements, "glDrawRangeElements");
     if (SDL_GL_ExtensionSupported("GL_KHR_debug")) {
         Load(api.DebugMessageCallback, "glDebugMessageCallback");
     }

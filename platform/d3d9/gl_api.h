@@ -41,6 +41,9 @@ struct GlApi {
     PFNGLBUFFERSUBDATAPROC BufferSubData = nullptr;
     PFNGLMAPBUFFERRANGEPROC MapBufferRange = nullptr;
     PFNGLUNMAPBUFFERPROC UnmapBuffer = nullptr;
+    // Indexed draws that tell the range of their indices, which spares the
+    // driver finding it; null where missing.
+    PFNGLDRAWRANGEELEMENTSPROC DrawRangeElements = nullptr;
 
     // GLSL, for the D3DX effects; `shaders` tells whether all were found.
     bool shaders = false;

@@ -12,7 +12,7 @@ namespace {
 
 // Several frames of the game's screen-space layers; a draw larger than the
 // ring grows it, up to the cap (beyond that it draws from memory).
-constexpr std::size_t kRingBytes = 4u << 20;
+constexpr std::size_t kRingBytes = 1u << 20;
 constexpr std::size_t kMaxRingBytes = 256u << 20;
 
 } // namespace

@@ -177,6 +177,10 @@ TEST_P(BufferDrawTest, BufferAndMemoryDrawsFollowEachOther)
     EXPECT_EQ(mDevice->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, 4, 2, wide + 6, D3DFMT_INDEX32, cyan,
                                               sizeof(TLVertex)),
               D3D_OK);
+    // Indices with no vertices to name are refused, not read.
+    EXPECT_EQ(mDevice->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, 0, 2, wide + 6, D3DFMT_INDEX32, cyan,
+                                              sizeof(TLVertex)),
+              D3DERR_INVALIDCALL);
     // 7: the first square of the buffer through 16-bit indices: magenta.
     mDevice->SetIndices(narrowIndices);
     EXPECT_EQ(mDevice->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 4, 0, 2), D3D_OK);
