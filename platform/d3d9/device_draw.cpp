@@ -221,6 +221,10 @@ const void* Device::SetArrays(const VertexLayout& layout, const std::uint8_t* ve
         positions = mScratch.data();
     }
 
+    // Offsets into a buffer are no pointers to add to: count in integers.
+    auto field = [base](int offset) {
+        return BufferOffset(reinterpret_cast<std::uintptr_t>(base) + static_cast<std::uintptr_t>(offset));
+    };
     EnableClientArray(mArrays.vertex, GL_VERTEX_ARRAY, true);
     if (layout.pretransformed) {
         BindBuffer(GL_ARRAY_BUFFER, positionName);
@@ -234,7 +238,7 @@ const void* Device::SetArrays(const VertexLayout& layout, const std::uint8_t* ve
     const bool normals = layout.normalOffset >= 0;
     EnableClientArray(mArrays.normal, GL_NORMAL_ARRAY, normals);
     if (normals) {
-        glNormalPointer(GL_FLOAT, static_cast<GLsizei>(stride), base + layout.normalOffset);
+        glNormalPointer(GL_FLOAT, static_cast<GLsizei>(stride), field(layout.normalOffset));
         // Drawing from an array leaves the current normal undefined.
         mArrays.normalZero = false;
     } else if (!mArrays.normalZero) {
@@ -245,7 +249,7 @@ const void* Device::SetArrays(const VertexLayout& layout, const std::uint8_t* ve
     EnableClientArray(mArrays.colour, GL_COLOR_ARRAY, colours);
     if (colours) {
         // D3DCOLOR lies in memory as the bytes B, G, R, A.
-        glColorPointer(GL_BGRA, GL_UNSIGNED_BYTE, static_cast<GLsizei>(stride), base + layout.diffuseOffset);
+        glColorPointer(GL_BGRA, GL_UNSIGNED_BYTE, static_cast<GLsizei>(stride), field(layout.diffuseOffset));
         mArrays.colourWhite = false;
     } else if (!mArrays.colourWhite) {
         // Vertices without a colour are white.
@@ -262,7 +266,7 @@ const void* Device::SetArrays(const VertexLayout& layout, const std::uint8_t* ve
         }
         if (on) {
             glTexCoordPointer(layout.texCoordSize[set], GL_FLOAT, static_cast<GLsizei>(stride),
-                              base + layout.texCoordOffset[set]);
+                              field(layout.texCoordOffset[set]));
         }
     }
     if (indices) {
@@ -277,13 +281,13 @@ const void* Device::SetArrays(const VertexLayout& layout, const std::uint8_t* ve
     if (layout.blendWeightOffset >= 0) {
         gl.EnableVertexAttribArray(kBlendWeightAttribute);
         gl.VertexAttribPointer(kBlendWeightAttribute, layout.blendWeightCount, GL_FLOAT, GL_FALSE,
-                               static_cast<GLsizei>(stride), base + layout.blendWeightOffset);
+                               static_cast<GLsizei>(stride), field(layout.blendWeightOffset));
     }
     if (layout.blendIndexOffset >= 0) {
         // Bone numbers 0..255, not normalised.
         gl.EnableVertexAttribArray(kBlendIndexAttribute);
         gl.VertexAttribPointer(kBlendIndexAttribute, 4, GL_UNSIGNED_BYTE, GL_FALSE, static_cast<GLsizei>(stride),
-                               base + layout.blendIndexOffset);
+                               field(layout.blendIndexOffset));
     }
     return indexBase;
 }
