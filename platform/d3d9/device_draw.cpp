@@ -162,7 +162,8 @@ const void* Device::SetArrays(const VertexLayout& layout, const std::uint8_t* ve
     GLuint positionName = 0;
     const void* positions = nullptr;
     bool positionsPlaced = false;
-    const size_t vertexBytes = static_cast<size_t>(count) * stride;
+    // The last vertex ends at its format's size, not at the stride.
+    const size_t vertexBytes = count > 0 ? static_cast<size_t>(count - 1) * stride + layout.size : 0;
     const size_t indexBytes = indices ? static_cast<size_t>(indexCount) * (indices32 ? 4 : 2) : 0;
     const size_t positionBytes = layout.pretransformed ? static_cast<size_t>(count) * 4 * sizeof(GLfloat) : 0;
 

@@ -270,6 +270,22 @@ TEST_P(BufferDrawTest, DrawsLargerThanTheStreamShowWhole)
                    {4, 40, 0xFF000000u, "nothing else"}});
 }
 
+// Vertices spaced wider than their format: the last one ends with its
+// format, and nothing past it is read (the sanitizer run checks).
+TEST_P(BufferDrawTest, AStrideWiderThanTheVertexReadsNoFurtherThanTheLastVertex)
+{
+    constexpr UINT kStride = sizeof(TLVertex) + 12;
+    std::vector<std::uint8_t> spaced(3 * kStride + sizeof(TLVertex));
+    TLVertex square[4];
+    ScreenSquare(square, 8.0f, 8.0f, 0xFF00FF00);
+    for (int i = 0; i < 4; ++i) {
+        std::memcpy(&spaced[i * kStride], &square[i], sizeof(TLVertex));
+    }
+    mDevice->SetFVF(kTLVertexFvf);
+    EXPECT_EQ(mDevice->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, spaced.data(), kStride), D3D_OK);
+    Check(EndAndRead(), {{12, 12, 0xFF00FF00u, "the square"}});
+}
+
 INSTANTIATE_TEST_SUITE_P(Sources, BufferDrawTest, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& info) {
                              return info.param ? std::string("BufferObjects") : std::string("Memory");
