@@ -10,9 +10,10 @@ namespace lvd3d {
 
 namespace {
 
-// Several frames of the game's screen-space layers; a draw larger than the
-// ring grows it, up to the cap (beyond that it draws from memory).
-constexpr std::size_t kRingBytes = 1u << 20;
+// A few frames of the title's screen-space layers (the memory counts); a
+// draw larger than the ring grows it, up to the cap (beyond that it draws
+// from memory).
+constexpr std::size_t kRingBytes = 512u << 10;
 constexpr std::size_t kMaxRingBytes = 256u << 20;
 
 } // namespace
