@@ -188,8 +188,8 @@ public:
     const std::vector<std::uint8_t>& Data() const { return mData; }
     UINT Size() const { return static_cast<UINT>(mData.size()); }
 
-    // Device thread: the OpenGL buffer, current on `target` with every
-    // written range uploaded; 0 when OpenGL refuses it.
+    // Device thread: the OpenGL buffer, bound to `target`, with every
+    // range written since the last call uploaded.
     GLuint EnsureGl(Device& device, GLenum target);
     GLuint GlName() const { return mName; }
 
