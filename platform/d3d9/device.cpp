@@ -56,6 +56,7 @@ Device::~Device()
         gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
         gl.DeleteFramebuffers(3, framebuffers);
         glDeleteTextures(1, &mWhiteTexture);
+        mStreamRing.Delete(*this);
         if (mBatchFence) {
             gl.DeleteSync(mBatchFence);
         }
@@ -96,12 +97,15 @@ void Device::CollectGarbage()
     std::vector<GLuint> textures;
     std::vector<GLuint> renderbuffers;
     std::vector<GLuint> programs;
+    std::vector<GLuint> buffers;
     {
         std::lock_guard<std::mutex> guard(mGarbageLock);
         textures.swap(mDeadTextures);
         renderbuffers.swap(mDeadRenderbuffers);
         programs.swap(mDeadPrograms);
+        buffers.swap(mDeadBuffers);
     }
+    DeleteBuffers(buffers);
     for (GLuint program : programs) {
         gl.DeleteProgram(program);
     }
@@ -192,6 +196,8 @@ HRESULT Device::Initialize(D3DPRESENT_PARAMETERS* parameters)
         Message("cannot use the window's OpenGL context: %s", SDL_GetError());
         return D3DERR_NOTAVAILABLE;
     }
+    mBufferObjects = gl.buffers && BufferObjectsWanted();
+    mStreaming = mBufferObjects && gl.MapBufferRange;
     if (DebugOutputWanted() && gl.DebugMessageCallback) {
         glEnable(GL_DEBUG_OUTPUT);
         glEnable(GL_DEBUG_OUTPUT_SYNCHRONOUS);

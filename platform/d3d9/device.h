@@ -10,6 +10,7 @@
 
 #include "gl_api.h"
 #include "resources.h"
+#include "vertex_stream.h"
 
 #include <atomic>
 #include <cstdint>
@@ -62,6 +63,18 @@ public:
 protected:
     ~ProgramHook() = default;
 };
+
+// Where a draw's vertices and indices lie in the bound buffers; null
+// stores for data from the caller's memory.
+struct BufferRanges {
+    BufferStore* vertices = nullptr;
+    std::size_t vertexOffset = 0; // of the first vertex drawn
+    BufferStore* indices = nullptr;
+    std::size_t indexOffset = 0; // of the first index drawn
+};
+
+// A buffer binding the device has not set yet.
+constexpr GLuint kUnknownBinding = ~GLuint{0};
 
 // The device under a recording decorator, or null when there is none.
 Device* RealDevice(IDirect3DDevice9* device);
@@ -152,6 +165,11 @@ public:
     void DeleteTexture(GLuint name);
     void DeleteRenderbuffer(GLuint name);
     void DeleteProgram(GLuint name);
+    void DeleteBuffer(GLuint name);
+    // Device thread: binds a buffer object unless it is bound already.
+    void BindBuffer(GLenum target, GLuint name);
+    // The name was deleted: the binding it had is no longer known.
+    void ForgetBuffer(GLuint name);
 
     // For the D3DX effects.
     // Draws go through the hook's program while it is set (null: none).
@@ -185,12 +203,21 @@ private:
     void FlushFog(bool pretransformed);
     void FlushStages(bool program);
     void ApplySampler(Texture& texture, DWORD stage);
-    void SetArrays(const VertexLayout& layout, const std::uint8_t* vertices, UINT stride, UINT count, bool program);
     void ClearProgramArrays(const VertexLayout& layout);
 
     // device_draw.cpp
     HRESULT Draw(D3DPRIMITIVETYPE type, UINT primitiveCount, const std::uint8_t* vertices, UINT stride,
-                 UINT vertexCount, const void* indices, bool indices32);
+                 UINT vertexCount, const void* indices, bool indices32, const BufferRanges& buffers = {});
+    // Puts the draw's data where OpenGL reads it and points the arrays at
+    // it; returns the indices as glDrawElements takes them.
+    const void* SetArrays(const VertexLayout& layout, const std::uint8_t* vertices, UINT stride, UINT count,
+                          const void* indices, bool indices32, UINT indexCount, const BufferRanges& buffers,
+                          bool program);
+    void EnableClientArray(int& state, GLenum array, bool on);
+    void SelectClientUnit(DWORD unit);
+
+    // vertex_stream.cpp
+    void DeleteBuffers(const std::vector<GLuint>& names);
 
     // True when the draw cannot change a pixel or a depth value: blended so
     // that a source alpha of 0 keeps the target, with every vertex's alpha 0
@@ -295,8 +322,29 @@ private:
     std::vector<GLuint> mDeadTextures;
     std::vector<GLuint> mDeadRenderbuffers;
     std::vector<GLuint> mDeadPrograms;
+    std::vector<GLuint> mDeadBuffers;
     ProgramHook* mProgram = nullptr;
     std::vector<std::uint8_t> mScratch;
+
+    // Vertices through buffer objects (false: from memory, as a context
+    // without them draws), and the caller's data streamed through the ring.
+    bool mBufferObjects = false;
+    bool mStreaming = false;
+    StreamRing mStreamRing;
+    // The client-array state OpenGL holds, so only changes are sent
+    // (-1: not known yet).
+    struct ClientArrays {
+        int vertex = -1;
+        int normal = -1;
+        int colour = -1;
+        int texCoord[kStages] = {-1, -1, -1, -1, -1, -1, -1, -1};
+        int clientUnit = -1;
+        // The current normal is (0, 0, 0) and the current colour white.
+        bool normalZero = false;
+        bool colourWhite = false;
+        GLuint array = kUnknownBinding;
+        GLuint elements = kUnknownBinding;
+    } mArrays;
 };
 
 } // namespace lvd3d

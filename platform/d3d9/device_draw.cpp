@@ -1,8 +1,10 @@
-// Drawing: vertex formats decoded into client arrays, primitives drawn from
-// the caller's memory or from the bound vertex and index buffers.
+// Drawing: vertex formats decoded into vertex arrays, primitives drawn from
+// the bound vertex and index buffers or from the caller's memory (streamed
+// through a buffer object).
 #include "device.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace lvd3d {
 
@@ -104,58 +106,175 @@ VertexLayout DecodeFvf(DWORD fvf)
     return layout;
 }
 
-void Device::SetArrays(const VertexLayout& layout, const std::uint8_t* vertices, UINT stride, UINT count,
-                       bool program)
+void Device::EnableClientArray(int& state, GLenum array, bool on)
 {
-    const std::uint8_t* base = vertices;
-    glEnableClientState(GL_VERTEX_ARRAY);
-    if (layout.pretransformed) {
-        // (x, y, z, rhw) becomes (x w, y w, z w, w) with w = 1 / rhw.
-        mScratch.resize(static_cast<size_t>(count) * 4 * sizeof(GLfloat));
-        GLfloat* out = reinterpret_cast<GLfloat*>(mScratch.data());
-        for (UINT i = 0; i < count; ++i) {
-            const GLfloat* in = reinterpret_cast<const GLfloat*>(base + static_cast<size_t>(i) * stride);
-            const GLfloat w = in[3] > 0.0f ? 1.0f / in[3] : 1.0f;
-            out[4 * i + 0] = in[0] * w;
-            out[4 * i + 1] = in[1] * w;
-            out[4 * i + 2] = in[2] * w;
-            out[4 * i + 3] = w;
-        }
-        glVertexPointer(4, GL_FLOAT, 0, out);
+    if (state == static_cast<int>(on)) {
+        return;
+    }
+    if (on) {
+        glEnableClientState(array);
     } else {
+        glDisableClientState(array);
+    }
+    state = on ? 1 : 0;
+}
+
+void Device::SelectClientUnit(DWORD unit)
+{
+    if (mArrays.clientUnit != static_cast<int>(unit)) {
+        gl.ClientActiveTexture(GL_TEXTURE0 + unit);
+        mArrays.clientUnit = static_cast<int>(unit);
+    }
+}
+
+namespace {
+
+// (x, y, z, rhw) becomes (x w, y w, z w, w) with w = 1 / rhw.
+void Pretransform(const std::uint8_t* vertices, UINT stride, UINT count, GLfloat* out)
+{
+    for (UINT i = 0; i < count; ++i) {
+        const GLfloat* in = reinterpret_cast<const GLfloat*>(vertices + static_cast<size_t>(i) * stride);
+        const GLfloat w = in[3] > 0.0f ? 1.0f / in[3] : 1.0f;
+        out[4 * i + 0] = in[0] * w;
+        out[4 * i + 1] = in[1] * w;
+        out[4 * i + 2] = in[2] * w;
+        out[4 * i + 3] = w;
+    }
+}
+
+size_t Aligned(size_t bytes)
+{
+    return (bytes + 15) & ~static_cast<size_t>(15);
+}
+
+} // namespace
+
+const void* Device::SetArrays(const VertexLayout& layout, const std::uint8_t* vertices, UINT stride, UINT count,
+                              const void* indices, bool indices32, UINT indexCount, const BufferRanges& buffers,
+                              bool program)
+{
+    // Where OpenGL reads each part: a buffer object and an offset in it,
+    // or buffer 0 and a pointer into memory.
+    GLuint vertexName = 0;
+    const std::uint8_t* base = vertices;
+    GLuint indexName = 0;
+    const void* indexBase = indices;
+    GLuint positionName = 0;
+    const void* positions = nullptr;
+    bool positionsPlaced = false;
+    // The last vertex ends at its format's size, not at the stride.
+    const size_t vertexBytes = count > 0 ? static_cast<size_t>(count - 1) * stride + layout.size : 0;
+    const size_t indexBytes = indices ? static_cast<size_t>(indexCount) * (indices32 ? 4 : 2) : 0;
+    const size_t positionBytes = layout.pretransformed ? static_cast<size_t>(count) * 4 * sizeof(GLfloat) : 0;
+
+    // The buffers the engine made hold their vertices already.
+    if (mBufferObjects && buffers.vertices) {
+        vertexName = buffers.vertices->EnsureGl(*this, GL_ARRAY_BUFFER);
+        base = BufferOffset(buffers.vertexOffset);
+    }
+    if (mBufferObjects && indices && buffers.indices) {
+        indexName = buffers.indices->EnsureGl(*this, GL_ELEMENT_ARRAY_BUFFER);
+        indexBase = BufferOffset(buffers.indexOffset);
+    }
+    // What only memory holds goes through the ring, in one mapping.
+    const bool streamVertices = vertexName == 0;
+    const bool streamIndices = indices && indexName == 0;
+    const size_t streamBytes = (streamVertices ? Aligned(vertexBytes) : 0) +
+                               (streamIndices ? Aligned(indexBytes) : 0) + positionBytes;
+    std::uint8_t* mapped = mStreaming && streamBytes > 0 ? mStreamRing.Map(*this, streamBytes) : nullptr;
+    if (mapped) {
+        const size_t at = mStreamRing.Offset();
+        size_t cursor = 0;
+        const std::uint8_t* ringVertices = nullptr;
+        const void* ringIndices = nullptr;
+        if (streamVertices) {
+            std::memcpy(mapped, vertices, vertexBytes);
+            ringVertices = BufferOffset(at);
+            cursor = Aligned(vertexBytes);
+        }
+        if (streamIndices) {
+            std::memcpy(mapped + cursor, indices, indexBytes);
+            ringIndices = BufferOffset(at + cursor);
+            cursor += Aligned(indexBytes);
+        }
+        if (layout.pretransformed) {
+            Pretransform(vertices, stride, count, reinterpret_cast<GLfloat*>(mapped + cursor));
+        }
+        if (mStreamRing.Unmap()) {
+            if (streamVertices) {
+                vertexName = mStreamRing.Name();
+                base = ringVertices;
+            }
+            if (streamIndices) {
+                indexName = mStreamRing.Name();
+                indexBase = ringIndices;
+            }
+            if (layout.pretransformed) {
+                positionName = mStreamRing.Name();
+                positions = BufferOffset(at + cursor);
+                positionsPlaced = true;
+            }
+        }
+    }
+    if (layout.pretransformed && !positionsPlaced) {
+        mScratch.resize(positionBytes);
+        Pretransform(vertices, stride, count, reinterpret_cast<GLfloat*>(mScratch.data()));
+        positions = mScratch.data();
+    }
+
+    // Offsets into a buffer are no pointers to add to: count in integers.
+    auto field = [base](int offset) {
+        return BufferOffset(reinterpret_cast<std::uintptr_t>(base) + static_cast<std::uintptr_t>(offset));
+    };
+    EnableClientArray(mArrays.vertex, GL_VERTEX_ARRAY, true);
+    if (layout.pretransformed) {
+        BindBuffer(GL_ARRAY_BUFFER, positionName);
+        glVertexPointer(4, GL_FLOAT, 0, positions);
+    }
+    // The other arrays read the vertices themselves.
+    BindBuffer(GL_ARRAY_BUFFER, vertexName);
+    if (!layout.pretransformed) {
         glVertexPointer(3, GL_FLOAT, static_cast<GLsizei>(stride), base);
     }
-    if (layout.normalOffset >= 0) {
-        glEnableClientState(GL_NORMAL_ARRAY);
-        glNormalPointer(GL_FLOAT, static_cast<GLsizei>(stride), base + layout.normalOffset);
-    } else {
-        glDisableClientState(GL_NORMAL_ARRAY);
+    const bool normals = layout.normalOffset >= 0;
+    EnableClientArray(mArrays.normal, GL_NORMAL_ARRAY, normals);
+    if (normals) {
+        glNormalPointer(GL_FLOAT, static_cast<GLsizei>(stride), field(layout.normalOffset));
+        // Drawing from an array leaves the current normal undefined.
+        mArrays.normalZero = false;
+    } else if (!mArrays.normalZero) {
         glNormal3f(0.0f, 0.0f, 0.0f);
+        mArrays.normalZero = true;
     }
-    if (layout.diffuseOffset >= 0) {
+    const bool colours = layout.diffuseOffset >= 0;
+    EnableClientArray(mArrays.colour, GL_COLOR_ARRAY, colours);
+    if (colours) {
         // D3DCOLOR lies in memory as the bytes B, G, R, A.
-        glEnableClientState(GL_COLOR_ARRAY);
-        glColorPointer(GL_BGRA, GL_UNSIGNED_BYTE, static_cast<GLsizei>(stride), base + layout.diffuseOffset);
-    } else {
+        glColorPointer(GL_BGRA, GL_UNSIGNED_BYTE, static_cast<GLsizei>(stride), field(layout.diffuseOffset));
+        mArrays.colourWhite = false;
+    } else if (!mArrays.colourWhite) {
         // Vertices without a colour are white.
-        glDisableClientState(GL_COLOR_ARRAY);
         glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+        mArrays.colourWhite = true;
     }
     const DWORD units = std::min<DWORD>(kStages, static_cast<DWORD>(std::max(1, mLimits.textureUnits)));
     for (DWORD stage = 0; stage < units; ++stage) {
-        gl.ClientActiveTexture(GL_TEXTURE0 + stage);
         const DWORD set = mStageStates[stage][D3DTSS_TEXCOORDINDEX] & 0xFFFF;
-        if (set < layout.texCoordCount) {
-            glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+        const bool on = set < layout.texCoordCount;
+        if (on || mArrays.texCoord[stage] != 0) {
+            SelectClientUnit(stage);
+            EnableClientArray(mArrays.texCoord[stage], GL_TEXTURE_COORD_ARRAY, on);
+        }
+        if (on) {
             glTexCoordPointer(layout.texCoordSize[set], GL_FLOAT, static_cast<GLsizei>(stride),
-                              base + layout.texCoordOffset[set]);
-        } else {
-            glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+                              field(layout.texCoordOffset[set]));
         }
     }
-    gl.ClientActiveTexture(GL_TEXTURE0);
+    if (indices) {
+        BindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexName);
+    }
     if (!program) {
-        return;
+        return indexBase;
     }
     // Weights a vertex lacks read as 0; a missing index set as bone 0.
     gl.VertexAttrib4f(kBlendWeightAttribute, 0.0f, 0.0f, 0.0f, 0.0f);
@@ -163,14 +282,15 @@ void Device::SetArrays(const VertexLayout& layout, const std::uint8_t* vertices,
     if (layout.blendWeightOffset >= 0) {
         gl.EnableVertexAttribArray(kBlendWeightAttribute);
         gl.VertexAttribPointer(kBlendWeightAttribute, layout.blendWeightCount, GL_FLOAT, GL_FALSE,
-                               static_cast<GLsizei>(stride), base + layout.blendWeightOffset);
+                               static_cast<GLsizei>(stride), field(layout.blendWeightOffset));
     }
     if (layout.blendIndexOffset >= 0) {
         // Bone numbers 0..255, not normalised.
         gl.EnableVertexAttribArray(kBlendIndexAttribute);
         gl.VertexAttribPointer(kBlendIndexAttribute, 4, GL_UNSIGNED_BYTE, GL_FALSE, static_cast<GLsizei>(stride),
-                               base + layout.blendIndexOffset);
+                               field(layout.blendIndexOffset));
     }
+    return indexBase;
 }
 
 void Device::ClearProgramArrays(const VertexLayout& layout)
@@ -233,11 +353,12 @@ bool Device::ChangesNothing(const VertexLayout& layout, const std::uint8_t* vert
 }
 
 HRESULT Device::Draw(D3DPRIMITIVETYPE type, UINT primitiveCount, const std::uint8_t* vertices, UINT stride,
-                     UINT vertexCount, const void* indices, bool indices32)
+                     UINT vertexCount, const void* indices, bool indices32, const BufferRanges& buffers)
 {
     Primitives primitives{};
     const VertexLayout layout = DecodeFvf(mFvf);
-    if (!vertices || !Expand(type, primitiveCount, &primitives) || !layout.valid || stride < layout.size) {
+    if (!vertices || !Expand(type, primitiveCount, &primitives) || !layout.valid || stride < layout.size ||
+        (indices && vertexCount == 0)) {
         return D3DERR_INVALIDCALL;
     }
     // A lost device accepts drawing and shows nothing, as on Windows.
@@ -257,10 +378,16 @@ HRESULT Device::Draw(D3DPRIMITIVETYPE type, UINT primitiveCount, const std::uint
     }
     const bool program = use == ProgramHook::Use::Program;
     MarkTargetsDrawn();
-    SetArrays(layout, vertices, stride, vertexCount, program);
-    if (indices) {
-        glDrawElements(primitives.mode, static_cast<GLsizei>(primitives.count),
-                       indices32 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT, indices);
+    const void* drawnIndices =
+        SetArrays(layout, vertices, stride, vertexCount, indices, indices32, primitives.count, buffers, program);
+    const GLenum indexType = indices32 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT;
+    if (indices && gl.DrawRangeElements) {
+        // The indices lie below the vertex count the caller gave, as
+        // Direct3D requires.
+        gl.DrawRangeElements(primitives.mode, 0, vertexCount - 1, static_cast<GLsizei>(primitives.count), indexType,
+                             drawnIndices);
+    } else if (indices) {
+        glDrawElements(primitives.mode, static_cast<GLsizei>(primitives.count), indexType, drawnIndices);
     } else {
         glDrawArrays(primitives.mode, 0, static_cast<GLsizei>(primitives.count));
     }
@@ -309,7 +436,10 @@ HRESULT Device::DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, UINT prim
     if (end > data.size()) {
         return D3DERR_INVALIDCALL;
     }
-    return Draw(type, primitiveCount, data.data() + first, mStreamStride, primitives.count, nullptr, false);
+    BufferRanges buffers;
+    buffers.vertices = &mStream->Store();
+    buffers.vertexOffset = first;
+    return Draw(type, primitiveCount, data.data() + first, mStreamStride, primitives.count, nullptr, false, buffers);
 }
 
 HRESULT Device::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT baseVertexIndex, UINT minIndex, UINT vertexCount,
@@ -332,8 +462,13 @@ HRESULT Device::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT baseVertexIndex,
     if (first < 0 || end > static_cast<long long>(data.size())) {
         return D3DERR_INVALIDCALL;
     }
+    BufferRanges buffers;
+    buffers.vertices = &mStream->Store();
+    buffers.vertexOffset = static_cast<size_t>(first);
+    buffers.indices = &mIndices->Store();
+    buffers.indexOffset = static_cast<size_t>(startIndex) * indexBytes;
     return Draw(type, primitiveCount, data.data() + first, mStreamStride, minIndex + vertexCount,
-                indexData.data() + static_cast<size_t>(startIndex) * indexBytes, indices32);
+                indexData.data() + buffers.indexOffset, indices32, buffers);
 }
 
 } // namespace lvd3d

@@ -77,6 +77,23 @@ bool LoadGl(GlApi& api)
             api.FenceSync = nullptr;
         }
     }
+    bool buffers = Load(api.GenBuffers, "glGenBuffers");
+    buffers &= Load(api.DeleteBuffers, "glDeleteBuffers");
+    buffers &= Load(api.BindBuffer, "glBindBuffer");
+    buffers &= Load(api.BufferData, "glBufferData");
+    buffers &= Load(api.BufferSubData, "glBufferSubData");
+    api.buffers = buffers;
+    // Core from 3.0 on; an entry point found is no proof of that.
+    GLint major = 0;
+    glGetIntegerv(GL_MAJOR_VERSION, &major);
+    glGetError();
+    const bool mapRange = buffers &&
+                          (major >= 3 || SDL_GL_ExtensionSupported("GL_ARB_map_buffer_range") == SDL_TRUE) &&
+                          Load(api.MapBufferRange, "glMapBufferRange") && Load(api.UnmapBuffer, "glUnmapBuffer");
+    if (!mapRange) {
+        api.MapBufferRange = nullptr;
+    }
+    Load(api.DrawRangeElements, "glDrawRangeElements");
     if (SDL_GL_ExtensionSupported("GL_KHR_debug")) {
         Load(api.DebugMessageCallback, "glDebugMessageCallback");
     }

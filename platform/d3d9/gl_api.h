@@ -30,6 +30,20 @@ struct GlApi {
     PFNGLFENCESYNCPROC FenceSync = nullptr;
     PFNGLCLIENTWAITSYNCPROC ClientWaitSync = nullptr;
     PFNGLDELETESYNCPROC DeleteSync = nullptr;
+    // Buffer objects for vertices and indices; `buffers` tells whether the
+    // ones static data needs were found, `MapBufferRange` (null when
+    // missing) is what the streamed data needs besides.
+    bool buffers = false;
+    PFNGLGENBUFFERSPROC GenBuffers = nullptr;
+    PFNGLDELETEBUFFERSPROC DeleteBuffers = nullptr;
+    PFNGLBINDBUFFERPROC BindBuffer = nullptr;
+    PFNGLBUFFERDATAPROC BufferData = nullptr;
+    PFNGLBUFFERSUBDATAPROC BufferSubData = nullptr;
+    PFNGLMAPBUFFERRANGEPROC MapBufferRange = nullptr;
+    PFNGLUNMAPBUFFERPROC UnmapBuffer = nullptr;
+    // Indexed draws that tell the range of their indices, which spares the
+    // driver finding it; null where missing.
+    PFNGLDRAWRANGEELEMENTSPROC DrawRangeElements = nullptr;
 
     // GLSL, for the D3DX effects; `shaders` tells whether all were found.
     bool shaders = false;

@@ -15,6 +15,7 @@ namespace {
 std::atomic<D3D9MessageCallback> s_callback{nullptr};
 std::atomic<bool> s_debugOutput{false};
 std::atomic<bool> s_refreshPacing{true};
+std::atomic<bool> s_bufferObjects{true};
 std::mutex s_lock;
 bool s_lost = false;
 UINT s_lostChecks = 0;
@@ -102,6 +103,11 @@ bool RefreshPacing()
     return s_refreshPacing.load();
 }
 
+bool BufferObjectsWanted()
+{
+    return s_bufferObjects.load();
+}
+
 } // namespace lvd3d
 
 void D3D9_SetMessageCallback(D3D9MessageCallback callback)
@@ -131,6 +137,12 @@ void D3D9_TestClearHooks()
 {
     lvd3d::HookClearLost();
     D3D9_TestFailNextResets(0);
+    D3D9_TestUseBufferObjects(TRUE);
+}
+
+void D3D9_TestUseBufferObjects(BOOL enable)
+{
+    lvd3d::s_bufferObjects.store(enable != FALSE);
 }
 
 void D3D9_SetRefreshPacing(BOOL enable)

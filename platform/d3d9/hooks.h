@@ -18,6 +18,8 @@ bool HookConsumeLostCheck();
 // One Reset: true when the hook makes it fail.
 bool HookConsumeResetFailure();
 void HookClearLost();
+// False while a test has devices draw from memory (client arrays).
+bool BufferObjectsWanted();
 // False while the benchmark turned the refresh pacing off.
 bool RefreshPacing();
 

@@ -1,6 +1,8 @@
 // Reference counting of the resources, and vertex and index buffers (kept in
-// memory: the game's buffers are small and are drawn from client arrays).
+// memory, drawn from OpenGL buffer objects that follow what is written).
 #include "device.h"
+
+#include <algorithm>
 
 namespace lvd3d {
 
@@ -66,8 +68,9 @@ HRESULT ResourceCore::GetDeviceCore(IDirect3DDevice9** device)
     return D3D_OK;
 }
 
-HRESULT BufferStore::Lock(UINT offset, UINT size, void** data)
+HRESULT BufferStore::Lock(UINT offset, UINT size, void** data, DWORD flags)
 {
+    std::lock_guard<std::mutex> guard(mLock);
     if (!data || mLocked || offset > mData.size()) {
         return D3DERR_INVALIDCALL;
     }
@@ -79,17 +82,56 @@ HRESULT BufferStore::Lock(UINT offset, UINT size, void** data)
         return D3DERR_INVALIDCALL;
     }
     mLocked = true;
+    mLockWrites = (flags & D3DLOCK_READONLY) == 0;
+    mLockBegin = offset;
+    mLockEnd = offset + size;
     *data = mData.data() + offset;
     return D3D_OK;
 }
 
 HRESULT BufferStore::Unlock()
 {
+    std::lock_guard<std::mutex> guard(mLock);
     if (!mLocked) {
         return D3DERR_INVALIDCALL;
     }
     mLocked = false;
+    if (mLockWrites && mLockEnd > mLockBegin) {
+        if (mDirtyEnd > mDirtyBegin) {
+            mDirtyBegin = std::min(mDirtyBegin, mLockBegin);
+            mDirtyEnd = std::max(mDirtyEnd, mLockEnd);
+        } else {
+            mDirtyBegin = mLockBegin;
+            mDirtyEnd = mLockEnd;
+        }
+    }
     return D3D_OK;
+}
+
+GLuint BufferStore::EnsureGl(Device& device, GLenum target)
+{
+    std::lock_guard<std::mutex> guard(mLock);
+    const GLsizeiptr size = static_cast<GLsizeiptr>(mData.size());
+    if (!mName) {
+        gl.GenBuffers(1, &mName);
+        device.BindBuffer(target, mName);
+        gl.BufferData(target, size, mData.data(), GL_STATIC_DRAW);
+        mDirtyBegin = mDirtyEnd = 0;
+        return mName;
+    }
+    device.BindBuffer(target, mName);
+    if (mDirtyEnd > mDirtyBegin) {
+        if (mDirtyBegin == 0 && mDirtyEnd == mData.size()) {
+            // Rewritten whole (skinned meshes, every frame): new storage
+            // spares the driver waiting for draws that read the old one.
+            gl.BufferData(target, size, mData.data(), GL_DYNAMIC_DRAW);
+        } else {
+            gl.BufferSubData(target, static_cast<GLintptr>(mDirtyBegin),
+                             static_cast<GLsizeiptr>(mDirtyEnd - mDirtyBegin), mData.data() + mDirtyBegin);
+        }
+        mDirtyBegin = mDirtyEnd = 0;
+    }
+    return mName;
 }
 
 VertexBuffer::VertexBuffer(Device* device, UINT length, DWORD usage, DWORD fvf, D3DPOOL pool)
@@ -98,6 +140,13 @@ VertexBuffer::VertexBuffer(Device* device, UINT length, DWORD usage, DWORD fvf, 
     , mUsage(usage)
     , mFvf(fvf)
 {
+}
+
+VertexBuffer::~VertexBuffer()
+{
+    if (const GLuint name = mStore.GlName()) {
+        mDevice->DeleteBuffer(name);
+    }
 }
 
 HRESULT VertexBuffer::GetDesc(D3DVERTEXBUFFER_DESC* desc)
@@ -115,6 +164,13 @@ IndexBuffer::IndexBuffer(Device* device, UINT length, DWORD usage, D3DFORMAT for
     , mUsage(usage)
     , mFormat(format)
 {
+}
+
+IndexBuffer::~IndexBuffer()
+{
+    if (const GLuint name = mStore.GlName()) {
+        mDevice->DeleteBuffer(name);
+    }
 }
 
 HRESULT IndexBuffer::GetDesc(D3DINDEXBUFFER_DESC* desc)

@@ -175,34 +175,55 @@ private:
     SamplerParams mApplied;
 };
 
-// The bytes of a vertex or index buffer, locked one range at a time.
+// The bytes of a vertex or index buffer, locked one range at a time. The
+// engine reads its buffers back (software skinning, mesh subsets, from the
+// load thread too), so memory keeps every byte; OpenGL gets its own copy
+// when the buffer is first drawn from, and again the ranges written since.
 class BufferStore {
 public:
     explicit BufferStore(UINT length) : mData(length) {}
 
-    HRESULT Lock(UINT offset, UINT size, void** data);
+    HRESULT Lock(UINT offset, UINT size, void** data, DWORD flags);
     HRESULT Unlock();
     const std::vector<std::uint8_t>& Data() const { return mData; }
     UINT Size() const { return static_cast<UINT>(mData.size()); }
 
+    // Device thread: the OpenGL buffer, bound to `target`, with every
+    // range written since the last call uploaded.
+    GLuint EnsureGl(Device& device, GLenum target);
+    GLuint GlName() const { return mName; }
+
 private:
     std::vector<std::uint8_t> mData;
+    std::mutex mLock;
     bool mLocked = false;
+    bool mLockWrites = false;
+    UINT mLockBegin = 0;
+    UINT mLockEnd = 0;
+    // Bytes written since the last upload, [begin, end).
+    UINT mDirtyBegin = 0;
+    UINT mDirtyEnd = 0;
+    GLuint mName = 0;
 };
 
 class VertexBuffer final : public IDirect3DVertexBuffer9, public ResourceCore {
 public:
     VertexBuffer(Device* device, UINT length, DWORD usage, DWORD fvf, D3DPOOL pool);
+    ~VertexBuffer() override;
 
     ULONG AddRef() override { return AddRefCore(); }
     ULONG Release() override { return ReleaseCore(); }
     HRESULT GetDevice(IDirect3DDevice9** device) override { return GetDeviceCore(device); }
     D3DRESOURCETYPE GetType() override { return D3DRTYPE_VERTEXBUFFER; }
-    HRESULT Lock(UINT offset, UINT size, void** data, DWORD) override { return mStore.Lock(offset, size, data); }
+    HRESULT Lock(UINT offset, UINT size, void** data, DWORD flags) override
+    {
+        return mStore.Lock(offset, size, data, flags);
+    }
     HRESULT Unlock() override { return mStore.Unlock(); }
     HRESULT GetDesc(D3DVERTEXBUFFER_DESC* desc) override;
 
     const std::vector<std::uint8_t>& Data() const { return mStore.Data(); }
+    BufferStore& Store() { return mStore; }
 
 private:
     BufferStore mStore;
@@ -213,16 +234,21 @@ private:
 class IndexBuffer final : public IDirect3DIndexBuffer9, public ResourceCore {
 public:
     IndexBuffer(Device* device, UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool);
+    ~IndexBuffer() override;
 
     ULONG AddRef() override { return AddRefCore(); }
     ULONG Release() override { return ReleaseCore(); }
     HRESULT GetDevice(IDirect3DDevice9** device) override { return GetDeviceCore(device); }
     D3DRESOURCETYPE GetType() override { return D3DRTYPE_INDEXBUFFER; }
-    HRESULT Lock(UINT offset, UINT size, void** data, DWORD) override { return mStore.Lock(offset, size, data); }
+    HRESULT Lock(UINT offset, UINT size, void** data, DWORD flags) override
+    {
+        return mStore.Lock(offset, size, data, flags);
+    }
     HRESULT Unlock() override { return mStore.Unlock(); }
     HRESULT GetDesc(D3DINDEXBUFFER_DESC* desc) override;
 
     const std::vector<std::uint8_t>& Data() const { return mStore.Data(); }
+    BufferStore& Store() { return mStore; }
     D3DFORMAT Format() const { return mFormat; }
 
 private:

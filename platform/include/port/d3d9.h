@@ -687,8 +687,11 @@ void D3D9_SetDirect3DCreateHook(D3D9CreateHook hook);
 void D3D9_TestLoseDevice(UINT lostChecks);
 // The next `count` Reset calls fail with D3DERR_DEVICELOST.
 void D3D9_TestFailNextResets(UINT count);
-// Ends a loss and the failures the two hooks above set up, as a new process
-// starts: for the tear-down of a test.
+// Off: devices created after the call draw every vertex and index from
+// memory (client arrays), as on an OpenGL without buffer objects.
+void D3D9_TestUseBufferObjects(BOOL enable);
+// Ends a loss and the failures and choices the hooks above set up, as a new
+// process starts: for the tear-down of a test.
 void D3D9_TestClearHooks();
 // Off: Present never waits for the display's refresh, whatever the
 // presentation interval (the benchmark measures the unthrottled rate).
