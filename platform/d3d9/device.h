@@ -192,13 +192,20 @@ private:
     HRESULT Draw(D3DPRIMITIVETYPE type, UINT primitiveCount, const std::uint8_t* vertices, UINT stride,
                  UINT vertexCount, const void* indices, bool indices32);
 
-    // True when the draw cannot change a pixel or a depth value: blended so
-    // that a source alpha of 0 keeps the target, with every vertex's alpha 0
-    // reaching the output. Such layers (faded-out items, an idle glare) are
-    // not sent to the rasteriser at all.
+    // True when the draw cannot change a pixel or a depth value: every
+    // pixel dropped by the alpha test, or blended so that the target keeps
+    // its colour (alpha 0 over it, or zero added) without writing depth.
+    // Such layers (faded-out items, an idle glare) are not sent to the
+    // rasteriser at all.
     bool ChangesNothing(const VertexLayout& layout, const std::uint8_t* vertices, UINT stride,
                         UINT vertexCount) const;
-
+    // Which halves of the fixed function's output are zero at every pixel.
+    struct Zeros {
+        bool rgb;
+        bool alpha;
+    };
+    Zeros OutputZeros(const VertexLayout& layout, const std::uint8_t* vertices, UINT stride,
+                      UINT vertexCount) const;
     // device_surfaces.cpp
     bool ResolveForRead(Surface& surface, GLuint* fbo);
     // Lets the frames sent by Present finish before `source` is read: the
