@@ -184,6 +184,9 @@ private:
     void FlushLighting(bool lit, bool vertexColour);
     void FlushFog(bool pretransformed);
     void FlushStages(bool program);
+    // True when a stage without a texture hands on the colour and alpha it
+    // was given, so its unit can be left off instead of sampling white.
+    bool PassesWhiteThrough(DWORD stage) const;
     void ApplySampler(Texture& texture, DWORD stage);
     void SetArrays(const VertexLayout& layout, const std::uint8_t* vertices, UINT stride, UINT count, bool program);
     void ClearProgramArrays(const VertexLayout& layout);

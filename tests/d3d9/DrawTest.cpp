@@ -662,6 +662,65 @@ TEST_F(DrawTest, AddedBlackStillAddsLightFogAndTargetAlpha)
     target->Release();
 }
 
+// A stage without a texture reads white; where that changes nothing the
+// stage is passed over, elsewhere the white must still show.
+TEST_F(DrawTest, StagesWithoutATextureReadWhite)
+{
+    struct Case {
+        const char* name;
+        bool yellowFirst; // stage 0 samples a yellow texture
+        DWORD colourOp, colourArg1, colourArg2, alphaOp, alphaArg1;
+        DWORD secondOp, secondArg1; // stage 1, without a texture
+        Pixel expected;
+    };
+    constexpr DWORD kOff = D3DTOP_DISABLE;
+    // Vertices 0x80FF00FF (half magenta) blended over blue.
+    const Case cases[] = {
+        {"modulated by white", false, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DTOP_MODULATE, D3DTA_TEXTURE,
+         kOff, 0, 0xFF8000FF},
+        {"alpha of white", false, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_CURRENT, D3DTOP_SELECTARG1, D3DTA_TEXTURE,
+         kOff, 0, 0xFFFF00FF},
+        {"white selected", false, D3DTOP_SELECTARG1, D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DTOP_SELECTARG2, D3DTA_TEXTURE,
+         kOff, 0, 0xFF8080FF},
+        {"white's complement", false, D3DTOP_MODULATE, D3DTA_TEXTURE | D3DTA_COMPLEMENT, D3DTA_DIFFUSE,
+         D3DTOP_SELECTARG2, D3DTA_TEXTURE, kOff, 0, 0xFF000080},
+        {"diffuse selected after a texture", true, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DTOP_MODULATE,
+         D3DTA_TEXTURE, D3DTOP_SELECTARG1, D3DTA_DIFFUSE, 0xFF8000FF},
+        {"white modulated after a texture", true, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DTOP_MODULATE,
+         D3DTA_TEXTURE, D3DTOP_MODULATE, D3DTA_TEXTURE, 0xFF800080},
+    };
+    Use2DStates();
+    mDevice->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF0000FF, 1.0f, 0);
+    mDevice->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+    mDevice->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    mDevice->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    IDirect3DTexture9* yellow = MakeTexture(1, 1, {0xFFFFFF00u});
+    float x = 0.0f;
+    for (const Case& c : cases) {
+        mDevice->SetTexture(0, c.yellowFirst ? yellow : nullptr);
+        mDevice->SetTextureStageState(0, D3DTSS_COLOROP, c.colourOp);
+        mDevice->SetTextureStageState(0, D3DTSS_COLORARG1, c.colourArg1);
+        mDevice->SetTextureStageState(0, D3DTSS_COLORARG2, c.colourArg2);
+        mDevice->SetTextureStageState(0, D3DTSS_ALPHAOP, c.alphaOp);
+        mDevice->SetTextureStageState(0, D3DTSS_ALPHAARG1, c.alphaArg1);
+        mDevice->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
+        mDevice->SetTextureStageState(1, D3DTSS_COLOROP, c.secondOp);
+        mDevice->SetTextureStageState(1, D3DTSS_COLORARG1, c.secondArg1);
+        mDevice->SetTextureStageState(1, D3DTSS_COLORARG2, D3DTA_CURRENT);
+        DrawQuad(x, 0.0f, 4.0f, 4.0f, 0x80FF00FF);
+        x += 4.0f;
+    }
+    mDevice->SetTexture(0, nullptr);
+    yellow->Release();
+
+    const std::vector<Pixel> pixels = EndAndRead();
+    UINT column = 0;
+    for (const Case& c : cases) {
+        EXPECT_TRUE(ArgbNear(At(pixels, column + 2, 2), c.expected, 2)) << c.name;
+        column += 4;
+    }
+}
+
 // Large draws send the queued work in batches; what is drawn after a batch
 // still blends over what was drawn before it.
 TEST_F(DrawTest, WorkSentInBatchesKeepsTheDrawingOrder)
