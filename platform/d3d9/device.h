@@ -209,6 +209,11 @@ private:
     };
     Zeros OutputZeros(const VertexLayout& layout, const std::uint8_t* vertices, UINT stride,
                       UINT vertexCount) const;
+    // True when the blend would hand on the source as it is: source alpha
+    // over the target with alpha 1 at every pixel (opaque vertices and
+    // textures), so blending can be left off.
+    bool BlendIsNoOp(const VertexLayout& layout, const std::uint8_t* vertices, UINT stride,
+                     UINT vertexCount) const;
     // device_surfaces.cpp
     bool ResolveForRead(Surface& surface, GLuint* fbo);
     // Lets the frames sent by Present finish before `source` is read: the
@@ -298,6 +303,9 @@ private:
     int mColorMaterial = -1;
     int mLighting = -1;
     int mFogOn = -1;
+    int mBlendOn = -1;
+    // The draw being flushed needs no blending (see BlendIsNoOp).
+    bool mBlendNoOp = false;
 
     std::mutex mResourceLock;
     std::vector<ResourceCore*> mResources;

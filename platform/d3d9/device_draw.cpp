@@ -256,8 +256,8 @@ bool Device::ChangesNothing(const VertexLayout& layout, const std::uint8_t* vert
         destination = D3DBLEND_SRCALPHA;
     }
     // X8 and 5-6-5 targets store no alpha to change.
-    const D3DFORMAT target = mRenderTarget ? mRenderTarget->Format() : D3DFMT_UNKNOWN;
-    const bool storesAlpha = target != D3DFMT_X8R8G8B8 && target != D3DFMT_R5G6B5 && target != D3DFMT_X1R5G5B5;
+    const FormatInfo* target = mRenderTarget ? FindFormat(mRenderTarget->Format()) : nullptr;
+    const bool storesAlpha = !target || HasAlpha(*target);
     return KeepsChannel(source, destination, out.rgb, out.alpha) &&
            (!storesAlpha || KeepsChannel(source, destination, out.alpha, out.alpha));
 }
@@ -334,6 +334,67 @@ Device::Zeros Device::OutputZeros(const VertexLayout& layout, const std::uint8_t
     return current;
 }
 
+bool Device::BlendIsNoOp(const VertexLayout& layout, const std::uint8_t* vertices, UINT stride,
+                         UINT vertexCount) const
+{
+    const DWORD* rs = mRenderStates;
+    const bool overBlend = (rs[D3DRS_SRCBLEND] == D3DBLEND_SRCALPHA && rs[D3DRS_DESTBLEND] == D3DBLEND_INVSRCALPHA) ||
+                           rs[D3DRS_SRCBLEND] == D3DBLEND_BOTHSRCALPHA;
+    if (mProgram || !rs[D3DRS_ALPHABLENDENABLE] || rs[D3DRS_BLENDOP] != D3DBLENDOP_ADD || !overBlend) {
+        return false;
+    }
+    // Vertices without a colour are white, or lit with the material's alpha;
+    // lit vertices with a colour keep its alpha.
+    bool diffuseOne = layout.diffuseOffset >= 0 || layout.pretransformed || !rs[D3DRS_LIGHTING] ||
+                      mMaterial.Diffuse.a >= 1.0f;
+    for (UINT i = 0; layout.diffuseOffset >= 0 && i < vertexCount && diffuseOne; ++i) {
+        diffuseOne = vertices[static_cast<size_t>(i) * stride + static_cast<size_t>(layout.diffuseOffset) + 3] == 0xFF;
+    }
+    bool current = diffuseOne;
+    const DWORD units = std::min<DWORD>(kStages, static_cast<DWORD>(std::max(1, mLimits.textureUnits)));
+    for (DWORD stage = 0; stage < units && mStageStates[stage][D3DTSS_COLOROP] != D3DTOP_DISABLE; ++stage) {
+        const DWORD* tss = mStageStates[stage];
+        auto one = [&](DWORD arg) {
+            if (arg & D3DTA_COMPLEMENT) {
+                return false;
+            }
+            switch (arg & D3DTA_SELECTMASK) {
+            case D3DTA_DIFFUSE:
+                return diffuseOne;
+            case D3DTA_CURRENT:
+                return current;
+            case D3DTA_TFACTOR:
+                return (rs[D3DRS_TEXTUREFACTOR] >> 24) == 0xFF;
+            case D3DTA_TEXTURE:
+                // A missing texture reads white.
+                return !mTextures[stage] || mTextures[stage]->Opaque();
+            default:
+                return false;
+            }
+        };
+        switch (tss[D3DTSS_ALPHAOP]) {
+        case D3DTOP_DISABLE:
+            break;
+        case D3DTOP_SELECTARG1:
+            current = one(tss[D3DTSS_ALPHAARG1]);
+            break;
+        case D3DTOP_SELECTARG2:
+            current = one(tss[D3DTSS_ALPHAARG2]);
+            break;
+        case D3DTOP_MODULATE:
+        case D3DTOP_MODULATE2X:
+        case D3DTOP_MODULATE4X:
+            // Scaled products of ones clamp to one.
+            current = one(tss[D3DTSS_ALPHAARG1]) && one(tss[D3DTSS_ALPHAARG2]);
+            break;
+        default:
+            current = false;
+            break;
+        }
+    }
+    return current;
+}
+
 HRESULT Device::Draw(D3DPRIMITIVETYPE type, UINT primitiveCount, const std::uint8_t* vertices, UINT stride,
                      UINT vertexCount, const void* indices, bool indices32)
 {
@@ -350,6 +411,7 @@ HRESULT Device::Draw(D3DPRIMITIVETYPE type, UINT primitiveCount, const std::uint
         return D3DERR_INVALIDCALL;
     }
     ProgramHook::Use use = ProgramHook::Use::FixedFunction;
+    mBlendNoOp = BlendIsNoOp(layout, vertices, stride, vertexCount);
     FlushState(layout, mProgram != nullptr);
     if (mProgram) {
         use = mProgram->Prepare(*this, layout);

@@ -288,6 +288,15 @@ void Device::FlushState(const VertexLayout& layout, bool program)
     if (mDirty.raster) {
         FlushRaster();
     }
+    const bool blend = mRenderStates[D3DRS_ALPHABLENDENABLE] && !mBlendNoOp;
+    if (static_cast<int>(blend) != mBlendOn) {
+        if (blend) {
+            glEnable(GL_BLEND);
+        } else {
+            glDisable(GL_BLEND);
+        }
+        mBlendOn = blend ? 1 : 0;
+    }
     FlushMatrices(layout.pretransformed);
     const bool lit = !layout.pretransformed && mRenderStates[D3DRS_LIGHTING];
     FlushLighting(lit, layout.diffuseOffset >= 0);
@@ -311,11 +320,6 @@ void Device::FlushRaster()
         glDisable(GL_ALPHA_TEST);
     }
     glAlphaFunc(Compare(rs[D3DRS_ALPHAFUNC]), static_cast<GLfloat>(rs[D3DRS_ALPHAREF] & 0xFF) / 255.0f);
-    if (rs[D3DRS_ALPHABLENDENABLE]) {
-        glEnable(GL_BLEND);
-    } else {
-        glDisable(GL_BLEND);
-    }
     GLenum source = BlendFactor(rs[D3DRS_SRCBLEND]);
     GLenum destination = BlendFactor(rs[D3DRS_DESTBLEND]);
     if (rs[D3DRS_SRCBLEND] == D3DBLEND_BOTHSRCALPHA) {

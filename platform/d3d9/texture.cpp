@@ -111,6 +111,8 @@ HRESULT Texture::UnlockRect(UINT level)
     entry.locked = false;
     // Read-only locks are not told apart: uploading again is harmless.
     entry.dirty = true;
+    // Known again once the new pixels are uploaded.
+    mOpaque = false;
     return D3D_OK;
 }
 
@@ -144,6 +146,7 @@ GLuint Texture::EnsureGl()
                          mFormat.glFormat, mFormat.glType, pixels);
         }
         level.dirty = false;
+        level.opaque = !HasAlpha(mFormat) || (pixels && AllOpaque(mFormat, level.data));
         // The pixels now live in OpenGL: a second copy here would double
         // the memory of every picture. Compressed levels stay (they are
         // not read back) and so do locked ones (the caller holds a pointer).
@@ -153,6 +156,7 @@ GLuint Texture::EnsureGl()
         }
     }
     mCreatedOnCard = true;
+    mOpaque = std::all_of(mLevels.begin(), mLevels.end(), [](const Level& level) { return level.opaque; });
     return mName;
 }
 

@@ -721,6 +721,69 @@ TEST_F(DrawTest, StagesWithoutATextureReadWhite)
     }
 }
 
+// Blending left off for layers whose alpha is 1 everywhere must not show:
+// any texel, vertex or material alpha below 1 still blends.
+TEST_F(DrawTest, OnlyFullyOpaqueLayersDrawUnblended)
+{
+    Use2DStates();
+    mDevice->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF0000FF, 1.0f, 0);
+    mDevice->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+    mDevice->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    mDevice->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    // Two texels side by side, each over 4 pixels.
+    IDirect3DTexture9* opaque = MakeTexture(2, 1, {0xFFFF0000u, 0xFFFF0000u});
+    IDirect3DTexture9* halfSeen = MakeTexture(2, 1, {0xFFFF0000u, 0x80FF0000u});
+    mDevice->SetTexture(0, opaque);
+    DrawQuad(0.0f, 0.0f, 8.0f, 4.0f, 0xFFFFFFFF);
+    DrawQuad(16.0f, 0.0f, 8.0f, 4.0f, 0x80FFFFFF);
+    mDevice->SetTexture(0, halfSeen);
+    DrawQuad(8.0f, 0.0f, 8.0f, 4.0f, 0xFFFFFFFF);
+    // The opaque texture made see-through after it was drawn with.
+    D3DLOCKED_RECT locked{};
+    ASSERT_EQ(opaque->LockRect(0, &locked, nullptr, 0), D3D_OK);
+    static_cast<Pixel*>(locked.pBits)[1] = 0x00FF0000u;
+    ASSERT_EQ(opaque->UnlockRect(0), D3D_OK);
+    mDevice->SetTexture(0, opaque);
+    DrawQuad(24.0f, 0.0f, 8.0f, 4.0f, 0xFFFFFFFF);
+    mDevice->SetTexture(0, nullptr);
+
+    // Lit vertices without a colour take the material's alpha.
+    const D3DMATRIX projection = PixelProjection(kWidth, kHeight);
+    const D3DMATRIX identity = Identity();
+    mDevice->SetTransform(D3DTS_PROJECTION, &projection);
+    mDevice->SetTransform(D3DTS_VIEW, &identity);
+    mDevice->SetTransform(D3DTS_WORLD, &identity);
+    D3DMATERIAL9 material{};
+    material.Diffuse = {0.0f, 0.0f, 0.0f, 0.5f};
+    material.Emissive = {1.0f, 0.0f, 0.0f, 0.0f};
+    mDevice->SetMaterial(&material);
+    mDevice->SetRenderState(D3DRS_LIGHTING, TRUE);
+    mDevice->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    mDevice->SetFVF(D3DFVF_XYZ | D3DFVF_NORMAL);
+    const NVertex lit[4] = {{32, 0, 0.5f, 0, 0, -1}, {40, 0, 0.5f, 0, 0, -1}, {32, 4, 0.5f, 0, 0, -1},
+                            {40, 4, 0.5f, 0, 0, -1}};
+    EXPECT_EQ(mDevice->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, lit, sizeof(NVertex)), D3D_OK);
+    opaque->Release();
+    halfSeen->Release();
+
+    const std::vector<Pixel> pixels = EndAndRead();
+    struct Expected {
+        UINT x;
+        Pixel colour;
+        const char* name;
+    };
+    const Expected expected[] = {
+        {2, 0xFFFF0000, "opaque texel"},          {6, 0xFFFF0000, "opaque texel"},
+        {10, 0xFFFF0000, "opaque texel"},         {14, 0xFF80007F, "half transparent texel"},
+        {18, 0xFF80007F, "half transparent vertices"}, {22, 0xFF80007F, "half transparent vertices"},
+        {26, 0xFFFF0000, "opaque texel"},         {30, 0xFF0000FF, "texel made transparent"},
+        {36, 0xFF80007F, "material alpha"},
+    };
+    for (const Expected& e : expected) {
+        EXPECT_TRUE(ArgbNear(At(pixels, e.x, 2), e.colour, 2)) << e.name << " at " << e.x;
+    }
+}
+
 // Large draws send the queued work in batches; what is drawn after a batch
 // still blends over what was drawn before it.
 TEST_F(DrawTest, WorkSentInBatchesKeepsTheDrawingOrder)
