@@ -365,9 +365,14 @@ bool Device::BlendIsNoOp(const VertexLayout& layout, const std::uint8_t* vertice
                 return current;
             case D3DTA_TFACTOR:
                 return (rs[D3DRS_TEXTUREFACTOR] >> 24) == 0xFF;
-            case D3DTA_TEXTURE:
-                // A missing texture reads white.
-                return !mTextures[stage] || mTextures[stage]->Opaque();
+            case D3DTA_TEXTURE: {
+                // A missing texture reads white; the border colour is
+                // transparent black.
+                const DWORD* samp = mSamplerStates[stage];
+                return !mTextures[stage] ||
+                       (mTextures[stage]->Opaque() && samp[D3DSAMP_ADDRESSU] != D3DTADDRESS_BORDER &&
+                        samp[D3DSAMP_ADDRESSV] != D3DTADDRESS_BORDER);
+            }
             default:
                 return false;
             }

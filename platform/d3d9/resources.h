@@ -138,7 +138,7 @@ public:
 
     // Device thread: the OpenGL texture with every changed level uploaded.
     GLuint EnsureGl();
-    // Device thread, after EnsureGl: every texel of every level has alpha 1.
+    // Every texel of every level, as last unlocked, has alpha 1.
     bool Opaque() const { return mOpaque; }
 
     // The sampler state last given to the OpenGL texture.
@@ -162,7 +162,7 @@ private:
         bool locked = false;
         // Uploaded and dropped from memory: OpenGL holds the pixels.
         bool onCardOnly = false;
-        // Its last upload had alpha 1 throughout.
+        // Alpha 1 throughout when last unlocked.
         bool opaque = false;
         Surface* surface = nullptr;
     };

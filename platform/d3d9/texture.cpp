@@ -20,11 +20,14 @@ Texture::Texture(Device* device, UINT width, UINT height, UINT levels, DWORD usa
         Level& level = mLevels[i];
         level.width = std::max(1u, width >> i);
         level.height = std::max(1u, height >> i);
+        // Filled with zeros, or drawn to: only alpha-less storage is known opaque.
+        level.opaque = !HasAlpha(format);
         if (!IsRenderTarget()) {
             level.data.assign(LevelBytes(format, level.width, level.height), 0);
             level.dirty = true;
         }
     }
+    mOpaque = !HasAlpha(format);
 }
 
 Texture::~Texture()
@@ -111,8 +114,8 @@ HRESULT Texture::UnlockRect(UINT level)
     entry.locked = false;
     // Read-only locks are not told apart: uploading again is harmless.
     entry.dirty = true;
-    // Known again once the new pixels are uploaded.
-    mOpaque = false;
+    entry.opaque = AllOpaque(mFormat, entry.data);
+    mOpaque = std::all_of(mLevels.begin(), mLevels.end(), [](const Level& level) { return level.opaque; });
     return D3D_OK;
 }
 
@@ -146,7 +149,6 @@ GLuint Texture::EnsureGl()
                          mFormat.glFormat, mFormat.glType, pixels);
         }
         level.dirty = false;
-        level.opaque = !HasAlpha(mFormat) || (pixels && AllOpaque(mFormat, level.data));
         // The pixels now live in OpenGL: a second copy here would double
         // the memory of every picture. Compressed levels stay (they are
         // not read back) and so do locked ones (the caller holds a pointer).
@@ -156,7 +158,6 @@ GLuint Texture::EnsureGl()
         }
     }
     mCreatedOnCard = true;
-    mOpaque = std::all_of(mLevels.begin(), mLevels.end(), [](const Level& level) { return level.opaque; });
     return mName;
 }
 

@@ -726,6 +726,7 @@ TEST_F(DrawTest, StagesWithoutATextureReadWhite)
 TEST_F(DrawTest, OnlyFullyOpaqueLayersDrawUnblended)
 {
     Use2DStates();
+    mDevice->SetRenderState(D3DRS_ALPHATESTENABLE, FALSE);
     mDevice->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF0000FF, 1.0f, 0);
     mDevice->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
     mDevice->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
@@ -745,6 +746,12 @@ TEST_F(DrawTest, OnlyFullyOpaqueLayersDrawUnblended)
     ASSERT_EQ(opaque->UnlockRect(0), D3D_OK);
     mDevice->SetTexture(0, opaque);
     DrawQuad(24.0f, 0.0f, 8.0f, 4.0f, 0xFFFFFFFF);
+    // Past the edge of an opaque texture: its transparent border.
+    IDirect3DTexture9* solid = MakeTexture(1, 1, {0xFFFF0000u});
+    mDevice->SetTexture(0, solid);
+    mDevice->SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_BORDER);
+    DrawQuad(40.0f, 0.0f, 8.0f, 4.0f, 0xFFFFFFFF, 0.0f, 0.0f, 2.0f, 1.0f);
+    mDevice->SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_WRAP);
     mDevice->SetTexture(0, nullptr);
 
     // Lit vertices without a colour take the material's alpha.
@@ -765,6 +772,7 @@ TEST_F(DrawTest, OnlyFullyOpaqueLayersDrawUnblended)
     EXPECT_EQ(mDevice->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, lit, sizeof(NVertex)), D3D_OK);
     opaque->Release();
     halfSeen->Release();
+    solid->Release();
 
     const std::vector<Pixel> pixels = EndAndRead();
     struct Expected {
@@ -777,7 +785,8 @@ TEST_F(DrawTest, OnlyFullyOpaqueLayersDrawUnblended)
         {10, 0xFFFF0000, "opaque texel"},         {14, 0xFF80007F, "half transparent texel"},
         {18, 0xFF80007F, "half transparent vertices"}, {22, 0xFF80007F, "half transparent vertices"},
         {26, 0xFFFF0000, "opaque texel"},         {30, 0xFF0000FF, "texel made transparent"},
-        {36, 0xFF80007F, "material alpha"},
+        {36, 0xFF80007F, "material alpha"},       {42, 0xFFFF0000, "opaque texel"},
+        {46, 0xFF0000FF, "transparent border"},
     };
     for (const Expected& e : expected) {
         EXPECT_TRUE(ArgbNear(At(pixels, e.x, 2), e.colour, 2)) << e.name << " at " << e.x;
