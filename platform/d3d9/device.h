@@ -202,6 +202,9 @@ private:
     void FlushLighting(bool lit, bool vertexColour);
     void FlushFog(bool pretransformed);
     void FlushStages(bool program);
+    // True when a stage without a texture hands on the colour and alpha it
+    // was given, so its unit can be left off instead of sampling white.
+    bool PassesWhiteThrough(DWORD stage) const;
     void ApplySampler(Texture& texture, DWORD stage);
     void ClearProgramArrays(const VertexLayout& layout);
 
@@ -219,13 +222,25 @@ private:
     // vertex_stream.cpp
     void DeleteBuffers(const std::vector<GLuint>& names);
 
-    // True when the draw cannot change a pixel or a depth value: blended so
-    // that a source alpha of 0 keeps the target, with every vertex's alpha 0
-    // reaching the output. Such layers (faded-out items, an idle glare) are
-    // not sent to the rasteriser at all.
+    // True when the draw cannot change a pixel or a depth value: every
+    // pixel dropped by the alpha test, or blended so that the target keeps
+    // its colour (alpha 0 over it, or zero added) without writing depth.
+    // Such layers (faded-out items, an idle glare) are not sent to the
+    // rasteriser at all.
     bool ChangesNothing(const VertexLayout& layout, const std::uint8_t* vertices, UINT stride,
                         UINT vertexCount) const;
-
+    // Which halves of the fixed function's output are zero at every pixel.
+    struct Zeros {
+        bool rgb;
+        bool alpha;
+    };
+    Zeros OutputZeros(const VertexLayout& layout, const std::uint8_t* vertices, UINT stride,
+                      UINT vertexCount) const;
+    // True when the blend would hand on the source as it is: source alpha
+    // over the target with alpha 1 at every pixel (opaque vertices and
+    // textures), so blending can be left off.
+    bool BlendIsNoOp(const VertexLayout& layout, const std::uint8_t* vertices, UINT stride,
+                     UINT vertexCount) const;
     // device_surfaces.cpp
     bool ResolveForRead(Surface& surface, GLuint* fbo);
     // Lets the frames sent by Present finish before `source` is read: the
@@ -315,6 +330,9 @@ private:
     int mColorMaterial = -1;
     int mLighting = -1;
     int mFogOn = -1;
+    int mBlendOn = -1;
+    // The draw being flushed needs no blending (see BlendIsNoOp).
+    bool mBlendNoOp = false;
 
     std::mutex mResourceLock;
     std::vector<ResourceCore*> mResources;

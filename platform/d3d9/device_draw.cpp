@@ -40,6 +40,40 @@ bool Expand(D3DPRIMITIVETYPE type, UINT primitiveCount, Primitives* out)
     return false;
 }
 
+// Whether the alpha test lets a pixel of this alpha through.
+bool AlphaPasses(DWORD function, DWORD alpha, DWORD reference)
+{
+    switch (function) {
+    case D3DCMP_NEVER:
+        return false;
+    case D3DCMP_LESS:
+        return alpha < reference;
+    case D3DCMP_EQUAL:
+        return alpha == reference;
+    case D3DCMP_LESSEQUAL:
+        return alpha <= reference;
+    case D3DCMP_GREATER:
+        return alpha > reference;
+    case D3DCMP_NOTEQUAL:
+        return alpha != reference;
+    case D3DCMP_GREATEREQUAL:
+        return alpha >= reference;
+    default:
+        return true;
+    }
+}
+
+// Whether an adding (or reverse-subtracting) blend leaves one channel of the
+// target as it was: the source term is zero and the target's factor is one.
+bool KeepsChannel(DWORD source, DWORD destination, bool sourceZero, bool alphaZero)
+{
+    const bool sourceTermZero = sourceZero || source == D3DBLEND_ZERO || (source == D3DBLEND_SRCALPHA && alphaZero);
+    const bool destinationOne = destination == D3DBLEND_ONE ||
+                                (destination == D3DBLEND_INVSRCALPHA && alphaZero) ||
+                                (destination == D3DBLEND_INVSRCCOLOR && sourceZero);
+    return sourceTermZero && destinationOne;
+}
+
 } // namespace
 
 VertexLayout DecodeFvf(DWORD fvf)
@@ -307,49 +341,183 @@ void Device::ClearProgramArrays(const VertexLayout& layout)
 bool Device::ChangesNothing(const VertexLayout& layout, const std::uint8_t* vertices, UINT stride,
                             UINT vertexCount) const
 {
+    if (mProgram) {
+        return false;
+    }
     const DWORD* rs = mRenderStates;
-    if (mProgram || layout.diffuseOffset < 0 || !rs[D3DRS_ALPHABLENDENABLE] || rs[D3DRS_BLENDOP] != D3DBLENDOP_ADD ||
-        rs[D3DRS_SRCBLEND] != D3DBLEND_SRCALPHA ||
-        (rs[D3DRS_DESTBLEND] != D3DBLEND_INVSRCALPHA && rs[D3DRS_DESTBLEND] != D3DBLEND_ONE)) {
+    const DWORD alphaFunction = rs[D3DRS_ALPHATESTENABLE] ? rs[D3DRS_ALPHAFUNC] : D3DCMP_ALWAYS;
+    if (alphaFunction == D3DCMP_NEVER) {
+        return true;
+    }
+    const DWORD blendOp = rs[D3DRS_BLENDOP];
+    const bool blendKeepsTarget = rs[D3DRS_ALPHABLENDENABLE] &&
+                                  (blendOp == D3DBLENDOP_ADD || blendOp == D3DBLENDOP_REVSUBTRACT);
+    const bool dropsZero = !AlphaPasses(alphaFunction, 0, rs[D3DRS_ALPHAREF] & 0xFF);
+    if (!dropsZero && !blendKeepsTarget) {
         return false;
     }
-    // Transparent pixels would still write depth unless the alpha test drops them.
-    const bool writesDepth = rs[D3DRS_ZENABLE] != D3DZB_FALSE && rs[D3DRS_ZWRITEENABLE];
-    const bool testDropsZero = rs[D3DRS_ALPHATESTENABLE] &&
-                               (rs[D3DRS_ALPHAFUNC] == D3DCMP_GREATER ||
-                                (rs[D3DRS_ALPHAFUNC] == D3DCMP_GREATEREQUAL && (rs[D3DRS_ALPHAREF] & 0xFF) > 0));
-    if (writesDepth && !testDropsZero) {
+    const Zeros out = OutputZeros(layout, vertices, stride, vertexCount);
+    // Dropped by the alpha test: no colour, depth or stencil is touched.
+    if (out.alpha && dropsZero) {
+        return true;
+    }
+    // The pixels pass: they must not write depth, and the blend must leave
+    // every stored channel as it was.
+    if (!blendKeepsTarget || (rs[D3DRS_ZENABLE] != D3DZB_FALSE && rs[D3DRS_ZWRITEENABLE])) {
         return false;
     }
-    // The output alpha must be the vertex alpha times something: stage 0
-    // alone, with the diffuse alpha (or the current one, which is the
-    // diffuse at stage 0) as a factor.
-    const DWORD* stage0 = mStageStates[0];
-    if (stage0[D3DTSS_COLOROP] != D3DTOP_DISABLE) {
-        if (mStageStates[1][D3DTSS_COLOROP] != D3DTOP_DISABLE) {
-            return false;
-        }
-        auto isDiffuse = [](DWORD arg) {
-            return (arg & D3DTA_COMPLEMENT) == 0 &&
-                   ((arg & D3DTA_SELECTMASK) == D3DTA_DIFFUSE || (arg & D3DTA_SELECTMASK) == D3DTA_CURRENT);
+    DWORD source = rs[D3DRS_SRCBLEND];
+    DWORD destination = rs[D3DRS_DESTBLEND];
+    if (source == D3DBLEND_BOTHSRCALPHA) {
+        source = D3DBLEND_SRCALPHA;
+        destination = D3DBLEND_INVSRCALPHA;
+    } else if (source == D3DBLEND_BOTHINVSRCALPHA) {
+        source = D3DBLEND_INVSRCALPHA;
+        destination = D3DBLEND_SRCALPHA;
+    }
+    // X8 and 5-6-5 targets store no alpha to change.
+    const FormatInfo* target = mRenderTarget ? FindFormat(mRenderTarget->Format()) : nullptr;
+    const bool storesAlpha = !target || HasAlpha(*target);
+    return KeepsChannel(source, destination, out.rgb, out.alpha) &&
+           (!storesAlpha || KeepsChannel(source, destination, out.alpha, out.alpha));
+}
+
+Device::Zeros Device::OutputZeros(const VertexLayout& layout, const std::uint8_t* vertices, UINT stride,
+                                  UINT vertexCount) const
+{
+    const DWORD* rs = mRenderStates;
+    // The vertex colours: D3DCOLOR lies in memory as the bytes B, G, R, A.
+    Zeros diffuse{layout.diffuseOffset >= 0, layout.diffuseOffset >= 0};
+    for (UINT i = 0; i < vertexCount && (diffuse.rgb || diffuse.alpha); ++i) {
+        const std::uint8_t* colour =
+            vertices + static_cast<size_t>(i) * stride + static_cast<size_t>(layout.diffuseOffset);
+        diffuse.rgb = diffuse.rgb && colour[0] == 0 && colour[1] == 0 && colour[2] == 0;
+        diffuse.alpha = diffuse.alpha && colour[3] == 0;
+    }
+    // Lighting adds ambient and emissive light to the colour; its alpha is
+    // the vertex's (the colour is the diffuse material).
+    const bool lit = !layout.pretransformed && rs[D3DRS_LIGHTING];
+    diffuse.rgb = diffuse.rgb && !lit;
+    const DWORD factor = rs[D3DRS_TEXTUREFACTOR];
+    const Zeros tfactor{(factor & 0xFFFFFF) == 0, (factor >> 24) == 0};
+
+    Zeros current = diffuse;
+    const DWORD units = std::min<DWORD>(kStages, static_cast<DWORD>(std::max(1, mLimits.textureUnits)));
+    for (DWORD stage = 0; stage < units && mStageStates[stage][D3DTSS_COLOROP] != D3DTOP_DISABLE; ++stage) {
+        const DWORD* tss = mStageStates[stage];
+        // Whether an argument is zero everywhere; textures are never assumed to be.
+        auto argument = [&](DWORD arg, bool rgb) {
+            if (arg & D3DTA_COMPLEMENT) {
+                return false;
+            }
+            const Zeros* from = nullptr;
+            switch (arg & D3DTA_SELECTMASK) {
+            case D3DTA_DIFFUSE:
+                from = &diffuse;
+                break;
+            case D3DTA_CURRENT:
+                from = &current;
+                break;
+            case D3DTA_TFACTOR:
+                from = &tfactor;
+                break;
+            default:
+                return false;
+            }
+            return rgb && !(arg & D3DTA_ALPHAREPLICATE) ? from->rgb : from->alpha;
         };
-        const DWORD op = stage0[D3DTSS_ALPHAOP];
-        const bool arg1 = isDiffuse(stage0[D3DTSS_ALPHAARG1]);
-        const bool arg2 = isDiffuse(stage0[D3DTSS_ALPHAARG2]);
-        const bool zero = ((op == D3DTOP_MODULATE || op == D3DTOP_MODULATE2X || op == D3DTOP_MODULATE4X) &&
-                           (arg1 || arg2)) ||
-                          (op == D3DTOP_SELECTARG1 && arg1) || (op == D3DTOP_SELECTARG2 && arg2);
-        if (!zero) {
-            return false;
+        auto result = [&](DWORD op, DWORD arg1, DWORD arg2, bool rgb) {
+            switch (op) {
+            case D3DTOP_DISABLE:
+                // Alpha left off while colour runs passes the alpha through.
+                return current.alpha;
+            case D3DTOP_SELECTARG1:
+                return argument(arg1, rgb);
+            case D3DTOP_SELECTARG2:
+                return argument(arg2, rgb);
+            case D3DTOP_MODULATE:
+            case D3DTOP_MODULATE2X:
+            case D3DTOP_MODULATE4X:
+                return argument(arg1, rgb) || argument(arg2, rgb);
+            default:
+                return false;
+            }
+        };
+        const Zeros next{result(tss[D3DTSS_COLOROP], tss[D3DTSS_COLORARG1], tss[D3DTSS_COLORARG2], true),
+                         result(tss[D3DTSS_ALPHAOP], tss[D3DTSS_ALPHAARG1], tss[D3DTSS_ALPHAARG2], false)};
+        current = next;
+    }
+    // Fog blends its colour into the result, not its alpha.
+    const DWORD fogMode = rs[D3DRS_FOGTABLEMODE] != D3DFOG_NONE ? rs[D3DRS_FOGTABLEMODE] : rs[D3DRS_FOGVERTEXMODE];
+    const bool fog = rs[D3DRS_FOGENABLE] && fogMode != D3DFOG_NONE && !layout.pretransformed;
+    current.rgb = current.rgb && !fog;
+    return current;
+}
+
+bool Device::BlendIsNoOp(const VertexLayout& layout, const std::uint8_t* vertices, UINT stride,
+                         UINT vertexCount) const
+{
+    const DWORD* rs = mRenderStates;
+    const bool overBlend = (rs[D3DRS_SRCBLEND] == D3DBLEND_SRCALPHA && rs[D3DRS_DESTBLEND] == D3DBLEND_INVSRCALPHA) ||
+                           rs[D3DRS_SRCBLEND] == D3DBLEND_BOTHSRCALPHA;
+    if (mProgram || !rs[D3DRS_ALPHABLENDENABLE] || rs[D3DRS_BLENDOP] != D3DBLENDOP_ADD || !overBlend) {
+        return false;
+    }
+    // Vertices without a colour are white, or lit with the material's alpha;
+    // lit vertices with a colour keep its alpha.
+    bool diffuseOne = layout.diffuseOffset >= 0 || layout.pretransformed || !rs[D3DRS_LIGHTING] ||
+                      mMaterial.Diffuse.a >= 1.0f;
+    for (UINT i = 0; layout.diffuseOffset >= 0 && i < vertexCount && diffuseOne; ++i) {
+        diffuseOne = vertices[static_cast<size_t>(i) * stride + static_cast<size_t>(layout.diffuseOffset) + 3] == 0xFF;
+    }
+    bool current = diffuseOne;
+    const DWORD units = std::min<DWORD>(kStages, static_cast<DWORD>(std::max(1, mLimits.textureUnits)));
+    for (DWORD stage = 0; stage < units && mStageStates[stage][D3DTSS_COLOROP] != D3DTOP_DISABLE; ++stage) {
+        const DWORD* tss = mStageStates[stage];
+        auto one = [&](DWORD arg) {
+            if (arg & D3DTA_COMPLEMENT) {
+                return false;
+            }
+            switch (arg & D3DTA_SELECTMASK) {
+            case D3DTA_DIFFUSE:
+                return diffuseOne;
+            case D3DTA_CURRENT:
+                return current;
+            case D3DTA_TFACTOR:
+                return (rs[D3DRS_TEXTUREFACTOR] >> 24) == 0xFF;
+            case D3DTA_TEXTURE: {
+                // A missing texture reads white; the border colour is
+                // transparent black.
+                const DWORD* samp = mSamplerStates[stage];
+                return !mTextures[stage] ||
+                       (mTextures[stage]->Opaque() && samp[D3DSAMP_ADDRESSU] != D3DTADDRESS_BORDER &&
+                        samp[D3DSAMP_ADDRESSV] != D3DTADDRESS_BORDER);
+            }
+            default:
+                return false;
+            }
+        };
+        switch (tss[D3DTSS_ALPHAOP]) {
+        case D3DTOP_DISABLE:
+            break;
+        case D3DTOP_SELECTARG1:
+            current = one(tss[D3DTSS_ALPHAARG1]);
+            break;
+        case D3DTOP_SELECTARG2:
+            current = one(tss[D3DTSS_ALPHAARG2]);
+            break;
+        case D3DTOP_MODULATE:
+        case D3DTOP_MODULATE2X:
+        case D3DTOP_MODULATE4X:
+            // Scaled products of ones clamp to one.
+            current = one(tss[D3DTSS_ALPHAARG1]) && one(tss[D3DTSS_ALPHAARG2]);
+            break;
+        default:
+            current = false;
+            break;
         }
     }
-    // D3DCOLOR's alpha is its fourth byte.
-    for (UINT i = 0; i < vertexCount; ++i) {
-        if (vertices[static_cast<size_t>(i) * stride + static_cast<size_t>(layout.diffuseOffset) + 3] != 0) {
-            return false;
-        }
-    }
-    return true;
+    return current;
 }
 
 HRESULT Device::Draw(D3DPRIMITIVETYPE type, UINT primitiveCount, const std::uint8_t* vertices, UINT stride,
@@ -369,6 +537,7 @@ HRESULT Device::Draw(D3DPRIMITIVETYPE type, UINT primitiveCount, const std::uint
         return D3DERR_INVALIDCALL;
     }
     ProgramHook::Use use = ProgramHook::Use::FixedFunction;
+    mBlendNoOp = BlendIsNoOp(layout, vertices, stride, vertexCount);
     FlushState(layout, mProgram != nullptr);
     if (mProgram) {
         use = mProgram->Prepare(*this, layout);

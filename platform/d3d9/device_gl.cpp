@@ -288,6 +288,15 @@ void Device::FlushState(const VertexLayout& layout, bool program)
     if (mDirty.raster) {
         FlushRaster();
     }
+    const bool blend = mRenderStates[D3DRS_ALPHABLENDENABLE] && !mBlendNoOp;
+    if (static_cast<int>(blend) != mBlendOn) {
+        if (blend) {
+            glEnable(GL_BLEND);
+        } else {
+            glDisable(GL_BLEND);
+        }
+        mBlendOn = blend ? 1 : 0;
+    }
     FlushMatrices(layout.pretransformed);
     const bool lit = !layout.pretransformed && mRenderStates[D3DRS_LIGHTING];
     FlushLighting(lit, layout.diffuseOffset >= 0);
@@ -311,11 +320,6 @@ void Device::FlushRaster()
         glDisable(GL_ALPHA_TEST);
     }
     glAlphaFunc(Compare(rs[D3DRS_ALPHAFUNC]), static_cast<GLfloat>(rs[D3DRS_ALPHAREF] & 0xFF) / 255.0f);
-    if (rs[D3DRS_ALPHABLENDENABLE]) {
-        glEnable(GL_BLEND);
-    } else {
-        glDisable(GL_BLEND);
-    }
     GLenum source = BlendFactor(rs[D3DRS_SRCBLEND]);
     GLenum destination = BlendFactor(rs[D3DRS_DESTBLEND]);
     if (rs[D3DRS_SRCBLEND] == D3DBLEND_BOTHSRCALPHA) {
@@ -570,11 +574,17 @@ void Device::FlushStages(bool program)
             glDisable(GL_TEXTURE_2D);
             continue;
         }
-        glEnable(GL_TEXTURE_2D);
-        if (Texture* texture = mTextures[stage]) {
+        Texture* texture = mTextures[stage];
+        if (texture) {
+            glEnable(GL_TEXTURE_2D);
             texture->EnsureGl();
             ApplySampler(*texture, stage);
+        } else if (PassesWhiteThrough(stage)) {
+            // A unit left off passes the colour on as it came, which is all
+            // the stage makes of its missing (white) texture: no sampling.
+            glDisable(GL_TEXTURE_2D);
         } else {
+            glEnable(GL_TEXTURE_2D);
             glBindTexture(GL_TEXTURE_2D, mWhiteTexture);
         }
         if (mDirty.stages) {
@@ -586,6 +596,37 @@ void Device::FlushStages(bool program)
     }
     gl.ActiveTexture(GL_TEXTURE0);
     mDirty.stages = false;
+}
+
+bool Device::PassesWhiteThrough(DWORD stage) const
+{
+    const DWORD* tss = mStageStates[stage];
+    // The colour coming in; at the first stage the diffuse colour is it.
+    auto incoming = [stage](DWORD arg, bool rgb) {
+        const DWORD source = arg & D3DTA_SELECTMASK;
+        return (arg & D3DTA_COMPLEMENT) == 0 && (!rgb || (arg & D3DTA_ALPHAREPLICATE) == 0) &&
+               (source == D3DTA_CURRENT || (stage == 0 && source == D3DTA_DIFFUSE));
+    };
+    // The white texture is one in every channel, replicated or not.
+    auto one = [](DWORD arg) {
+        return (arg & D3DTA_COMPLEMENT) == 0 && (arg & D3DTA_SELECTMASK) == D3DTA_TEXTURE;
+    };
+    auto passes = [&](DWORD op, DWORD arg1, DWORD arg2, bool rgb) {
+        switch (op) {
+        case D3DTOP_DISABLE:
+            return !rgb;
+        case D3DTOP_SELECTARG1:
+            return incoming(arg1, rgb);
+        case D3DTOP_SELECTARG2:
+            return incoming(arg2, rgb);
+        case D3DTOP_MODULATE:
+            return (incoming(arg1, rgb) && one(arg2)) || (one(arg1) && incoming(arg2, rgb));
+        default:
+            return false;
+        }
+    };
+    return passes(tss[D3DTSS_COLOROP], tss[D3DTSS_COLORARG1], tss[D3DTSS_COLORARG2], true) &&
+           passes(tss[D3DTSS_ALPHAOP], tss[D3DTSS_ALPHAARG1], tss[D3DTSS_ALPHAARG2], false);
 }
 
 void Device::ApplySampler(Texture& texture, DWORD stage)

@@ -110,6 +110,7 @@ void Device::SetDefaultState()
     mColorMaterial = -1;
     mLighting = -1;
     mFogOn = -1;
+    mBlendOn = -1;
     mTargetsDirty = true;
 }
 

@@ -61,6 +61,35 @@ UINT LevelBytes(const FormatInfo& info, UINT width, UINT height)
     return RowPitch(info, width) * rows;
 }
 
+bool HasAlpha(const FormatInfo& info)
+{
+    switch (info.internal) {
+    case GL_RGB8:
+    case GL_RGB5:
+    case GL_LUMINANCE8:
+        return false;
+    default:
+        return true;
+    }
+}
+
+bool AllOpaque(const FormatInfo& info, const std::vector<std::uint8_t>& pixels)
+{
+    if (!HasAlpha(info)) {
+        return true;
+    }
+    if (info.format != D3DFMT_A8R8G8B8 || pixels.empty()) {
+        return false;
+    }
+    // Bytes B, G, R, A.
+    for (size_t i = 3; i < pixels.size(); i += 4) {
+        if (pixels[i] != 0xFF) {
+            return false;
+        }
+    }
+    return true;
+}
+
 UINT FullChainLevels(UINT width, UINT height)
 {
     UINT levels = 1;

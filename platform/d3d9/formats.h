@@ -5,6 +5,9 @@
 
 #include <SDL_opengl.h>
 
+#include <cstdint>
+#include <vector>
+
 namespace lvd3d {
 
 struct FormatInfo {
@@ -28,6 +31,11 @@ const FormatInfo* FindFormat(D3DFORMAT format);
 // Row pitch and byte size of one level.
 UINT RowPitch(const FormatInfo& info, UINT width);
 UINT LevelBytes(const FormatInfo& info, UINT width, UINT height);
+// Whether OpenGL's storage of the format keeps an alpha channel (without
+// one, alpha reads as 1).
+bool HasAlpha(const FormatInfo& info);
+// Whether a level's pixels all have alpha 1 (false for formats not looked into).
+bool AllOpaque(const FormatInfo& info, const std::vector<std::uint8_t>& pixels);
 // Number of levels of a full chain down to 1 x 1.
 UINT FullChainLevels(UINT width, UINT height);
 

@@ -138,6 +138,8 @@ public:
 
     // Device thread: the OpenGL texture with every changed level uploaded.
     GLuint EnsureGl();
+    // Every texel of every level, as last unlocked, has alpha 1.
+    bool Opaque() const { return mOpaque; }
 
     // The sampler state last given to the OpenGL texture.
     struct SamplerParams {
@@ -160,6 +162,8 @@ private:
         bool locked = false;
         // Uploaded and dropped from memory: OpenGL holds the pixels.
         bool onCardOnly = false;
+        // Alpha 1 throughout when last unlocked.
+        bool opaque = false;
         Surface* surface = nullptr;
     };
 
@@ -172,6 +176,7 @@ private:
     std::mutex mLock;
     GLuint mName = 0;
     bool mCreatedOnCard = false;
+    std::atomic<bool> mOpaque{false};
     SamplerParams mApplied;
 };
 

@@ -20,11 +20,14 @@ Texture::Texture(Device* device, UINT width, UINT height, UINT levels, DWORD usa
         Level& level = mLevels[i];
         level.width = std::max(1u, width >> i);
         level.height = std::max(1u, height >> i);
+        // Filled with zeros, or drawn to: only alpha-less storage is known opaque.
+        level.opaque = !HasAlpha(format);
         if (!IsRenderTarget()) {
             level.data.assign(LevelBytes(format, level.width, level.height), 0);
             level.dirty = true;
         }
     }
+    mOpaque = !HasAlpha(format);
 }
 
 Texture::~Texture()
@@ -111,6 +114,8 @@ HRESULT Texture::UnlockRect(UINT level)
     entry.locked = false;
     // Read-only locks are not told apart: uploading again is harmless.
     entry.dirty = true;
+    entry.opaque = AllOpaque(mFormat, entry.data);
+    mOpaque = std::all_of(mLevels.begin(), mLevels.end(), [](const Level& level) { return level.opaque; });
     return D3D_OK;
 }
 

@@ -480,6 +480,319 @@ TEST_F(DrawTest, FullyTransparentLayersKeepTheirEffectOnDepth)
     EXPECT_EQ(At(pixels, 44, 4), 0xFFFF0000u);
 }
 
+// Draws that cannot change the picture are left out; each case here draws
+// over the same background and depth, and a quad behind it shows whether
+// it wrote depth. Wrongly left-out draws show as unchanged pixels.
+TEST_F(DrawTest, DrawsThatChangeNothingAndDrawsThatDo)
+{
+    constexpr Pixel kBackground = 0xFF406080;
+    struct Case {
+        const char* name;
+        BOOL blend;
+        DWORD source;
+        DWORD destination;
+        DWORD operation;
+        BOOL depthWrite;
+        DWORD alphaFunction; // D3DCMP_ALWAYS: no alpha test
+        DWORD alphaRef;
+        D3DCOLOR colour;
+        Pixel expected;
+        bool depthWritten;
+    };
+    const Case cases[] = {
+        {"alpha test not-equal 0 drops alpha 0", TRUE, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA, D3DBLENDOP_ADD, TRUE,
+         D3DCMP_NOTEQUAL, 0, 0x00FFFFFF, kBackground, false},
+        {"alpha test less than 0 drops everything", FALSE, D3DBLEND_ONE, D3DBLEND_ZERO, D3DBLENDOP_ADD, TRUE,
+         D3DCMP_LESS, 0, 0x00FF0000, kBackground, false},
+        {"alpha test equal to 0x10 drops alpha 0", FALSE, D3DBLEND_ONE, D3DBLEND_ZERO, D3DBLENDOP_ADD, TRUE,
+         D3DCMP_EQUAL, 0x10, 0x00FF0000, kBackground, false},
+        {"alpha test greater-equal 1 drops alpha 0", FALSE, D3DBLEND_ONE, D3DBLEND_ZERO, D3DBLENDOP_ADD, TRUE,
+         D3DCMP_GREATEREQUAL, 1, 0x00FF0000, kBackground, false},
+        {"alpha test never", FALSE, D3DBLEND_ONE, D3DBLEND_ZERO, D3DBLENDOP_ADD, TRUE, D3DCMP_NEVER, 0, 0xFFFF0000,
+         kBackground, false},
+        {"alpha test greater-equal 0 passes alpha 0", FALSE, D3DBLEND_ONE, D3DBLEND_ZERO, D3DBLENDOP_ADD, TRUE,
+         D3DCMP_GREATEREQUAL, 0, 0x00FF0000, 0xFFFF0000, true},
+        {"alpha test less-equal passes alpha 0, which writes depth", TRUE, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA,
+         D3DBLENDOP_ADD, TRUE, D3DCMP_LESSEQUAL, 0x80, 0x00FFFFFF, kBackground, true},
+        {"black added", TRUE, D3DBLEND_ONE, D3DBLEND_ONE, D3DBLENDOP_ADD, FALSE, D3DCMP_ALWAYS, 0, 0x80000000,
+         kBackground, false},
+        {"blue added", TRUE, D3DBLEND_ONE, D3DBLEND_ONE, D3DBLENDOP_ADD, FALSE, D3DCMP_ALWAYS, 0, 0x80000010,
+         0xFF406090, false},
+        {"black added, writing depth", TRUE, D3DBLEND_ONE, D3DBLEND_ONE, D3DBLENDOP_ADD, TRUE, D3DCMP_ALWAYS, 0,
+         0x80000000, kBackground, true},
+        {"nothing taken away", TRUE, D3DBLEND_SRCALPHA, D3DBLEND_ONE, D3DBLENDOP_REVSUBTRACT, FALSE, D3DCMP_ALWAYS, 0,
+         0x00FFFFFF, kBackground, false},
+        {"the target taken from nothing", TRUE, D3DBLEND_SRCALPHA, D3DBLEND_ONE, D3DBLENDOP_SUBTRACT, FALSE,
+         D3DCMP_ALWAYS, 0, 0x00FFFFFF, 0xFF000000, false},
+        {"both inverse source alpha replaces the target", TRUE, D3DBLEND_BOTHINVSRCALPHA, D3DBLEND_ONE,
+         D3DBLENDOP_ADD, FALSE, D3DCMP_ALWAYS, 0, 0x00FF0000, 0xFFFF0000, false},
+        {"black's inverse keeps the target", TRUE, D3DBLEND_ZERO, D3DBLEND_INVSRCCOLOR, D3DBLENDOP_ADD, FALSE,
+         D3DCMP_ALWAYS, 0, 0xFF000000, kBackground, false},
+    };
+    Use2DStates();
+    mDevice->SetFVF(kTLVertexFvf);
+    mDevice->SetRenderState(D3DRS_ZENABLE, D3DZB_TRUE);
+    mDevice->SetRenderState(D3DRS_ZFUNC, D3DCMP_LESS);
+    mDevice->Clear(0, nullptr, D3DCLEAR_TARGET, kBackground, 1.0f, 0);
+    auto quad = [this](float x, float y, float z, D3DCOLOR colour) {
+        const TLVertex v[4] = {{x, y, z, 1.0f, colour, 0.0f, 0.0f},
+                               {x + 4.0f, y, z, 1.0f, colour, 0.0f, 0.0f},
+                               {x, y + 4.0f, z, 1.0f, colour, 0.0f, 0.0f},
+                               {x + 4.0f, y + 4.0f, z, 1.0f, colour, 0.0f, 0.0f}};
+        EXPECT_EQ(mDevice->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(TLVertex)), D3D_OK);
+    };
+    auto setCase = [this](const Case& c) {
+        mDevice->SetRenderState(D3DRS_ALPHABLENDENABLE, c.blend);
+        mDevice->SetRenderState(D3DRS_SRCBLEND, c.source);
+        mDevice->SetRenderState(D3DRS_DESTBLEND, c.destination);
+        mDevice->SetRenderState(D3DRS_BLENDOP, c.operation);
+        mDevice->SetRenderState(D3DRS_ZWRITEENABLE, c.depthWrite);
+        mDevice->SetRenderState(D3DRS_ALPHATESTENABLE, c.alphaFunction != D3DCMP_ALWAYS);
+        mDevice->SetRenderState(D3DRS_ALPHAFUNC, c.alphaFunction);
+        mDevice->SetRenderState(D3DRS_ALPHAREF, c.alphaRef);
+    };
+    // A plain opaque quad behind the case's, not writing depth.
+    auto setBehind = [this]() {
+        mDevice->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+        mDevice->SetRenderState(D3DRS_BLENDOP, D3DBLENDOP_ADD);
+        mDevice->SetRenderState(D3DRS_ALPHATESTENABLE, FALSE);
+        mDevice->SetRenderState(D3DRS_ZWRITEENABLE, FALSE);
+    };
+    float x = 0.0f;
+    for (const Case& c : cases) {
+        setCase(c);
+        quad(x, 0.0f, 0.5f, c.colour);
+        quad(x, 8.0f, 0.5f, c.colour);
+        setBehind();
+        quad(x, 8.0f, 0.7f, 0xFF00FF00);
+        x += 4.0f;
+    }
+    // Colour and alpha taken from the texture factor instead of the vertex.
+    setCase(cases[7]);
+    mDevice->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    mDevice->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TFACTOR);
+    mDevice->SetRenderState(D3DRS_TEXTUREFACTOR, 0xFF000020);
+    quad(x, 0.0f, 0.5f, 0x00000000);
+    mDevice->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+    mDevice->SetRenderState(D3DRS_ALPHATESTENABLE, TRUE);
+    mDevice->SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_GREATER);
+    mDevice->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+    mDevice->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TFACTOR);
+    mDevice->SetRenderState(D3DRS_TEXTUREFACTOR, 0x00FF0000);
+    quad(x, 8.0f, 0.5f, 0xFFFFFFFF);
+
+    const std::vector<Pixel> pixels = EndAndRead();
+    UINT column = 0;
+    for (const Case& c : cases) {
+        EXPECT_TRUE(ArgbNear(At(pixels, column + 2, 2), c.expected, 1)) << c.name;
+        EXPECT_EQ(At(pixels, column + 2, 10), c.depthWritten ? c.expected : 0xFF00FF00u) << c.name;
+        column += 4;
+    }
+    EXPECT_EQ(At(pixels, column + 2, 2), 0xFF4060A0u) << "texture factor's colour added";
+    EXPECT_EQ(At(pixels, column + 2, 10), kBackground) << "texture factor's alpha 0 dropped";
+}
+
+// Added black still adds what lighting and fog make of it, and alpha where
+// the target stores alpha.
+TEST_F(DrawTest, AddedBlackStillAddsLightFogAndTargetAlpha)
+{
+    Use2DStates();
+    mDevice->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+    mDevice->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_ONE);
+    mDevice->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
+    mDevice->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    const D3DMATRIX projection = PixelProjection(kWidth, kHeight);
+    const D3DMATRIX identity = Identity();
+    mDevice->SetTransform(D3DTS_PROJECTION, &projection);
+    mDevice->SetTransform(D3DTS_VIEW, &identity);
+    mDevice->SetTransform(D3DTS_WORLD, &identity);
+    mDevice->SetFVF(kLVertexFvf);
+    auto quad = [this](float x0, float y0) {
+        const D3DCOLOR black = 0x80000000;
+        const LVertex v[4] = {{x0, y0, 0.5f, black}, {x0 + 4, y0, 0.5f, black}, {x0, y0 + 4, 0.5f, black},
+                              {x0 + 4, y0 + 4, 0.5f, black}};
+        EXPECT_EQ(mDevice->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(LVertex)), D3D_OK);
+    };
+    // Ambient light only.
+    D3DMATERIAL9 material{};
+    material.Ambient = {1.0f, 1.0f, 1.0f, 1.0f};
+    mDevice->SetMaterial(&material);
+    mDevice->SetRenderState(D3DRS_AMBIENT, 0xFF202020);
+    mDevice->SetRenderState(D3DRS_LIGHTING, TRUE);
+    quad(0.0f, 0.0f);
+    mDevice->SetRenderState(D3DRS_LIGHTING, FALSE);
+    // Fog that has swallowed everything past depth 0.
+    mDevice->SetRenderState(D3DRS_FOGENABLE, TRUE);
+    mDevice->SetRenderState(D3DRS_FOGVERTEXMODE, D3DFOG_LINEAR);
+    mDevice->SetRenderState(D3DRS_FOGCOLOR, 0xFF004000);
+    mDevice->SetRenderState(D3DRS_FOGSTART, Bits(0.0f));
+    mDevice->SetRenderState(D3DRS_FOGEND, Bits(0.01f));
+    quad(8.0f, 0.0f);
+    mDevice->SetRenderState(D3DRS_FOGENABLE, FALSE);
+    quad(16.0f, 0.0f);
+    const std::vector<Pixel> pixels = EndAndRead();
+    EXPECT_TRUE(ArgbNear(At(pixels, 2, 2), 0xFF202020, 1)) << "ambient light";
+    EXPECT_TRUE(ArgbNear(At(pixels, 10, 2), 0xFF004000, 1)) << "fog colour";
+    EXPECT_EQ(At(pixels, 18, 2), 0xFF000000u) << "nothing added";
+
+    // A target with alpha gets the added alpha; alpha 0 over it keeps it.
+    IDirect3DTexture9* target = nullptr;
+    ASSERT_EQ(mDevice->CreateTexture(8, 8, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &target,
+                                     nullptr),
+              D3D_OK);
+    IDirect3DSurface9* surface = nullptr;
+    ASSERT_EQ(target->GetSurfaceLevel(0, &surface), D3D_OK);
+    IDirect3DSurface9* backBuffer = nullptr;
+    ASSERT_EQ(mDevice->GetRenderTarget(0, &backBuffer), D3D_OK);
+    ASSERT_EQ(mDevice->SetRenderTarget(0, surface), D3D_OK);
+    ASSERT_EQ(mDevice->BeginScene(), D3D_OK);
+    mDevice->Clear(0, nullptr, D3DCLEAR_TARGET, 0x10406080, 1.0f, 0);
+    mDevice->SetFVF(kTLVertexFvf);
+    mDevice->SetRenderState(D3DRS_LIGHTING, FALSE);
+    DrawQuad(0.0f, 0.0f, 4.0f, 8.0f, 0x80000000);
+    mDevice->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    DrawQuad(4.0f, 0.0f, 4.0f, 8.0f, 0x00FFFFFF);
+    ASSERT_EQ(mDevice->EndScene(), D3D_OK);
+    const std::vector<Pixel> stored = Read(surface);
+    EXPECT_TRUE(ArgbNear(At(stored, 2, 2, 8), 0x90406080, 1)) << "alpha added";
+    EXPECT_EQ(At(stored, 6, 2, 8), 0x10406080u) << "alpha 0 added to nothing";
+    mDevice->SetRenderTarget(0, backBuffer);
+    backBuffer->Release();
+    surface->Release();
+    target->Release();
+}
+
+// A stage without a texture reads white; where that changes nothing the
+// stage is passed over, elsewhere the white must still show.
+TEST_F(DrawTest, StagesWithoutATextureReadWhite)
+{
+    struct Case {
+        const char* name;
+        bool yellowFirst; // stage 0 samples a yellow texture
+        DWORD colourOp, colourArg1, colourArg2, alphaOp, alphaArg1;
+        DWORD secondOp, secondArg1; // stage 1, without a texture
+        Pixel expected;
+    };
+    constexpr DWORD kOff = D3DTOP_DISABLE;
+    // Vertices 0x80FF00FF (half magenta) blended over blue.
+    const Case cases[] = {
+        {"modulated by white", false, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DTOP_MODULATE, D3DTA_TEXTURE,
+         kOff, 0, 0xFF8000FF},
+        {"alpha of white", false, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_CURRENT, D3DTOP_SELECTARG1, D3DTA_TEXTURE,
+         kOff, 0, 0xFFFF00FF},
+        {"white selected", false, D3DTOP_SELECTARG1, D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DTOP_SELECTARG2, D3DTA_TEXTURE,
+         kOff, 0, 0xFF8080FF},
+        {"white's complement", false, D3DTOP_MODULATE, D3DTA_TEXTURE | D3DTA_COMPLEMENT, D3DTA_DIFFUSE,
+         D3DTOP_SELECTARG2, D3DTA_TEXTURE, kOff, 0, 0xFF000080},
+        {"diffuse selected after a texture", true, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DTOP_MODULATE,
+         D3DTA_TEXTURE, D3DTOP_SELECTARG1, D3DTA_DIFFUSE, 0xFF8000FF},
+        {"white modulated after a texture", true, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DTOP_MODULATE,
+         D3DTA_TEXTURE, D3DTOP_MODULATE, D3DTA_TEXTURE, 0xFF800080},
+    };
+    Use2DStates();
+    mDevice->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF0000FF, 1.0f, 0);
+    mDevice->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+    mDevice->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    mDevice->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    IDirect3DTexture9* yellow = MakeTexture(1, 1, {0xFFFFFF00u});
+    float x = 0.0f;
+    for (const Case& c : cases) {
+        mDevice->SetTexture(0, c.yellowFirst ? yellow : nullptr);
+        mDevice->SetTextureStageState(0, D3DTSS_COLOROP, c.colourOp);
+        mDevice->SetTextureStageState(0, D3DTSS_COLORARG1, c.colourArg1);
+        mDevice->SetTextureStageState(0, D3DTSS_COLORARG2, c.colourArg2);
+        mDevice->SetTextureStageState(0, D3DTSS_ALPHAOP, c.alphaOp);
+        mDevice->SetTextureStageState(0, D3DTSS_ALPHAARG1, c.alphaArg1);
+        mDevice->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
+        mDevice->SetTextureStageState(1, D3DTSS_COLOROP, c.secondOp);
+        mDevice->SetTextureStageState(1, D3DTSS_COLORARG1, c.secondArg1);
+        mDevice->SetTextureStageState(1, D3DTSS_COLORARG2, D3DTA_CURRENT);
+        DrawQuad(x, 0.0f, 4.0f, 4.0f, 0x80FF00FF);
+        x += 4.0f;
+    }
+    mDevice->SetTexture(0, nullptr);
+    yellow->Release();
+
+    const std::vector<Pixel> pixels = EndAndRead();
+    UINT column = 0;
+    for (const Case& c : cases) {
+        EXPECT_TRUE(ArgbNear(At(pixels, column + 2, 2), c.expected, 2)) << c.name;
+        column += 4;
+    }
+}
+
+// Blending left off for layers whose alpha is 1 everywhere must not show:
+// any texel, vertex or material alpha below 1 still blends.
+TEST_F(DrawTest, OnlyFullyOpaqueLayersDrawUnblended)
+{
+    Use2DStates();
+    mDevice->SetRenderState(D3DRS_ALPHATESTENABLE, FALSE);
+    mDevice->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF0000FF, 1.0f, 0);
+    mDevice->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+    mDevice->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    mDevice->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    // Two texels side by side, each over 4 pixels.
+    IDirect3DTexture9* opaque = MakeTexture(2, 1, {0xFFFF0000u, 0xFFFF0000u});
+    IDirect3DTexture9* halfSeen = MakeTexture(2, 1, {0xFFFF0000u, 0x80FF0000u});
+    mDevice->SetTexture(0, opaque);
+    DrawQuad(0.0f, 0.0f, 8.0f, 4.0f, 0xFFFFFFFF);
+    DrawQuad(16.0f, 0.0f, 8.0f, 4.0f, 0x80FFFFFF);
+    mDevice->SetTexture(0, halfSeen);
+    DrawQuad(8.0f, 0.0f, 8.0f, 4.0f, 0xFFFFFFFF);
+    // The opaque texture made see-through after it was drawn with.
+    D3DLOCKED_RECT locked{};
+    ASSERT_EQ(opaque->LockRect(0, &locked, nullptr, 0), D3D_OK);
+    static_cast<Pixel*>(locked.pBits)[1] = 0x00FF0000u;
+    ASSERT_EQ(opaque->UnlockRect(0), D3D_OK);
+    mDevice->SetTexture(0, opaque);
+    DrawQuad(24.0f, 0.0f, 8.0f, 4.0f, 0xFFFFFFFF);
+    // Past the edge of an opaque texture: its transparent border.
+    IDirect3DTexture9* solid = MakeTexture(1, 1, {0xFFFF0000u});
+    mDevice->SetTexture(0, solid);
+    mDevice->SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_BORDER);
+    DrawQuad(40.0f, 0.0f, 8.0f, 4.0f, 0xFFFFFFFF, 0.0f, 0.0f, 2.0f, 1.0f);
+    mDevice->SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_WRAP);
+    mDevice->SetTexture(0, nullptr);
+
+    // Lit vertices without a colour take the material's alpha.
+    const D3DMATRIX projection = PixelProjection(kWidth, kHeight);
+    const D3DMATRIX identity = Identity();
+    mDevice->SetTransform(D3DTS_PROJECTION, &projection);
+    mDevice->SetTransform(D3DTS_VIEW, &identity);
+    mDevice->SetTransform(D3DTS_WORLD, &identity);
+    D3DMATERIAL9 material{};
+    material.Diffuse = {0.0f, 0.0f, 0.0f, 0.5f};
+    material.Emissive = {1.0f, 0.0f, 0.0f, 0.0f};
+    mDevice->SetMaterial(&material);
+    mDevice->SetRenderState(D3DRS_LIGHTING, TRUE);
+    mDevice->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    mDevice->SetFVF(D3DFVF_XYZ | D3DFVF_NORMAL);
+    const NVertex lit[4] = {{32, 0, 0.5f, 0, 0, -1}, {40, 0, 0.5f, 0, 0, -1}, {32, 4, 0.5f, 0, 0, -1},
+                            {40, 4, 0.5f, 0, 0, -1}};
+    EXPECT_EQ(mDevice->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, lit, sizeof(NVertex)), D3D_OK);
+    opaque->Release();
+    halfSeen->Release();
+    solid->Release();
+
+    const std::vector<Pixel> pixels = EndAndRead();
+    struct Expected {
+        UINT x;
+        Pixel colour;
+        const char* name;
+    };
+    const Expected expected[] = {
+        {2, 0xFFFF0000, "opaque texel"},          {6, 0xFFFF0000, "opaque texel"},
+        {10, 0xFFFF0000, "opaque texel"},         {14, 0xFF80007F, "half transparent texel"},
+        {18, 0xFF80007F, "half transparent vertices"}, {22, 0xFF80007F, "half transparent vertices"},
+        {26, 0xFFFF0000, "opaque texel"},         {30, 0xFF0000FF, "texel made transparent"},
+        {36, 0xFF80007F, "material alpha"},       {42, 0xFFFF0000, "opaque texel"},
+        {46, 0xFF0000FF, "transparent border"},
+    };
+    for (const Expected& e : expected) {
+        EXPECT_TRUE(ArgbNear(At(pixels, e.x, 2), e.colour, 2)) << e.name << " at " << e.x;
+    }
+}
+
 // Large draws send the queued work in batches; what is drawn after a batch
 // still blends over what was drawn before it.
 TEST_F(DrawTest, WorkSentInBatchesKeepsTheDrawingOrder)
