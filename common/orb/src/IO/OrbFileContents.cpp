@@ -71,9 +71,10 @@ void FileManager::FileContents::FreeBuffer()
     }
 }
 
-void FileManager::FileContents::Defer(const std::string& pack, u32 offset, u8 scrambleKey)
+void FileManager::FileContents::Defer(const std::string& pack, u32 packSize, u32 offset, u8 scrambleKey)
 {
     mPackPath = pack;
+    mPackSize = packSize;
     mPackOffset = offset;
     mPackKey = scrambleKey;
 }
@@ -87,7 +88,8 @@ u8* FileManager::FileContents::ReadDeferred()
     HANDLE pack = CreateFileA(mPackPath.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     DWORD got = 0;
-    const bool read = pack != INVALID_HANDLE_VALUE &&
+    DWORD high = 0;
+    const bool read = pack != INVALID_HANDLE_VALUE && GetFileSize(pack, &high) == mPackSize && high == 0 &&
                       SetFilePointer(pack, static_cast<LONG>(mPackOffset), nullptr, FILE_BEGIN) == mPackOffset &&
                       CreateBuffer(0) && ReadFile(pack, GetBuffer(), mSize, &got, nullptr) && got == mSize;
     if (pack != INVALID_HANDLE_VALUE) {

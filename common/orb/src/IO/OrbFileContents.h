@@ -45,7 +45,9 @@ public:
     void CloseSystemFile();
     // A pack member whose bytes stay in its pack file until first asked for.
     bool IsDeferred() const { return !mPackPath.empty(); }
-    void Defer(const std::string& pack, u32 offset, u8 scrambleKey);
+    // `packSize` is the pack file's size when it was read: a pack of
+    // another size since is not read from.
+    void Defer(const std::string& pack, u32 packSize, u32 offset, u8 scrambleKey);
     // A deferred member's bytes, read from its pack once; null (with a
     // warning) when the pack can no longer be read.
     u8* ReadDeferred();
@@ -62,6 +64,7 @@ private:
     // Freed by the load thread while the main thread may read it.
     std::atomic<u8*> mpData{nullptr};
     std::string mPackPath;
+    u32 mPackSize = 0;
     u32 mPackOffset = 0;
     u8 mPackKey = 0;
     std::mutex mDeferredLock;

@@ -272,8 +272,8 @@ FileHandle FileManager::AddFile(const Path& path, const void* data, u32 size, u8
     return handle;
 }
 
-FileHandle FileManager::AddPackMember(const Path& path, const std::string& pack, const u8* packData, u32 offset,
-                                      u32 size, u8 scrambleKey)
+FileHandle FileManager::AddPackMember(const Path& path, const std::string& pack, const u8* packData, u32 packSize,
+                                      u32 offset, u32 size, u8 scrambleKey)
 {
     FileManager* manager = Instance();
     if (size == 0 || manager->FindCallback(path)) {
@@ -294,7 +294,7 @@ FileHandle FileManager::AddPackMember(const Path& path, const std::string& pack,
     FileContents* file = new FileContents(path, size);
     file->mHandle = handle;
     file->mFlags |= FileContents::FLAG_FROM_MEMORY;
-    file->Defer(pack, offset, scrambleKey);
+    file->Defer(pack, packSize, offset, scrambleKey);
     manager->RegistFile(file);
     return handle;
 }

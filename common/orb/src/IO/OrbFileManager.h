@@ -73,8 +73,8 @@ public:
     // never used by one stage). A member that a read callback takes (an
     // image, a pack) needs its bytes now: it is registered from `packData`
     // as AddFile does.
-    static FileHandle AddPackMember(const Path& path, const std::string& pack, const u8* packData, u32 offset,
-                                    u32 size, u8 scrambleKey);
+    static FileHandle AddPackMember(const Path& path, const std::string& pack, const u8* packData, u32 packSize,
+                                    u32 offset, u32 size, u8 scrambleKey);
     // True when the registered file with that path was read from disk as a
     // file of its own.
     static bool IsOnDisk(const Path& path);

@@ -135,7 +135,7 @@ bool PackFileReadCallback::OnLoad(const std::string& path, const u8* data, u32 s
         for (const Member& member : members) {
             if (member.texture == textures) {
                 const FileHandle handle =
-                    onDisk ? FileManager::AddPackMember(member.path, path, data, member.offset, member.size, key)
+                    onDisk ? FileManager::AddPackMember(member.path, path, data, size, member.offset, member.size, key)
                            : FileManager::AddFile(member.path, data + member.offset, member.size, key);
                 if (handle != FileManager::INVALID_HANDLE) {
                     added.push_back(handle);
