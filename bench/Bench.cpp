@@ -136,16 +136,19 @@ void RunToTitleMenu(Orb::Application& application)
 // shot pool full of the stage's projectiles fired from them; the fighter's
 // shot pool full of main-gun bullets flying up the picture between the
 // grid's columns (the bullets do no damage, so the 64 stay, and their
-// occasional hits show the game's own impacts); and the 2D and 3D effect
-// pools full of what play spawns for kills and hits: small and medium kill
-// explosions with their 2D kill flashes, and bullet impacts, each at an
-// enemy of its own. A few such events a frame top the pools up as effects
-// end, so each effect runs at its own phase.
+// occasional hits show the game's own impacts); a kill every few frames,
+// small and medium in turn, with its explosion (whose rings and bands copy
+// the screen, as play's do); and the 2D and 3D effect pools kept full of
+// what play spawns most, each at an enemy of its own: kill flashes and
+// bullet impacts. A few a frame top the pools up as effects end, so each
+// effect runs at its own phase.
 
 constexpr int kGridSide = 8;
-// Events a frame at most while an effect pool has room: enough to keep the
-// pools full.
-constexpr int kEventsPerFrame = 8;
+// Fifteen kills a second: a busy moment, not the whole pool exploding.
+constexpr int kFramesPerKill = 4;
+// Kill flashes and impacts a frame at most while their pool has room:
+// enough to keep the pools full.
+constexpr int kTopUpsPerFrame = 8;
 
 // A shot row of the stage's table that flies as a projectile.
 const ShotParamRecord* ProjectileRow(s32 stage)
@@ -206,7 +209,7 @@ void FillEnemies()
     static const D3DXVECTOR3 rotation(0.0f, 0.0f, 0.0f);
     static int nextCell = 0;
     for (EnemyRecord& enemy : EnemyPool) {
-        if (Live(enemy) && !Enemy_IsOnScreen(&enemy, true)) {
+        if (Live(enemy) && !Enemy_IsOnScreen(&enemy, false)) {
             Enemy_Kill(&enemy);
         }
     }
@@ -254,34 +257,55 @@ void FillShots()
     }
 }
 
-bool EffectPoolsFull()
+bool Effect2DPoolFull()
 {
-    bool full2D = true;
     for (const Effect2DRecord& effect : Effect2DPool) {
-        full2D = full2D && static_cast<u16>(effect.id) != EFFECT2D_FREE;
+        if (static_cast<u16>(effect.id) == EFFECT2D_FREE) {
+            return false;
+        }
     }
-    bool full3D = true;
-    for (s32 i = 0; i < Effect3DPoolSize && full3D; ++i) {
-        full3D = Effect3DPool[i].id != EFFECT3D_FREE;
-    }
-    return full2D && full3D;
+    return true;
 }
 
-// One event of play at a live enemy: a small (0) or a medium (1) kill
-// explosion with its 2D kill flashes, or (2) a bullet's impact.
-void SpawnEvent(EnemyRecord* enemy, int kind)
+bool Effect3DPoolFull()
 {
-    if (kind < 2) {
-        Enemy_Explosion(enemy, kind, 0);
-        POINT screen;
-        KIV_WorldToScreen(0, &screen, &enemy->position);
-        const f32 x = static_cast<f32>(screen.x);
-        const f32 y = static_cast<f32>(screen.y);
-        Effect2D_Spawn(22, x, y, 0);
-        Effect2D_Spawn(23, x, y, 8);
-        Effect2D_Spawn(21, x, y, 4);
-        return;
+    for (s32 i = 0; i < Effect3DPoolSize; ++i) {
+        if (Effect3DPool[i].id == EFFECT3D_FREE) {
+            return false;
+        }
     }
+    return true;
+}
+
+// The next live enemy in turn, or null.
+EnemyRecord* NextEnemy()
+{
+    static int next = 0;
+    for (int tries = 0; tries < ENEMY_POOL_SIZE; ++tries) {
+        EnemyRecord* enemy = &EnemyPool[next];
+        next = (next + 1) % ENEMY_POOL_SIZE;
+        if (Live(*enemy)) {
+            return enemy;
+        }
+    }
+    return nullptr;
+}
+
+// The 2D flashes of a dying kind's kill, at the enemy's place in the picture.
+void SpawnKillFlash(const EnemyRecord* enemy)
+{
+    POINT screen;
+    KIV_WorldToScreen(0, &screen, &enemy->position);
+    const f32 x = static_cast<f32>(screen.x);
+    const f32 y = static_cast<f32>(screen.y);
+    Effect2D_Spawn(22, x, y, 0);
+    Effect2D_Spawn(23, x, y, 8);
+    Effect2D_Spawn(21, x, y, 4);
+}
+
+// A main-gun bullet's impact on the enemy.
+void SpawnImpact(EnemyRecord* enemy)
+{
     for (PlayerShotRecord& shot : PlayerShotPool) {
         if (shot.type == 1) {
             const D3DXVECTOR3 motion = shot.position - shot.prevPosition;
@@ -293,22 +317,24 @@ void SpawnEvent(EnemyRecord* enemy, int kind)
 
 void FillEffects()
 {
-    static int nextEnemy = 0;
-    static int nextKind = 0;
-    for (int events = 0; events < kEventsPerFrame && !EffectPoolsFull(); ++events) {
-        EnemyRecord* enemy = nullptr;
-        for (int tries = 0; tries < ENEMY_POOL_SIZE && !enemy; ++tries) {
-            EnemyRecord* candidate = &EnemyPool[nextEnemy];
-            nextEnemy = (nextEnemy + 1) % ENEMY_POOL_SIZE;
-            if (Live(*candidate)) {
-                enemy = candidate;
-            }
+    static int frame = 0;
+    static s32 explosion = 0;
+    if (frame++ % kFramesPerKill == 0) {
+        if (EnemyRecord* enemy = NextEnemy()) {
+            Enemy_Explosion(enemy, explosion, 0);
+            SpawnKillFlash(enemy);
+            explosion = 1 - explosion;
         }
-        if (!enemy) {
-            return;
+    }
+    for (int i = 0; i < kTopUpsPerFrame && !Effect2DPoolFull(); ++i) {
+        if (EnemyRecord* enemy = NextEnemy()) {
+            SpawnKillFlash(enemy);
         }
-        SpawnEvent(enemy, nextKind);
-        nextKind = (nextKind + 1) % 3;
+    }
+    for (int i = 0; i < kTopUpsPerFrame && !Effect3DPoolFull(); ++i) {
+        if (EnemyRecord* enemy = NextEnemy()) {
+            SpawnImpact(enemy);
+        }
     }
 }
 
