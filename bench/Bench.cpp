@@ -610,5 +610,7 @@ int main(int argc, char** argv)
         }
     }
     lvtest::RemoveTree(dataHome);
-    return failed == 0 ? 0 : 1;
+    // As the children do: libraries' static objects hold blocks of the
+    // engine's areas, which are gone before their destructors would run.
+    Exit(failed == 0 ? 0 : 1);
 }
