@@ -134,9 +134,10 @@ void RunToTitleMenu(Orb::Application& application)
 // kinds on an 8x8 grid over the part of the play field the camera sees
 // (one that leaves the picture is replaced on the next cell); the enemies'
 // shot pool full of the stage's projectiles fired from them; the fighter's
-// shot pool full of main-gun bullets flying up the picture between the
-// grid's columns (the bullets do no damage, so the 64 stay, and their
-// occasional hits show the game's own impacts); a kill every few frames,
+// shot pool full (at each update) of main-gun bullets flying up the picture
+// from between the grid's columns (they do no damage, so the 64 stay; the
+// enemies drift into their way, and the hits show the game's own impacts
+// and play its hit sounds); a kill every few frames,
 // small and medium in turn, with its explosion (whose rings and bands copy
 // the screen, as play's do); and the 2D and 3D effect pools kept full of
 // what play spawns most, each at an enemy of its own: kill flashes and
