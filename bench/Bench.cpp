@@ -12,12 +12,17 @@
 #include "Effect/Effect2D.h"
 #include "Effect/Effect3D.h"
 #include "Graphics/OrbFrameClock.h"
+#include "KIV/KIV_Camera.h"
+#include "KIV/KIV_Vector.h"
 #include "Main/Enemy/Main_Enemy.h"
+#include "Main/Enemy/Main_EnemyExplosion.h"
 #include "Main/Enemy/Main_EnemyShot.h"
 #include "Main/Main.h"
 #include "Main/Main_EnemySet.h"
 #include "Main/Main_Script.h"
+#include "Player/Player.h"
 #include "Player/PlayerShot.h"
+#include "Player/PlayerShotEffect.h"
 #include "SaveData.h"
 #include "System.h"
 #include "ScriptStress.h"
@@ -123,6 +128,29 @@ void RunToTitleMenu(Orb::Application& application)
     }
 }
 
+// ---- the full-pool stage -------------------------------------------------------------------
+//
+// A busy moment of stage 0's play, held there: 64 enemies of the stage's
+// kinds on an 8x8 grid over the part of the play field the camera sees
+// (one that leaves the picture is replaced on the next cell); the enemies'
+// shot pool full of the stage's projectiles fired from them; the fighter's
+// shot pool full (at each update) of main-gun bullets flying up the picture
+// from between the grid's columns (they do no damage, so the 64 stay; the
+// enemies drift into their way, and the hits show the game's own impacts
+// and play its hit sounds); a kill every few frames,
+// small and medium in turn, with its explosion (whose rings and bands copy
+// the screen, as play's do); and the 2D and 3D effect pools kept full of
+// what play spawns most, each at an enemy of its own: kill flashes and
+// bullet impacts. A few a frame top the pools up as effects end, so each
+// effect runs at its own phase.
+
+constexpr int kGridSide = 8;
+// Fifteen kills a second: a busy moment, not the whole pool exploding.
+constexpr int kFramesPerKill = 4;
+// Kill flashes and impacts a frame at most while their pool has room:
+// enough to keep the pools full.
+constexpr int kTopUpsPerFrame = 8;
+
 // A shot row of the stage's table that flies as a projectile.
 const ShotParamRecord* ProjectileRow(s32 stage)
 {
@@ -135,44 +163,74 @@ const ShotParamRecord* ProjectileRow(s32 stage)
     return nullptr;
 }
 
-// The 3D effect id whose phases last longest, so the pool stays full.
-u16 LongestEffect3D()
+// The point of the fighter's plane seen at (x, y) of the 640x480 picture
+// through camera 0.
+D3DXVECTOR3 FieldPoint(f32 x, f32 y)
 {
-    static s32 best = -1;
-    if (best < 0) {
-        s32 longest = -1;
-        for (s32 id = 0; id < EFFECT3D_ID_COUNT; ++id) {
-            s32 frames = 0;
-            for (s32 phase = 0; phase < EFFECT3D_PHASE_COUNT; ++phase) {
-                frames += Effect3DPhaseTable[static_cast<size_t>(id * EFFECT3D_PHASE_COUNT + phase)].duration;
-            }
-            if (frames > longest) {
-                longest = frames;
-                best = id;
-            }
-        }
+    const D3DXMATRIX& view = KIV_InvViewMtx[0];
+    const D3DXVECTOR3 right(view._11, view._12, view._13);
+    const D3DXVECTOR3 up(view._21, view._22, view._23);
+    const D3DXVECTOR3 forward(view._31, view._32, view._33);
+    const D3DXVECTOR3 eye(view._41, view._42, view._43);
+    const D3DXVECTOR3 toFighter = PlayerState.position - eye;
+    const D3DXVECTOR3 centre = eye + forward * KIV_Vec3Dot(&toFighter, &forward);
+    // Pixels a unit along the picture's axes at that depth.
+    POINT middle;
+    POINT across;
+    POINT down;
+    const D3DXVECTOR3 atRight = centre + right;
+    const D3DXVECTOR3 atUp = centre + up;
+    KIV_WorldToScreen(0, &middle, &centre);
+    KIV_WorldToScreen(0, &across, &atRight);
+    KIV_WorldToScreen(0, &down, &atUp);
+    const f32 perRight = static_cast<f32>(across.x - middle.x);
+    const f32 perUp = static_cast<f32>(down.y - middle.y);
+    if (perRight == 0.0f || perUp == 0.0f) {
+        return centre;
     }
-    return static_cast<u16>(best);
+    return centre + right * ((x - static_cast<f32>(middle.x)) / perRight) +
+           up * ((y - static_cast<f32>(middle.y)) / perUp);
 }
 
-// Tops up every pool of the stage: 64 enemies, the enemies' and the
-// fighter's shots, and the 2D and 3D effects. Run before each update.
-void FillPools()
+// Cell i of the grid over the middle 80 % of the picture.
+D3DXVECTOR3 GridPoint(int cell)
+{
+    const f32 column = static_cast<f32>(cell % kGridSide) + 0.5f;
+    const f32 row = static_cast<f32>(cell / kGridSide % kGridSide) + 0.5f;
+    return FieldPoint(64.0f + column * (512.0f / kGridSide), 48.0f + row * (384.0f / kGridSide));
+}
+
+bool Live(const EnemyRecord& enemy)
+{
+    return enemy.type != 0 && !(enemy.flags & (ENEMY_DEAD | ENEMY_FREEING));
+}
+
+void FillEnemies()
 {
     static const D3DXVECTOR3 rotation(0.0f, 0.0f, 0.0f);
-    static s32 next = 0;
+    static int nextCell = 0;
+    for (EnemyRecord& enemy : EnemyPool) {
+        if (Live(enemy) && !Enemy_IsOnScreen(&enemy, false)) {
+            Enemy_Kill(&enemy);
+        }
+    }
     for (int tries = 0; tries < ENEMY_POOL_SIZE; ++tries) {
-        const s32 type = 1 + next % 11;
-        const D3DXVECTOR3 at(static_cast<f32>(next % 13 - 6), static_cast<f32>(next % 5 - 2), 9.0f);
-        ++next;
+        const D3DXVECTOR3 at = GridPoint(nextCell);
+        // The stage's eleven ordinary kinds, rows 1 to 11 of its table.
+        const s32 type = 1 + nextCell % 11;
+        nextCell = (nextCell + 1) % (kGridSide * kGridSide);
         if (!Enemy_Spawn(type, &at, &rotation, nullptr, -1)) {
             break;
         }
     }
+}
+
+void FillShots()
+{
     if (const ShotParamRecord* row = ProjectileRow(0)) {
         for (s32 i = 0; i < ENEMY_SHOT_POOL_SIZE; ++i) {
             EnemyRecord* owner = &EnemyPool[i % ENEMY_POOL_SIZE];
-            if (owner->type == 0) {
+            if (!Live(*owner)) {
                 continue;
             }
             ShotRequest request{};
@@ -183,29 +241,110 @@ void FillPools()
             }
         }
     }
+    // Bullets start along the picture's bottom edge between the grid's
+    // columns and fly the fighter's way, up the picture.
+    static u32 nextBullet = 0;
     for (u32 i = 0; i < PLAYER_SHOT_POOL_SIZE; ++i) {
         PlayerShotParams p{};
-        p.flags = 0x1;
+        p.flags = PSHOT_MAIN_GUN;
         p.meshSlot = 1;
-        p.position = D3DXVECTOR3(static_cast<f32>(i % 9) - 4.0f, 0.0f, -4.0f);
+        p.position = FieldPoint(static_cast<f32>(64 + nextBullet % (kGridSide + 1) * (512 / kGridSide)), 470.0f);
+        p.angles = PlayerState.rotation;
         p.speed = 0.4f;
-        p.damage = 1;
-        p.radius = 2.0f;
         if (!PlayerShot_Create(1, &p)) {
             break;
         }
+        ++nextBullet;
     }
-    for (int i = 0; i < EFFECT2D_POOL; ++i) {
-        if (!Effect2D_Spawn(8, static_cast<f32>(i * 37 % 640), static_cast<f32>(i * 53 % 480), 0)) {
-            break;
+}
+
+bool Effect2DPoolFull()
+{
+    for (const Effect2DRecord& effect : Effect2DPool) {
+        if (static_cast<u16>(effect.id) == EFFECT2D_FREE) {
+            return false;
         }
     }
-    for (int i = 0; i < Effect3DPoolSize; ++i) {
-        const D3DXVECTOR3 at(static_cast<f32>(i % 11 - 5), 0.0f, static_cast<f32>(i % 7));
-        if (!Effect3D_SpawnAt(1, LongestEffect3D(), 0, &at)) {
-            break;
+    return true;
+}
+
+bool Effect3DPoolFull()
+{
+    for (s32 i = 0; i < Effect3DPoolSize; ++i) {
+        if (Effect3DPool[i].id == EFFECT3D_FREE) {
+            return false;
         }
     }
+    return true;
+}
+
+// The next live enemy in turn, or null.
+EnemyRecord* NextEnemy()
+{
+    static int next = 0;
+    for (int tries = 0; tries < ENEMY_POOL_SIZE; ++tries) {
+        EnemyRecord* enemy = &EnemyPool[next];
+        next = (next + 1) % ENEMY_POOL_SIZE;
+        if (Live(*enemy)) {
+            return enemy;
+        }
+    }
+    return nullptr;
+}
+
+// The 2D flashes of a dying kind's kill, at the enemy's place in the picture.
+void SpawnKillFlash(const EnemyRecord* enemy)
+{
+    POINT screen;
+    KIV_WorldToScreen(0, &screen, &enemy->position);
+    const f32 x = static_cast<f32>(screen.x);
+    const f32 y = static_cast<f32>(screen.y);
+    Effect2D_Spawn(22, x, y, 0);
+    Effect2D_Spawn(23, x, y, 8);
+    Effect2D_Spawn(21, x, y, 4);
+}
+
+// A main-gun bullet's impact on the enemy.
+void SpawnImpact(EnemyRecord* enemy)
+{
+    for (PlayerShotRecord& shot : PlayerShotPool) {
+        if (shot.type == 1) {
+            const D3DXVECTOR3 motion = shot.position - shot.prevPosition;
+            PlayerShot_HitEffect(&shot, &enemy->position, &motion, enemy);
+            return;
+        }
+    }
+}
+
+void FillEffects()
+{
+    static int frame = 0;
+    static s32 explosion = 0;
+    if (frame++ % kFramesPerKill == 0) {
+        if (EnemyRecord* enemy = NextEnemy()) {
+            Enemy_Explosion(enemy, explosion, 0);
+            SpawnKillFlash(enemy);
+            explosion = 1 - explosion;
+        }
+    }
+    for (int i = 0; i < kTopUpsPerFrame && !Effect2DPoolFull(); ++i) {
+        if (EnemyRecord* enemy = NextEnemy()) {
+            SpawnKillFlash(enemy);
+        }
+    }
+    for (int i = 0; i < kTopUpsPerFrame && !Effect3DPoolFull(); ++i) {
+        if (EnemyRecord* enemy = NextEnemy()) {
+            SpawnImpact(enemy);
+        }
+    }
+}
+
+// Tops up every pool of the stage. Run before each update.
+void FillPools()
+{
+    FillEnemies();
+    FillShots();
+    FillEffects();
 }
 
 void StartStage(Orb::Application& application)
@@ -304,7 +443,14 @@ int RunSize(int argc, char** argv, u32 width, u32 height, u32 resolution)
             FillPools();
             Frame(application);
         });
-        // How full the pools were on the last frame.
+        // How full the pools were on the last frame, and how many enemies
+        // the picture showed.
+        int enemies = 0;
+        int enemiesSeen = 0;
+        for (const EnemyRecord& enemy : EnemyPool) {
+            enemies += Live(enemy);
+            enemiesSeen += Live(enemy) && Enemy_IsOnScreen(&enemy, false);
+        }
         int enemyShots = 0;
         int playerShots = 0;
         int effects2D = 0;
@@ -321,7 +467,8 @@ int RunSize(int argc, char** argv, u32 width, u32 height, u32 resolution)
         for (s32 i = 0; i < Effect3DPoolSize; ++i) {
             effects3D += Effect3DPool[i].id != EFFECT3D_FREE;
         }
-        state.counters["enemies"] = static_cast<double>(CountedEnemies);
+        state.counters["enemies"] = enemies;
+        state.counters["enemies_seen"] = enemiesSeen;
         state.counters["enemy_shots"] = enemyShots;
         state.counters["player_shots"] = playerShots;
         state.counters["effects_2d"] = effects2D;
@@ -464,5 +611,7 @@ int main(int argc, char** argv)
         }
     }
     lvtest::RemoveTree(dataHome);
-    return failed == 0 ? 0 : 1;
+    // As the children do: libraries' static objects hold blocks of the
+    // engine's areas, which are gone before their destructors would run.
+    Exit(failed == 0 ? 0 : 1);
 }

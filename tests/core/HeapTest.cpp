@@ -51,17 +51,22 @@ TEST_F(HeapTest, FreshSpaceHasOneFreeChunkAndOnlyItsHeaderInUse)
 
 TEST_F(HeapTest, LargeRequestGetsADirectRegionGivenBackOnFree)
 {
-    void* big = Heap::Malloc(space, 3 * kMiB);
-    ASSERT_NE(big, nullptr);
-    EXPECT_TRUE(Aligned(big, 16));
-    std::memset(big, 0xAB, 3 * kMiB);
-    const Heap::Usage usage = Heap::GetUsage(space);
-    EXPECT_GE(usage.hblkhd, 3 * kMiB);
-    EXPECT_EQ(usage.arena, fresh.arena);
-    Heap::Free(space, big);
-    EXPECT_EQ(Heap::GetUsage(space).hblkhd, 0u);
-    EXPECT_EQ(Heap::Footprint(space), fresh.arena);
-    EXPECT_GE(Heap::MaxFootprint(space), fresh.arena + 3 * kMiB);
+    // Beyond the space's room, and within it: a big block never stays
+    // resident in the space once freed.
+    for (const std::size_t size : {3 * kMiB, kMiB}) {
+        void* big = Heap::Malloc(space, size);
+        ASSERT_NE(big, nullptr) << size;
+        EXPECT_TRUE(Aligned(big, 16));
+        std::memset(big, 0xAB, size);
+        const Heap::Usage usage = Heap::GetUsage(space);
+        EXPECT_GE(usage.hblkhd, size) << size;
+        EXPECT_EQ(usage.arena, fresh.arena) << size;
+        EXPECT_EQ(usage.fordblks, fresh.fordblks) << size;
+        Heap::Free(space, big);
+        EXPECT_EQ(Heap::GetUsage(space).hblkhd, 0u);
+        EXPECT_EQ(Heap::Footprint(space), fresh.arena);
+        EXPECT_GE(Heap::MaxFootprint(space), fresh.arena + size);
+    }
 }
 
 TEST_F(HeapTest, SmallRequestsBeyondCapacityTakeFurtherRegionsAndGiveThemBack)

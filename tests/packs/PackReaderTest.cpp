@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 
 namespace {
@@ -162,6 +163,28 @@ TEST_F(PackTest, PlainAndScrambledMembersAreRegisteredByteForByte)
         FileManager::Release(Path(path));
         EXPECT_FALSE(FileManager::IsExist(Path("one.stx"))) << c.label;
     }
+}
+
+TEST_F(PackTest, MembersOfAPackOnDiskAreReadFromItWhenFirstAskedFor)
+{
+    const std::string path = Make("lazy.orp", MakePack({{"read.stx", "read bytes"}, {"gone.stx", "gone bytes"}}));
+    ASSERT_NE(FileManager::Load(Path(path), true), FileManager::INVALID_HANDLE);
+    EXPECT_EQ(Bytes(Path("read.stx")), "read bytes");
+    // A member read keeps its bytes; one never asked for before its pack
+    // was rewritten or went has none, with a warning, and keeps its size.
+    for (const bool rewritten : {true, false}) {
+        if (rewritten) {
+            Make("lazy.orp", MakePack({{"read.stx", "read bytes"}, {"gone.stx", "other"}}));
+        } else {
+            std::filesystem::remove(path);
+        }
+        EXPECT_EQ(Bytes(Path("read.stx")), "read bytes");
+        EXPECT_EQ(FileManager::GetAdress(Path("gone.stx")), nullptr) << rewritten;
+        EXPECT_TRUE(Logged("パックからファイルが読み込めませんでした。"));
+        EXPECT_EQ(FileManager::GetSize(Path("gone.stx")), 10u);
+    }
+    FileManager::Release(Path(path));
+    EXPECT_FALSE(FileManager::IsExist(Path("gone.stx")));
 }
 
 TEST_F(PackTest, ASecondPackOfTheSameNameIsRefusedAndLeavesNothingBehind)

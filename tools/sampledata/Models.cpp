@@ -810,6 +810,8 @@ void Effects(const fs::path& folder)
             // show as a hard-edged disc. Nested shells, dimmer outwards,
             // add up to a glow that fades towards its rim from every side.
             // The innermost comes first: effects recolour the first material.
+            // The shells are coarser than a solid ball: their rims fade out,
+            // and play draws hundreds of them at once (every bullet impact).
             constexpr float kShare[] = {0.35f, 0.25f, 0.18f, 0.12f, 0.06f};
             for (int k = 0; k < 5; ++k) {
                 Surface shell = surface;
@@ -817,7 +819,7 @@ void Effects(const fs::path& folder)
                 shell.g *= kShare[k];
                 shell.b *= kShare[k];
                 const float r = 0.2f * static_cast<float>(k + 1);
-                s.Ellipsoid({0, 0, 0}, {r, r * squash, r}, s.Material(shell), 14, 8);
+                s.Ellipsoid({0, 0, 0}, {r, r * squash, r}, s.Material(shell), 10, 6);
             }
         } else {
             s.Ellipsoid({0, 0, 0}, {1, squash, 1}, s.Material(surface), 14, 8);

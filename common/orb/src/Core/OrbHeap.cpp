@@ -456,9 +456,14 @@ bool AddSegment(Space* space, std::size_t regionSize)
     return true;
 }
 
-void* SystemAlloc(Space* space, std::size_t size)
+bool WantsDirect(const Space* space, std::size_t size)
 {
-    if (space->useDirect && size >= g_params.directThreshold && space->top) {
+    return space->useDirect && size >= g_params.directThreshold && space->top;
+}
+
+void* SystemAlloc(Space* space, std::size_t size, bool triedDirect)
+{
+    if (!triedDirect && WantsDirect(space, size)) {
         if (void* block = DirectAlloc(space, size)) {
             return block;
         }
@@ -601,13 +606,22 @@ void* AllocIn(Space* space, std::size_t request)
         return nullptr;
     }
     const std::size_t size = RequestToSize(request);
+    // A big block takes a region of its own even where the space has room:
+    // freed, it goes back to the system at once instead of leaving its pages
+    // resident in the space (a pack read whole, a decoded picture).
+    const bool direct = WantsDirect(space, size);
+    if (direct) {
+        if (void* block = DirectAlloc(space, size)) {
+            return block;
+        }
+    }
     if (Chunk* c = TakeFit(space, size)) {
         return UseFree(space, c, size);
     }
     if (space->top && space->topSize >= size + kMinChunk) {
         return UseTop(space, size);
     }
-    return SystemAlloc(space, size);
+    return SystemAlloc(space, size, direct);
 }
 
 void Register(Space* space)

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <malloc.h>
 #include <mutex>
 
 namespace Orb::Memory {
@@ -19,6 +20,8 @@ namespace Orb::Memory {
 namespace {
 
 constexpr u32 kMiB = 1024u * 1024u;
+// Blocks of the system allocator from this size up are mapped on their own.
+constexpr int kMmapThreshold = 128 * 1024;
 
 struct AreaSpec {
     AREA_TYPE type;
@@ -208,6 +211,13 @@ __attribute__((init_priority(101))) EarlyInitialize s_earlyInitialize;
 void Allocater::Initialize()
 {
     std::call_once(s_initOnce, [] {
+        // The system allocator serves the graphics driver and the libraries.
+        // Left to itself it raises both thresholds after the first big block
+        // is freed, and from then on keeps every freed picture-sized block
+        // (decoded images, the driver's textures and vertex copies) resident
+        // in its heaps: fixed thresholds give big blocks back when freed.
+        mallopt(M_MMAP_THRESHOLD, kMmapThreshold);
+        mallopt(M_TRIM_THRESHOLD, 2 * kMmapThreshold);
         s_allocLock.Get();
         s_trackLock.Get();
         for (const AreaSpec& spec : kAreaOrder) {

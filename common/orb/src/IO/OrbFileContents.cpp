@@ -71,6 +71,44 @@ void FileManager::FileContents::FreeBuffer()
     }
 }
 
+void FileManager::FileContents::Defer(const std::string& pack, u32 packSize, u32 offset, u8 scrambleKey)
+{
+    mPackPath = pack;
+    mPackSize = packSize;
+    mPackOffset = offset;
+    mPackKey = scrambleKey;
+}
+
+u8* FileManager::FileContents::ReadDeferred()
+{
+    std::lock_guard<std::mutex> guard(mDeferredLock);
+    if (u8* data = GetBuffer()) {
+        return data;
+    }
+    HANDLE pack = CreateFileA(mPackPath.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    DWORD got = 0;
+    DWORD high = 0;
+    const bool read = pack != INVALID_HANDLE_VALUE && GetFileSize(pack, &high) == mPackSize && high == 0 &&
+                      SetFilePointer(pack, static_cast<LONG>(mPackOffset), nullptr, FILE_BEGIN) == mPackOffset &&
+                      CreateBuffer(0) && ReadFile(pack, GetBuffer(), mSize, &got, nullptr) && got == mSize;
+    if (pack != INVALID_HANDLE_VALUE) {
+        CloseHandle(pack);
+    }
+    if (!read) {
+        FreeBuffer();
+        Logger::Warning("パックからファイルが読み込めませんでした。[%s] %s", mPackPath.c_str(), mPath.c_str());
+        return nullptr;
+    }
+    u8* data = GetBuffer();
+    if (mPackKey != 0) {
+        for (u32 i = 0; i < mSize; ++i) {
+            data[i] = static_cast<u8>(data[i] ^ mPackKey);
+        }
+    }
+    return data;
+}
+
 void FileManager::FileContents::CloseSystemFile()
 {
     if (mhFile) {

@@ -3,6 +3,9 @@
 
 #include "IO/OrbFileManager.h"
 
+#include <mutex>
+#include <string>
+
 namespace Orb::IO {
 
 class ReferenceCounter {
@@ -40,6 +43,14 @@ public:
     void FreeBuffer();
     u8* GetBuffer() const { return mpData.load(); }
     void CloseSystemFile();
+    // A pack member whose bytes stay in its pack file until first asked for.
+    bool IsDeferred() const { return !mPackPath.empty(); }
+    // `packSize` is the pack file's size when it was read: a pack of
+    // another size since is not read from.
+    void Defer(const std::string& pack, u32 packSize, u32 offset, u8 scrambleKey);
+    // A deferred member's bytes, read from its pack once; null (with a
+    // warning) when the pack can no longer be read.
+    u8* ReadDeferred();
 
     // False marks a queued request as cancelled.
     std::atomic<bool> mValid{true};
@@ -52,6 +63,11 @@ public:
 private:
     // Freed by the load thread while the main thread may read it.
     std::atomic<u8*> mpData{nullptr};
+    std::string mPackPath;
+    u32 mPackSize = 0;
+    u32 mPackOffset = 0;
+    u8 mPackKey = 0;
+    std::mutex mDeferredLock;
 };
 
 } // namespace Orb::IO

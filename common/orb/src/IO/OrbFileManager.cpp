@@ -272,6 +272,41 @@ FileHandle FileManager::AddFile(const Path& path, const void* data, u32 size, u8
     return handle;
 }
 
+FileHandle FileManager::AddPackMember(const Path& path, const std::string& pack, const u8* packData, u32 packSize,
+                                      u32 offset, u32 size, u8 scrambleKey)
+{
+    FileManager* manager = Instance();
+    if (size == 0 || manager->FindCallback(path)) {
+        return AddFile(path, packData + offset, size, scrambleKey);
+    }
+    {
+        Thread::ScopedLock table(&manager->mTableLock);
+        if (FileContents* registered = manager->FindFile(path)) {
+            registered->AddRef();
+            return registered->mHandle;
+        }
+    }
+    const FileHandle handle = manager->NextHandle();
+    if (handle == INVALID_HANDLE) {
+        Logger::Warning("FileManager::AddFile: 空きハンドルがありません[%s]", path.c_str());
+        return INVALID_HANDLE;
+    }
+    FileContents* file = new FileContents(path, size);
+    file->mHandle = handle;
+    file->mFlags |= FileContents::FLAG_FROM_MEMORY;
+    file->Defer(pack, packSize, offset, scrambleKey);
+    manager->RegistFile(file);
+    return handle;
+}
+
+bool FileManager::IsOnDisk(const Path& path)
+{
+    FileManager* manager = Instance();
+    Thread::ScopedLock table(&manager->mTableLock);
+    const FileContents* file = manager->FindFile(path);
+    return file && !(file->mFlags & FileContents::FLAG_FROM_MEMORY);
+}
+
 void FileManager::RegistFile(FileContents* file)
 {
     {
@@ -374,6 +409,9 @@ u8* FileManager::GetAdress(FileHandle handle)
         return nullptr;
     }
     u8* data = file->GetBuffer();
+    if (!data && file->IsDeferred()) {
+        return file->ReadDeferred();
+    }
     if (!data) {
         Logger::Error("ファイルがまだ読めてないかも。[%s]", file->mPath.c_str());
     }
@@ -393,6 +431,9 @@ u8* FileManager::GetAdress(const Path& path)
         return nullptr;
     }
     u8* data = file->GetBuffer();
+    if (!data && file->IsDeferred()) {
+        return file->ReadDeferred();
+    }
     if (!data) {
         Logger::Error("ファイルがまだ読めてないかも。[%s]", file->mPath.c_str());
     }

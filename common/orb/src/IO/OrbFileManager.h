@@ -68,6 +68,16 @@ public:
     // A registered path only gains a reference. 0 for an empty file or a
     // block that cannot be made.
     static FileHandle AddFile(const Path& path, const void* data, u32 size, u8 scrambleKey = 0);
+    // Registers a member of the pack file `pack`, read from disk, whose
+    // bytes stay there until first asked for (most members of a pack are
+    // never used by one stage). A member that a read callback takes (an
+    // image, a pack) needs its bytes now: it is registered from `packData`
+    // as AddFile does.
+    static FileHandle AddPackMember(const Path& path, const std::string& pack, const u8* packData, u32 packSize,
+                                    u32 offset, u32 size, u8 scrambleKey);
+    // True when the registered file with that path was read from disk as a
+    // file of its own.
+    static bool IsOnDisk(const Path& path);
     static void Release(Path path);
     static void ReleaseHandle(FileHandle handle);
     static FileHandle Reload(const Path& path, bool synchronous);

@@ -125,13 +125,18 @@ bool PackFileReadCallback::OnLoad(const std::string& path, const u8* data, u32 s
     // Unscrambled on the way into each member's own block, so the pack's
     // bytes stay as they are and members that share bytes stay intact.
     const u8 key = scrambled ? System::GetPackScrambleKey() : 0;
+    // A pack read from disk leaves its members' bytes there until they are
+    // asked for; a pack inside another has no file to read them from.
+    const bool onDisk = FileManager::IsOnDisk(Path(path));
     stl::sys::vector<FileHandle> added;
     added.reserve(members.size());
     // Textures first, then the rest, each in directory order.
     for (const bool textures : {true, false}) {
         for (const Member& member : members) {
             if (member.texture == textures) {
-                const FileHandle handle = FileManager::AddFile(member.path, data + member.offset, member.size, key);
+                const FileHandle handle =
+                    onDisk ? FileManager::AddPackMember(member.path, path, data, size, member.offset, member.size, key)
+                           : FileManager::AddFile(member.path, data + member.offset, member.size, key);
                 if (handle != FileManager::INVALID_HANDLE) {
                     added.push_back(handle);
                 }
