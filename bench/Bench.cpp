@@ -557,8 +557,9 @@ std::string SelfPath()
     return std::string(path, length);
 }
 
-// Ends without static destructors: the engine's memory areas, which took
-// some of the libraries' allocations, are already gone.
+// Ends without static destructors: nothing after the tables needs them, and
+// the engine's memory areas, which hold some of the libraries' allocations,
+// are retired by then.
 [[noreturn]] void Exit(int code)
 {
     std::fflush(stdout);

@@ -563,9 +563,12 @@ HRESULT Device::Draw(D3DPRIMITIVETYPE type, UINT primitiveCount, const std::uint
     if (program) {
         ClearProgramArrays(layout);
     }
-    // About 400 bytes of binned data each on the software rasterizer.
+    // About 400 bytes of binned data a primitive on the software rasterizer,
+    // and each draw keeps its own copy of the state besides: a frame of many
+    // small effect draws held tens of megabytes before a draw was counted.
     constexpr UINT kBatchPrimitives = 8192;
-    mBatchPrimitives += primitiveCount;
+    constexpr UINT kDrawWeight = 128;
+    mBatchPrimitives += primitiveCount + kDrawWeight;
     if (mBatchPrimitives >= kBatchPrimitives) {
         SendBatch();
     }
