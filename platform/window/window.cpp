@@ -70,6 +70,20 @@ void ApplyBorder(HWND window)
 
 } // namespace
 
+#if defined(__SANITIZE_ADDRESS__)
+// The leak check at exit takes the two words before a thread's block of a
+// loaded library's thread-locals (the OpenGL driver's) for an old C
+// library's header of its start and size whenever the block begins 16 bytes
+// into a page; under the address sanitizer those words are the sanitizer's
+// own heap header, so such a block sends the scan to a wild range and the
+// check dies. The blocks are heap blocks the C library's own tables point
+// to, so they are scanned without that guess.
+extern "C" __attribute__((visibility("default"), used)) const char* __asan_default_options()
+{
+    return "intercept_tls_get_addr=0";
+}
+#endif
+
 namespace lvwin {
 
 bool InitVideo()
