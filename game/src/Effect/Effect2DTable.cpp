@@ -129,14 +129,16 @@ constexpr Table Build()
     t[7 * EFFECT2D_FRAMES + 7] = Frame(Cell(burst, 192, 64), {2, 0, -0.5f, 0, 0, 0, 0, 0, -1, 0, END, 5, 0});
     Put(t, 8, burst, {{0, 0, 0, 0, 10, 0, 0, 0, -1, 0, HOLD, 0, 0}});
     // Full-width bars sliding in from the left. The warning spawns its bar
-    // centred on (0, 0): the offsets carry it to the middle of the screen.
+    // centred on (0, 0) and it holds through the whole boss fight (nothing
+    // moves it on): the offsets carry it to a strip along the top of the
+    // screen, where it does not cover the play.
     const Look bar0{640, 100, 0, 0, 128, 256, 64, 0x00FFFFFF, 6, 0};
     Put(t, 9, bar0,
-        {{1, -320, 240, 0, 0, 0, 0, 0, -1, 0, NEXT, 0, LEAVE},
-         {1, -160, 240, 0, 0, 0, 0, 0, -1, 0, NEXT, 1, 0},
-         {1, 0, 240, 0, 0, 0, 0, 0, -1, 0, NEXT, 1, 0},
-         {1, 160, 240, 0, 0, 0, 0, 0, -1, 0, NEXT, 1, 0},
-         {1, 320, 240, 0, 0, 0, 0, 0, -1, 0, NEXT, 1, 0},
+        {{1, -320, 50, 0, 0, 0, 0, 0, -1, 0, NEXT, 0, LEAVE},
+         {1, -160, 50, 0, 0, 0, 0, 0, -1, 0, NEXT, 1, 0},
+         {1, 0, 50, 0, 0, 0, 0, 0, -1, 0, NEXT, 1, 0},
+         {1, 160, 50, 0, 0, 0, 0, 0, -1, 0, NEXT, 1, 0},
+         {1, 320, 50, 0, 0, 0, 0, 0, -1, 0, NEXT, 1, 0},
          {0, 0, 0, 0, 0, 0, 0, 0, -1, 0, HOLD, 0, 0}});
     const Look bar2{640, 100, 2, 0, 0, 256, 64, 0x00FFFFFF, 6, 0};
     Put(t, 10, bar2,
