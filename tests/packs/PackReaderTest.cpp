@@ -171,7 +171,8 @@ TEST_F(PackTest, MembersOfAPackOnDiskAreReadFromItWhenFirstAskedFor)
     ASSERT_NE(FileManager::Load(Path(path), true), FileManager::INVALID_HANDLE);
     EXPECT_EQ(Bytes(Path("read.stx")), "read bytes");
     // A member read keeps its bytes; one never asked for before its pack
-    // was rewritten or went has none, with a warning, and keeps its size.
+    // was rewritten or went reads as zeros of its size, with a warning, so a
+    // reader refuses it as a bad file rather than meeting a null address.
     for (const bool rewritten : {true, false}) {
         if (rewritten) {
             Make("lazy.orp", MakePack({{"read.stx", "read bytes"}, {"gone.stx", "other"}}));
@@ -179,7 +180,7 @@ TEST_F(PackTest, MembersOfAPackOnDiskAreReadFromItWhenFirstAskedFor)
             std::filesystem::remove(path);
         }
         EXPECT_EQ(Bytes(Path("read.stx")), "read bytes");
-        EXPECT_EQ(FileManager::GetAdress(Path("gone.stx")), nullptr) << rewritten;
+        EXPECT_EQ(Bytes(Path("gone.stx")), std::string(10, '\0')) << rewritten;
         EXPECT_TRUE(Logged("パックからファイルが読み込めませんでした。"));
         EXPECT_EQ(FileManager::GetSize(Path("gone.stx")), 10u);
     }

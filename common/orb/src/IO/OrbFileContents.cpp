@@ -3,6 +3,7 @@
 #include "Debug/OrbDebugHelp.h"
 #include "Debug/OrbLogger.h"
 
+#include <cstring>
 #include <new>
 
 namespace Orb::IO {
@@ -96,9 +97,15 @@ u8* FileManager::FileContents::ReadDeferred()
         CloseHandle(pack);
     }
     if (!read) {
-        FreeBuffer();
         Logger::Warning("パックからファイルが読み込めませんでした。[%s] %s", mPackPath.c_str(), mPath.c_str());
-        return nullptr;
+        // Callers take the size beside the address: they get a block of that
+        // size whose zero bytes every reader refuses as a bad file, never a
+        // null address with a size.
+        if (!GetBuffer() && !CreateBuffer(0)) {
+            return nullptr;
+        }
+        std::memset(GetBuffer(), 0, mSize);
+        return GetBuffer();
     }
     u8* data = GetBuffer();
     if (mPackKey != 0) {
