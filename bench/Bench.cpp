@@ -15,6 +15,7 @@
 #include "KIV/KIV_Camera.h"
 #include "KIV/KIV_Vector.h"
 #include "Main/Enemy/Main_Enemy.h"
+#include "Main/Enemy/Main_EnemyDamage.h"
 #include "Main/Enemy/Main_EnemyExplosion.h"
 #include "Main/Enemy/Main_EnemyShot.h"
 #include "Main/Main.h"
@@ -292,18 +293,6 @@ EnemyRecord* NextEnemy()
     return nullptr;
 }
 
-// The 2D flashes of a dying kind's kill, at the enemy's place in the picture.
-void SpawnKillFlash(const EnemyRecord* enemy)
-{
-    POINT screen;
-    KIV_WorldToScreen(0, &screen, &enemy->position);
-    const f32 x = static_cast<f32>(screen.x);
-    const f32 y = static_cast<f32>(screen.y);
-    Effect2D_Spawn(22, x, y, 0);
-    Effect2D_Spawn(23, x, y, 8);
-    Effect2D_Spawn(21, x, y, 4);
-}
-
 // A main-gun bullet's impact on the enemy.
 void SpawnImpact(EnemyRecord* enemy)
 {
@@ -323,13 +312,13 @@ void FillEffects()
     if (frame++ % kFramesPerKill == 0) {
         if (EnemyRecord* enemy = NextEnemy()) {
             Enemy_Explosion(enemy, explosion, 0);
-            SpawnKillFlash(enemy);
+            Enemy_SpawnKillFlash(enemy);
             explosion = 1 - explosion;
         }
     }
     for (int i = 0; i < kTopUpsPerFrame && !Effect2DPoolFull(); ++i) {
         if (EnemyRecord* enemy = NextEnemy()) {
-            SpawnKillFlash(enemy);
+            Enemy_SpawnKillFlash(enemy);
         }
     }
     for (int i = 0; i < kTopUpsPerFrame && !Effect3DPoolFull(); ++i) {

@@ -240,21 +240,11 @@ FileHandle FileManager::AddFile(const Path& path, const void* data, u32 size, u8
         Logger::Warning("[%s] ファイルサイズが0です。[%s]", "class name", path.c_str());
         return INVALID_HANDLE;
     }
-    {
-        Thread::ScopedLock table(&manager->mTableLock);
-        if (FileContents* registered = manager->FindFile(path)) {
-            registered->AddRef();
-            return registered->mHandle;
-        }
+    FileHandle registered = INVALID_HANDLE;
+    FileContents* file = manager->NewMemoryFile(path, size, &registered);
+    if (!file) {
+        return registered;
     }
-    const FileHandle handle = manager->NextHandle();
-    if (handle == INVALID_HANDLE) {
-        Logger::Warning("FileManager::AddFile: 空きハンドルがありません[%s]", path.c_str());
-        return INVALID_HANDLE;
-    }
-    FileContents* file = new FileContents(path, size);
-    file->mHandle = handle;
-    file->mFlags |= FileContents::FLAG_FROM_MEMORY;
     if (!file->CreateBuffer(0)) {
         delete file;
         return INVALID_HANDLE;
@@ -268,8 +258,31 @@ FileHandle FileManager::AddFile(const Path& path, const void* data, u32 size, u8
             to[i] = static_cast<u8>(from[i] ^ scrambleKey);
         }
     }
+    const FileHandle handle = file->mHandle;
     manager->RegistFile(file);
     return handle;
+}
+
+FileManager::FileContents* FileManager::NewMemoryFile(const Path& path, u32 size, FileHandle* registered)
+{
+    {
+        Thread::ScopedLock table(&mTableLock);
+        if (FileContents* known = FindFile(path)) {
+            known->AddRef();
+            *registered = known->mHandle;
+            return nullptr;
+        }
+    }
+    const FileHandle handle = NextHandle();
+    if (handle == INVALID_HANDLE) {
+        Logger::Warning("FileManager::AddFile: 空きハンドルがありません[%s]", path.c_str());
+        *registered = INVALID_HANDLE;
+        return nullptr;
+    }
+    FileContents* file = new FileContents(path, size);
+    file->mHandle = handle;
+    file->mFlags |= FileContents::FLAG_FROM_MEMORY;
+    return file;
 }
 
 FileHandle FileManager::AddPackMember(const Path& path, const std::string& pack, const u8* packData, u32 packSize,
@@ -279,22 +292,13 @@ FileHandle FileManager::AddPackMember(const Path& path, const std::string& pack,
     if (size == 0 || manager->FindCallback(path)) {
         return AddFile(path, packData + offset, size, scrambleKey);
     }
-    {
-        Thread::ScopedLock table(&manager->mTableLock);
-        if (FileContents* registered = manager->FindFile(path)) {
-            registered->AddRef();
-            return registered->mHandle;
-        }
+    FileHandle registered = INVALID_HANDLE;
+    FileContents* file = manager->NewMemoryFile(path, size, &registered);
+    if (!file) {
+        return registered;
     }
-    const FileHandle handle = manager->NextHandle();
-    if (handle == INVALID_HANDLE) {
-        Logger::Warning("FileManager::AddFile: 空きハンドルがありません[%s]", path.c_str());
-        return INVALID_HANDLE;
-    }
-    FileContents* file = new FileContents(path, size);
-    file->mHandle = handle;
-    file->mFlags |= FileContents::FLAG_FROM_MEMORY;
     file->Defer(pack, packSize, offset, scrambleKey);
+    const FileHandle handle = file->mHandle;
     manager->RegistFile(file);
     return handle;
 }

@@ -126,6 +126,10 @@ private:
     // warning) when it cannot be opened, is empty or no handle is free.
     FileContents* OpenFile(const Path& path);
     FileHandle NextHandle();
+    // A memory file's record under a new handle, or null with *registered
+    // set when the path is already known (its reference taken) or
+    // INVALID_HANDLE when no handle is free (with a warning).
+    FileContents* NewMemoryFile(const Path& path, u32 size, FileHandle* registered);
     bool IsHandleInUse(FileHandle handle);
     FileContents* FindFile(const Path& path);
     FileContents* FindFile(FileHandle handle);

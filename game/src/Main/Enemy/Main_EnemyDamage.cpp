@@ -96,13 +96,7 @@ void Kill(EnemyRecord* enemy, bool noScore, const PlayerShotRecord* shot)
     } else {
         enemy->flags |= ENEMY_DYING;
         enemy->overkillStep = KIV_RandInt(0, 40, 120);
-        POINT screen;
-        KIV_WorldToScreen(0, &screen, &enemy->position);
-        const f32 x = static_cast<f32>(screen.x);
-        const f32 y = static_cast<f32>(screen.y);
-        Effect2D_Spawn(22, x, y, 0);
-        Effect2D_Spawn(23, x, y, 8);
-        Effect2D_Spawn(21, x, y, 4);
+        Enemy_SpawnKillFlash(enemy);
     }
     enemy->flags |= ENEMY_DEAD;
     enemy->life = 0;
@@ -222,4 +216,15 @@ void Enemy_DamageAll(u32 kindFlags)
     for (EnemyRecord& enemy : EnemyPool) {
         Enemy_Damage(kindFlags, &enemy, 9999999, nullptr);
     }
+}
+
+void Enemy_SpawnKillFlash(const EnemyRecord* enemy)
+{
+    POINT screen;
+    KIV_WorldToScreen(0, &screen, &enemy->position);
+    const f32 x = static_cast<f32>(screen.x);
+    const f32 y = static_cast<f32>(screen.y);
+    Effect2D_Spawn(22, x, y, 0);
+    Effect2D_Spawn(23, x, y, 8);
+    Effect2D_Spawn(21, x, y, 4);
 }

@@ -14,3 +14,5 @@ constexpr u32 ENEMY_DAMAGE_NOSCORE = 0x1;
 void Enemy_Damage(u32 kindFlags, EnemyRecord* enemy, s32 damage, PlayerShotRecord* shot);
 // Enemy_Damage with 9999999 on every record.
 void Enemy_DamageAll(u32 kindFlags);
+// The 2D flashes of a kill, at the enemy's place on the screen.
+void Enemy_SpawnKillFlash(const EnemyRecord* enemy);
