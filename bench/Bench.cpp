@@ -26,6 +26,7 @@
 #include "Player/PlayerShotEffect.h"
 #include "SaveData.h"
 #include "System.h"
+#include "ProgramSupport.h"
 #include "ScriptStress.h"
 #include "TestSupport.h"
 #include "Title/Title_Step.h"
@@ -486,10 +487,7 @@ int RunSize(int argc, char** argv, u32 width, u32 height, u32 resolution)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 
-    PostMessageA(MainWindow, WM_CLOSE, 0, 0);
-    MSG msg{};
-    application.Run(&msg);
-    application.Release();
+    lvtest::CloseApplication(application);
     return 0;
 }
 
@@ -531,10 +529,7 @@ int RunStartup(int argc, char** argv, double startedAt)
         benchmark::Initialize(&argc, argv);
         benchmark::RunSpecifiedBenchmarks();
         benchmark::Shutdown();
-        PostMessageA(MainWindow, WM_CLOSE, 0, 0);
-        MSG msg{};
-        application.Run(&msg);
-        application.Release();
+        lvtest::CloseApplication(application);
     }
     return firstFrame > 0.0 ? 0 : 1;
 }

@@ -30,11 +30,6 @@ void GameDataTest::Make(const std::string& relativePath, const std::string& byte
     EXPECT_TRUE(WriteFile(path.string(), bytes));
 }
 
-std::string GameDataTest::Log() const
-{
-    return ReadFile(UserFolder() + "/LumiVex.log");
-}
-
 std::size_t GameDataTest::CountLogged(const std::string& text) const
 {
     const std::string log = Log();

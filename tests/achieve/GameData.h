@@ -15,7 +15,6 @@ protected:
     void TearDown() override;
     // Writes a file under the game folder, making its folders.
     void Make(const std::string& relativePath, const std::string& bytes) const;
-    std::string Log() const;
     bool Logged(const std::string& text) const { return Log().find(text) != std::string::npos; }
     std::size_t CountLogged(const std::string& text) const;
 

@@ -12,7 +12,6 @@ namespace {
 
 class ProgramTest : public lvtest::UserFolderTest {
 protected:
-    std::string Log() const { return lvtest::ReadFile(UserFolder() + "/LumiVex.log"); }
 
     // Waits until the log holds `text`; false after 60 seconds.
     bool WaitForLog(const std::string& text) const

@@ -206,7 +206,6 @@ protected:
         UserFolderTest::SetUp();
         Orb::Logger::Initialize("LumiVex", "LumiVex");
     }
-    std::string Log() const { return lvtest::ReadFile(UserFolder() + "/LumiVex.log"); }
 };
 
 TEST_F(TrackingTest, EmptyTrackingPrintsNothingAndKeepsTheTag)

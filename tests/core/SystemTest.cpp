@@ -22,7 +22,6 @@ protected:
         unsetenv("LC_ALL");
         setenv("LANG", "en_US.UTF-8", 1);
     }
-    std::string Log() const { return lvtest::ReadFile(UserFolder() + "/LumiVex.log"); }
 };
 
 TEST_F(SystemTest, AFreshObjectHoldsTheDefaultSettingsAndTheUsersLanguage)

@@ -45,7 +45,6 @@ protected:
         Orb::Logger::Disable();
         UserFolderTest::TearDown();
     }
-    std::string Log() const { return lvtest::ReadFile(UserFolder() + "/LumiVex.log"); }
 };
 
 TEST_F(DebugHelpTest, TheCallStackOfAContextNamesEachFrameWithItsFileAndLine)

@@ -90,7 +90,6 @@ protected:
         }
         return events;
     }
-    std::string Log() const { return lvtest::ReadFile(UserFolder() + "/LumiVex.log"); }
 
     EnemyTypeRecord mTypes[ENEMY_TYPE_COUNT];
 };

@@ -115,9 +115,4 @@ void EnemyScriptTest::Frames(s32 count)
     }
 }
 
-std::string EnemyScriptTest::Log() const
-{
-    return lvtest::ReadFile(UserFolder() + "/LumiVex.log");
-}
-
 } // namespace escripttest

@@ -27,7 +27,6 @@ protected:
     // One update of every enemy in use: order check, then threads 0 to 7.
     void Frame();
     void Frames(s32 count);
-    std::string Log() const;
 
     EnemyTypeRecord mTypes[ENEMY_TYPE_COUNT] = {};
 };

@@ -22,6 +22,7 @@
 #include "Title/Title_Step.h"
 #include "_Initialize.h"
 #include "port/window.h"
+#include "ProgramSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -40,7 +41,6 @@ constexpr u32 kActionPause = 6;
 
 class GameFlowTest : public lvtest::UserFolderTest {
 protected:
-    std::string Log() const { return lvtest::ReadFile(UserFolder() + "/LumiVex.log"); }
     bool Logged(const std::string& text) const { return Log().find(text) != std::string::npos; }
 
     void SetUp() override
@@ -59,10 +59,7 @@ protected:
     }
     void TearDown() override
     {
-        PostMessageA(MainWindow, WM_CLOSE, 0, 0);
-        MSG msg{};
-        mApplication->Run(&msg);
-        mApplication->Release();
+        lvtest::CloseApplication(*mApplication);
         mApplication.reset();
         UserFolderTest::TearDown();
     }

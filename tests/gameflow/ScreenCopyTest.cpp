@@ -15,6 +15,7 @@
 #include "_Initialize.h"
 #include "port/d3d9.h"
 #include "port/window.h"
+#include "ProgramSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -31,7 +32,6 @@ constexpr std::uint32_t kMarker = 0xFF123456;
 
 class ScreenCopyTest : public lvtest::UserFolderTest {
 protected:
-    std::string Log() const { return lvtest::ReadFile(UserFolder() + "/LumiVex.log"); }
 
     void SetUp() override
     {
@@ -57,10 +57,7 @@ protected:
     {
         DebugViewFlags = 0;
         if (mApplication) {
-            PostMessageA(MainWindow, WM_CLOSE, 0, 0);
-            MSG msg{};
-            mApplication->Run(&msg);
-            mApplication->Release();
+            lvtest::CloseApplication(*mApplication);
             mApplication.reset();
         }
         UserFolderTest::TearDown();

@@ -16,6 +16,7 @@
 #include "port/os.h"
 #include "port/sync.h"
 #include "port/window.h"
+#include "ProgramSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -26,15 +27,7 @@ namespace {
 
 class ApplicationTest : public lvtest::UserFolderTest {
 protected:
-    std::string Log() const { return lvtest::ReadFile(UserFolder() + "/LumiVex.log"); }
     bool Logged(const std::string& text) const { return Log().find(text) != std::string::npos; }
-    static void Frames(Orb::Application& application, int count)
-    {
-        for (int i = 0; i < count; ++i) {
-            application.UpdateAll();
-            application.RenderAll();
-        }
-    }
     // What the title does to start a game.
     static void StartGame(u32 flags, u32 stage, s32 replayIndex)
     {
@@ -62,11 +55,11 @@ TEST_F(ApplicationTest, StartsRunsFramesAndShutsDownInOrderWritingTheSaveFiles)
         EXPECT_EQ(FrameStep, FRAME_STEP_DEFAULT);
         EXPECT_EQ(ProcessMode, PROCESS_TITLE);
         EXPECT_FALSE(CommandLineWords.empty());
-        Frames(application, 10);
+        lvtest::RunFrames(application, 10);
         EXPECT_EQ(FrameCounter, 10u) << "the title runs";
 
         StartGame(0, 0, -1);
-        Frames(application, 30);
+        lvtest::RunFrames(application, 30);
         EXPECT_EQ(application.mFrameCounter, 40u);
         EXPECT_EQ(FrameCounter, 30u);
         EXPECT_EQ(StageFrame, 1u) << "the stage's opening cut-scene holds the stage frame";
@@ -96,15 +89,15 @@ TEST_F(ApplicationTest, RecoversALostDeviceAndRemakesTheScreenCopy)
     Orb::Application application(ProductName);
     ASSERT_TRUE(application.Initialize(GetModuleHandleA(nullptr), "", SW_SHOW)) << Log();
     StartGame(0, 0, -1);
-    Frames(application, 2);
+    lvtest::RunFrames(application, 2);
 
     D3D9_TestLoseDevice(1);
-    Frames(application, 1); // Present fails, the device is still lost
+    lvtest::RunFrames(application, 1); // Present fails, the device is still lost
     EXPECT_EQ(DeviceLostFlag, 1);
     EXPECT_EQ(DeviceLostRetries, 1u);
     EXPECT_TRUE(Logged(") IDirect3DDevice9::TestCooperativeLevel is "));
 
-    Frames(application, 1); // ready for a reset: the owners let go and come back
+    lvtest::RunFrames(application, 1); // ready for a reset: the owners let go and come back
     EXPECT_TRUE(Logged(") デバイスロストしました。\n"));
     EXPECT_TRUE(Logged(") デバイスロスト復旧\n")) << Log();
     EXPECT_EQ(DeviceLostFlag, 0);
@@ -112,7 +105,7 @@ TEST_F(ApplicationTest, RecoversALostDeviceAndRemakesTheScreenCopy)
     ASSERT_NE(SceneWorkTexture, nullptr);
     EXPECT_NE(SceneWorkTexture->texture, nullptr);
 
-    Frames(application, 2);
+    lvtest::RunFrames(application, 2);
     EXPECT_EQ(DeviceLostFlag, 0);
     CloseAndRun(application);
     application.Release();
@@ -141,13 +134,13 @@ TEST_F(ApplicationTest, ADeviceThatStaysLostLogsTwiceThenShowsTheBoxEachTime)
         }
         return n;
     };
-    Frames(application, 2);
+    lvtest::RunFrames(application, 2);
     EXPECT_EQ(count("[ログ #"), 2);
     EXPECT_EQ(s_boxes, 0);
-    Frames(application, 2);
+    lvtest::RunFrames(application, 2);
     EXPECT_EQ(DeviceLostRetries, 4u);
     EXPECT_EQ(s_boxes, 2) << Log();
-    Frames(application, 1); // ready for the reset now
+    lvtest::RunFrames(application, 1); // ready for the reset now
     EXPECT_EQ(DeviceLostFlag, 0);
     OS_SetMessageBoxHook(nullptr);
     CloseAndRun(application);
@@ -163,13 +156,13 @@ TEST_F(ApplicationTest, AnaglyphTargetsLetGoForAResetAndComeBack)
     ASSERT_NE(AnaglyphTargets.backBuffer, nullptr);
     EXPECT_NE(AnaglyphTargets.eyeTexture[0], nullptr);
     EXPECT_NE(AnaglyphTargets.eyeTexture[1], nullptr);
-    Frames(application, 2);
+    lvtest::RunFrames(application, 2);
 
     D3D9_TestLoseDevice(0); // ready for a reset at once
-    Frames(application, 1);
+    lvtest::RunFrames(application, 1);
     EXPECT_TRUE(Logged(") デバイスロスト復旧\n")) << Log();
     EXPECT_NE(AnaglyphTargets.eyeTexture[1], nullptr);
-    Frames(application, 1);
+    lvtest::RunFrames(application, 1);
     CloseAndRun(application);
     application.Release();
     EXPECT_EQ(AnaglyphTargets.backBuffer, nullptr);
@@ -192,7 +185,7 @@ TEST_F(ApplicationTest, AFailedResetRetriesWithoutMultisamplingThenClosesTheWind
     EXPECT_TRUE(Logged("リセットが失敗したので設定を変えてもう一度トライ[")) << Log();
     EXPECT_FALSE(Logged("IDirect3DDevice9::Reset is "));
     EXPECT_EQ(s_boxes, 0);
-    Frames(application, 2);
+    lvtest::RunFrames(application, 2);
     EXPECT_EQ(DeviceLostFlag, 0);
 
     // Two refusals: the player is told and the window closes.
@@ -233,7 +226,7 @@ TEST_F(ApplicationTest, DemonstrationAndReplayPlaybackEndIntoTheTitle)
     ASSERT_TRUE(application.Initialize(GetModuleHandleA(nullptr), "", SW_SHOW)) << Log();
     StartGame(GAMEMODE_REPLAY | GAMEMODE_DEMO, 1, 1);
     ASSERT_NE(SceneWorkTexture, nullptr);
-    Frames(application, 2);
+    lvtest::RunFrames(application, 2);
     EXPECT_EQ(FrameCounter, 2u);
 
     // Accept (live, though the game plays back) skips to the white fade.
@@ -245,7 +238,7 @@ TEST_F(ApplicationTest, DemonstrationAndReplayPlaybackEndIntoTheTitle)
     EXPECT_EQ(ProcessMode, PROCESS_GAME);
 
     FrameCounter = DEMO_END_FRAME - 1;
-    Frames(application, 1);
+    lvtest::RunFrames(application, 1);
     EXPECT_EQ(ProcessMode, PROCESS_TITLE);
     EXPECT_EQ(FrameCounter, 0u) << "the title started";
     EXPECT_EQ(Title.nextStep, TITLE_STEP_RANKING) << "a playback ends in the rankings";
@@ -269,14 +262,14 @@ TEST_F(ApplicationTest, TheScreenModeSwitchDrawsNothingInItsFrame)
 {
     Orb::Application application(ProductName);
     ASSERT_TRUE(application.Initialize(GetModuleHandleA(nullptr), "", SW_SHOW)) << Log();
-    Frames(application, 1);
+    lvtest::RunFrames(application, 1);
     SendMessageA(MainWindow, WM_HOTKEY, APP_HOTKEY_SCREEN_MODE, 0);
     EXPECT_EQ(ScreenModeRequest, 1);
     application.RenderAll();
     EXPECT_EQ(ScreenModeRequest, 0);
     EXPECT_EQ(DeviceLostFlag, 1) << "the next frame tests the device first";
     EXPECT_TRUE(Logged(") フルスクリーンに変更します\n")) << Log();
-    Frames(application, 1);
+    lvtest::RunFrames(application, 1);
     EXPECT_EQ(DeviceLostFlag, 0);
     CloseAndRun(application);
     application.Release();
@@ -287,11 +280,11 @@ TEST_F(ApplicationTest, EscapeLeavesTheGameThenEndsTheProgramFromTheTitle)
     Orb::Application application(ProductName);
     ASSERT_TRUE(application.Initialize(GetModuleHandleA(nullptr), "", SW_SHOW)) << Log();
     StartGame(0, 0, -1);
-    Frames(application, 3);
+    lvtest::RunFrames(application, 3);
     SendMessageA(MainWindow, WM_KEYDOWN, VK_ESCAPE, 0);
     EXPECT_EQ(ProcessMode, PROCESS_TITLE);
     EXPECT_EQ(FrameCounter, 0u) << "the title started";
-    Frames(application, 1);
+    lvtest::RunFrames(application, 1);
     SendMessageA(MainWindow, WM_KEYDOWN, VK_ESCAPE, 0);
     EXPECT_EQ(ProcessMode, PROCESS_EXIT);
     MSG msg{};

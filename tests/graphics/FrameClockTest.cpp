@@ -82,7 +82,6 @@ protected:
         delete Orb::System::mpInstance;
         UserFolderTest::TearDown();
     }
-    std::string Log() const { return ReadFile(UserFolder() + "/LumiVex.log"); }
 
     struct Step {
         const char* what;

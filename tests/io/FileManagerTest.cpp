@@ -112,7 +112,6 @@ protected:
         EXPECT_TRUE(lvtest::WriteFile(path, bytes));
         return path;
     }
-    std::string Log() const { return lvtest::ReadFile(UserFolder() + "/LumiVex.log"); }
     bool Logged(const std::string& text) const { return Log().find(text) != std::string::npos; }
     static bool WaitForIdle()
     {

@@ -53,7 +53,6 @@ protected:
         // hip at (0, 1, 0); waist 1 above it; head 1 above the waist.
         mData.bones = {Record("hip", "", 0, 1, 0), Record("waist", "hip", 0, 1, 0), Record("head", "waist", 0, 1, 0)};
     }
-    std::string Log() const { return lvtest::ReadFile(UserFolder() + "/LumiVex.log"); }
 
     ModelData mData;
 };

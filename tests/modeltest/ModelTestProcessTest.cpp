@@ -17,6 +17,7 @@
 #include "port/d3d9.h"
 #include "port/os.h"
 #include "port/window.h"
+#include "ProgramSupport.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -85,16 +86,12 @@ protected:
     void TearDown() override
     {
         if (mStarted) {
-            PostMessageA(MainWindow, WM_CLOSE, 0, 0);
-            MSG msg{};
-            mApplication->Run(&msg);
-            mApplication->Release();
+            lvtest::CloseApplication(*mApplication);
         }
         mApplication.reset();
         OS_SetMessageBoxHook(nullptr);
         UserFolderTest::TearDown();
     }
-    std::string Log() const { return lvtest::ReadFile(UserFolder() + "/LumiVex.log"); }
 
     void Frames(int count)
     {

@@ -41,7 +41,6 @@ protected:
         Orb::Logger::Initialize("LumiVex", "LumiVex");
         ASSERT_TRUE(mServer.IsRunning());
     }
-    std::string Log() const { return lvtest::ReadFile(UserFolder() + "/LumiVex.log"); }
     bool Logged(const std::string& text) const { return Log().find(text) != std::string::npos; }
 
     lvtest::LoopbackServer mServer;

@@ -73,11 +73,6 @@ std::string PackTest::Make(const std::string& name, const std::string& bytes)
     return path;
 }
 
-std::string PackTest::Log() const
-{
-    return lvtest::ReadFile(UserFolder() + "/LumiVex.log");
-}
-
 bool PackTest::Logged(const std::string& text) const
 {
     return Log().find(text) != std::string::npos;

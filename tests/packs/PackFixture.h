@@ -30,7 +30,6 @@ protected:
 
     // Writes a file under the test's game folder and gives its full path.
     std::string Make(const std::string& name, const std::string& bytes);
-    std::string Log() const;
     bool Logged(const std::string& text) const;
     static bool WaitForIdle();
     // The bytes of a registered file; empty when it has none.

@@ -26,7 +26,6 @@ protected:
         DxDiag_TestRemoveComponent(FALSE);
         UserFolderTest::TearDown();
     }
-    std::string Log() const { return lvtest::ReadFile(UserFolder() + "/LumiVex.log"); }
 };
 
 TEST_F(DirectXDialogTest, ReadsTheVersionTheProcessorAndTheLastDisplaysMemory)

@@ -14,6 +14,7 @@
 #include "Title/Title_Step.h"
 #include "port/os.h"
 #include "port/window.h"
+#include "ProgramSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -31,9 +32,6 @@ constexpr u32 kDrawEvery = 120;
 
 class DemonstrationTest : public lvtest::UserFolderTest {
 protected:
-    std::string Log() const { return lvtest::ReadFile(UserFolder() + "/LumiVex.log"); }
-    // Warning and error lines of the log.
-    std::string Complaints() const { return lvtest::LogComplaints(Log()); }
     // One update, drawn every kDrawEvery frames and whenever a render has
     // a change to carry out (a title step, the end of a game).
     void Frame()
@@ -55,10 +53,7 @@ protected:
     }
     void Shutdown()
     {
-        PostMessageA(MainWindow, WM_CLOSE, 0, 0);
-        MSG msg{};
-        mApplication->Run(&msg);
-        mApplication->Release();
+        lvtest::CloseApplication(*mApplication);
         mApplication.reset();
     }
 

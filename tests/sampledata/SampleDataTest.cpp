@@ -24,6 +24,7 @@
 #include "_Initialize.h"
 #include "port/os.h"
 #include "port/window.h"
+#include "ProgramSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -36,28 +37,11 @@ namespace {
 
 class SampleDataTest : public lvtest::UserFolderTest {
 protected:
-    std::string Log() const { return lvtest::ReadFile(UserFolder() + "/LumiVex.log"); }
-    // Warning and error lines of the log.
-    std::string Complaints() const { return lvtest::LogComplaints(Log()); }
-    static void Frames(Orb::Application& application, int count)
-    {
-        for (int i = 0; i < count; ++i) {
-            application.UpdateAll();
-            application.RenderAll();
-        }
-    }
     static void StartGame()
     {
         System_ReleaseProcess();
         Main_Initialize(0, 0, 0, -1);
         ProcessMode = PROCESS_GAME;
-    }
-    static void Shutdown(Orb::Application& application)
-    {
-        PostMessageA(MainWindow, WM_CLOSE, 0, 0);
-        MSG msg{};
-        application.Run(&msg);
-        application.Release();
     }
 };
 
@@ -77,14 +61,14 @@ TEST_F(SampleDataTest, EveryLoaderFindsItsFiles)
 {
     Orb::Application application(ProductName);
     ASSERT_TRUE(application.Initialize(GetModuleHandleA(nullptr), "", SW_SHOW)) << Log();
-    Frames(application, 10);
+    lvtest::RunFrames(application, 10);
     EXPECT_NE(Font_Images[0], nullptr);
     EXPECT_NE(CommonImages[0], nullptr);
     EXPECT_EQ(Missing(TitleImages), 0);
     EXPECT_EQ(OXSND_State.loadedCount, SOUND_SE_COUNT) << "every sound effect";
 
     StartGame();
-    Frames(application, 60);
+    lvtest::RunFrames(application, 60);
     EXPECT_EQ(StageNo, 0);
     EXPECT_EQ(DemoState.id, 1) << "the stage's opening cut-scene";
     EXPECT_GT(EnemyScriptSlots[1].size, 0) << "the opening loaded the stage's enemies";
@@ -109,7 +93,7 @@ TEST_F(SampleDataTest, EveryLoaderFindsItsFiles)
         }
         EXPECT_GT(models, 0) << "stage " << stage;
     }
-    Shutdown(application);
+    lvtest::CloseApplication(application);
     EXPECT_EQ(Complaints(), "");
 }
 
@@ -120,7 +104,7 @@ TEST_F(SampleDataTest, StageZeroEnemiesFlyTheirScriptsAndLeave)
     Orb::Application application(ProductName);
     ASSERT_TRUE(application.Initialize(GetModuleHandleA(nullptr), "", SW_SHOW)) << Log();
     StartGame();
-    Frames(application, 1);
+    lvtest::RunFrames(application, 1);
     EXPECT_GT(EnemyScriptSlots[11].size, 0);
     // The opening stops here, so the waves it would start stay out of the count.
     DemoState.flags &= ~DF_RUN;
@@ -130,11 +114,11 @@ TEST_F(SampleDataTest, StageZeroEnemiesFlyTheirScriptsAndLeave)
         const D3DXVECTOR3 at(static_cast<f32>(type - 6), 0.0f, 9.0f);
         EXPECT_NE(Enemy_Spawn(type, &at, &rotation, nullptr, -1), nullptr) << type;
     }
-    Frames(application, 2);
+    lvtest::RunFrames(application, 2);
     EXPECT_EQ(CountedEnemies, 11u);
-    Frames(application, 450);
+    lvtest::RunFrames(application, 450);
     EXPECT_EQ(CountedEnemies, 0u);
-    Shutdown(application);
+    lvtest::CloseApplication(application);
     EXPECT_EQ(Complaints(), "");
 }
 
@@ -171,7 +155,7 @@ TEST_F(SampleDataTest, WaveAndCutSceneScriptsEndInAYieldingCommand)
             EXPECT_TRUE(last == "end" || last == "stop" || last == "wait") << c.kind << "/" << n << ": " << last;
         }
     }
-    Shutdown(application);
+    lvtest::CloseApplication(application);
 }
 
 // The program itself starts on the data, reaches the title and runs there

@@ -7,6 +7,7 @@
 #include "TestSupport.h"
 #include "Title/Title_Step.h"
 #include "port/window.h"
+#include "ProgramSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -47,10 +48,7 @@ TEST_F(ScreenshotsTest, EachStepsFrameIsSavedUnderItsName)
     EXPECT_EQ(lvtest::WriteScreenshots(application, {steps[1]}, DataHome() + "/file/below"),
               std::vector<std::string>{"menu"});
 
-    PostMessageA(MainWindow, WM_CLOSE, 0, 0);
-    MSG msg{};
-    application.Run(&msg);
-    application.Release();
+    lvtest::CloseApplication(application);
 }
 
 } // namespace

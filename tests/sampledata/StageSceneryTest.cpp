@@ -15,6 +15,7 @@
 #include "TestSupport.h"
 #include "_Initialize.h"
 #include "port/window.h"
+#include "ProgramSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -28,28 +29,11 @@ namespace {
 
 class StageSceneryTest : public lvtest::UserFolderTest {
 protected:
-    std::string Log() const { return lvtest::ReadFile(UserFolder() + "/LumiVex.log"); }
-    // Warning and error lines of the log.
-    std::string Complaints() const { return lvtest::LogComplaints(Log()); }
-    static void Frames(Orb::Application& application, int count)
-    {
-        for (int i = 0; i < count; ++i) {
-            application.UpdateAll();
-            application.RenderAll();
-        }
-    }
     static void StartGame(u32 stage)
     {
         System_ReleaseProcess();
         Main_Initialize(0, stage, 0, -1);
         ProcessMode = PROCESS_GAME;
-    }
-    static void Shutdown(Orb::Application& application)
-    {
-        PostMessageA(MainWindow, WM_CLOSE, 0, 0);
-        MSG msg{};
-        application.Run(&msg);
-        application.Release();
     }
 };
 
@@ -72,7 +56,7 @@ TEST_F(StageSceneryTest, EveryStageMeshAndEnemyModelLoadsWithoutAWarning)
     Orb::Application application(ProductName);
     ASSERT_TRUE(application.Initialize(GetModuleHandleA(nullptr), "", SW_SHOW)) << Log();
     StartGame(0);
-    Frames(application, 2);
+    lvtest::RunFrames(application, 2);
     for (s32 stage = 0; stage < 7; ++stage) {
         Stage_Release();
         StageNo = static_cast<u8>(stage);
@@ -111,7 +95,7 @@ TEST_F(StageSceneryTest, EveryStageMeshAndEnemyModelLoadsWithoutAWarning)
             }
         }
     }
-    Shutdown(application);
+    lvtest::CloseApplication(application);
     EXPECT_EQ(Complaints(), "");
 }
 
@@ -179,7 +163,7 @@ TEST_F(StageSceneryTest, EachStageShowsSceneryOfItsOwn)
         for (int i = 0; i < 150; ++i) {
             application.UpdateAll();
         }
-        Frames(application, 2);
+        lvtest::RunFrames(application, 2);
         frames.push_back(Capture((folder / ("stage" + std::to_string(stage) + ".png")).string()));
         EXPECT_GT(frames.back().spread, 8.0) << "stage " << stage;
     }
@@ -190,7 +174,7 @@ TEST_F(StageSceneryTest, EachStageShowsSceneryOfItsOwn)
             EXPECT_GT(d, 6.0) << "stages " << a << " and " << b;
         }
     }
-    Shutdown(application);
+    lvtest::CloseApplication(application);
 }
 
 } // namespace

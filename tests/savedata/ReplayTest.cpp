@@ -87,7 +87,6 @@ protected:
         UserFolderTest::TearDown();
     }
 
-    std::string Log() const { return lvtest::ReadFile(UserFolder() + "/LumiVex.log"); }
     bool Logged(const std::string& text) const { return Log().find(text) != std::string::npos; }
     std::string UserReplay() const { return UserFolder() + "/beef.rep"; }
 

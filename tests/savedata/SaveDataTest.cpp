@@ -45,7 +45,6 @@ protected:
     std::string Data() const { return UserFolder() + "/DATA/"; }
     std::string ConfigPath() const { return Data() + "config.dat"; }
     std::string RankingPath() const { return Data() + "ranking.dat"; }
-    std::string Log() const { return lvtest::ReadFile(UserFolder() + "/LumiVex.log"); }
     bool Logged(const std::string& text) const { return Log().find(text) != std::string::npos; }
 
     // A configuration of the given version whose fields all differ from the

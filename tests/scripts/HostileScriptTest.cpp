@@ -25,7 +25,6 @@ protected:
             e = EnemyRecord{};
         }
     }
-    std::string Log() const { return lvtest::ReadFile(UserFolder() + "/LumiVex.log"); }
 };
 
 // Thread 0 of the kind's owner, and how many threads it has.

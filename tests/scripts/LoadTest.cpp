@@ -41,7 +41,6 @@ protected:
                   FileManager::INVALID_HANDLE);
     }
     std::string Slot(s32 n) const { return std::string(mSlots[n].bytes, static_cast<std::size_t>(mSlots[n].size)); }
-    std::string Log() const { return lvtest::ReadFile(UserFolder() + "/LumiVex.log"); }
 
     std::unique_ptr<ScriptText[]> mSlots;
 };

@@ -27,7 +27,6 @@ protected:
         UserFolderTest::SetUp();
         Orb::Logger::Initialize("LumiVex", "LumiVex");
     }
-    std::string Log() const { return lvtest::ReadFile(UserFolder() + "/LumiVex.log"); }
 
     // Starts the text and runs `frames` frames.
     Trace Run(const char* source, s32 frames)

@@ -76,7 +76,6 @@ protected:
     {
         return mServer.Url("/text?" + PercentEncoded(description));
     }
-    std::string Log() const { return lvtest::ReadFile(UserFolder() + "/LumiVex.log"); }
     bool Logged(const std::string& text) const { return Log().find(text) != std::string::npos; }
 
     lvtest::LoopbackServer mServer;

@@ -12,6 +12,7 @@
 #include "TestSupport.h"
 #include "_Initialize.h"
 #include "port/window.h"
+#include "ProgramSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -19,11 +20,7 @@
 
 namespace {
 
-class StageEnemiesTest : public lvtest::UserFolderTest {
-protected:
-    // Warning and error lines of the log.
-    std::string Complaints() const { return lvtest::LogComplaints(lvtest::ReadFile(UserFolder() + "/LumiVex.log")); }
-};
+class StageEnemiesTest : public lvtest::UserFolderTest {};
 
 s32 LiveShots()
 {
@@ -89,10 +86,7 @@ TEST_F(StageEnemiesTest, EveryTypeRunsItsScriptWithoutAWarning)
         }
     }
     GameModeFlags = 0;
-    PostMessageA(MainWindow, WM_CLOSE, 0, 0);
-    MSG msg{};
-    application.Run(&msg);
-    application.Release();
+    lvtest::CloseApplication(application);
     EXPECT_EQ(Complaints(), "");
 }
 

@@ -21,6 +21,7 @@
 #include "TestSupport.h"
 #include "_Initialize.h"
 #include "port/window.h"
+#include "ProgramSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -302,7 +303,6 @@ void PrintTo(const StageCase& c, std::ostream* out)
 
 class StagePlayTest : public lvtest::UserFolderTest {
 protected:
-    std::string Log() const { return lvtest::ReadFile(UserFolder() + "/LumiVex.log"); }
 
     // Plays the stage from its opening until the game links into the next
     // stage or, after stage 6, is completed.
@@ -454,11 +454,8 @@ TEST_P(EveryStageTest, PlaysFromItsOpeningToTheNextStage)
         EXPECT_NE(Log().find("Stage_LinkLoad stage " + std::to_string(c.stage + 1)), std::string::npos);
     }
 
-    PostMessageA(MainWindow, WM_CLOSE, 0, 0);
-    MSG msg{};
-    application.Run(&msg);
-    application.Release();
-    EXPECT_EQ(lvtest::LogComplaints(Log()), "");
+    lvtest::CloseApplication(application);
+    EXPECT_EQ(Complaints(), "");
 }
 
 // The waves lead on to the boss also for a player who never fires: none of
@@ -475,10 +472,7 @@ TEST_F(StagePlayTest, StageOneReachesItsBossWithoutAShotFired)
     EXPECT_TRUE(seen.bossAppeared) << seen.Describe();
     EXPECT_EQ(seen.kills, 0);
 
-    PostMessageA(MainWindow, WM_CLOSE, 0, 0);
-    MSG msg{};
-    application.Run(&msg);
-    application.Release();
+    lvtest::CloseApplication(application);
 }
 
 std::vector<StageCase> Cases()

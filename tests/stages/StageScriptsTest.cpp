@@ -10,6 +10,7 @@
 #include "System.h"
 #include "TestSupport.h"
 #include "port/window.h"
+#include "ProgramSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -130,10 +131,7 @@ protected:
     }
     void TearDown() override
     {
-        PostMessageA(MainWindow, WM_CLOSE, 0, 0);
-        MSG msg{};
-        mApplication->Run(&msg);
-        mApplication->Release();
+        lvtest::CloseApplication(*mApplication);
         mApplication.reset();
         lvtest::UserFolderTest::TearDown();
     }

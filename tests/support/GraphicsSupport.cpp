@@ -99,11 +99,6 @@ std::vector<Pixel> ReadRenderTarget(UINT* width, UINT* height)
     return pixels;
 }
 
-std::string GraphicsTest::Log() const
-{
-    return ReadFile(UserFolder() + "/LumiVex.log");
-}
-
 HRESULT ResetDevice(const std::function<void()>& lost, const std::function<void()>& restored)
 {
     Orb::System& settings = *Orb::System::mpInstance;

@@ -40,7 +40,6 @@ protected:
     {
         return ReadRenderTarget(width, height);
     }
-    std::string Log() const;
 
     HWND mWindow = nullptr;
 };

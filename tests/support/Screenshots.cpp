@@ -7,14 +7,6 @@
 
 namespace lvtest {
 
-void RunFrames(Orb::Application& application, int count)
-{
-    for (int i = 0; i < count; ++i) {
-        application.UpdateAll();
-        application.RenderAll();
-    }
-}
-
 std::vector<std::string> WriteScreenshots(Orb::Application& application, const std::vector<ScreenStep>& steps,
                                           const std::string& folder)
 {

@@ -3,6 +3,8 @@
 // "<folder>/<name>.png".
 #pragma once
 
+#include "ProgramSupport.h"
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -18,9 +20,6 @@ struct ScreenStep {
     // Brings the game to the screen, running frames as it needs.
     std::function<void(Orb::Application&)> reach;
 };
-
-// Updates and renders `count` frames.
-void RunFrames(Orb::Application& application, int count);
 
 // Runs the steps in order on an initialised application and saves the
 // frame after each into `folder` (made when missing); the names of the

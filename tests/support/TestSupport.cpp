@@ -163,4 +163,14 @@ void UserFolderTest::TearDown()
     RemoveTree(mDataHome);
 }
 
+std::string UserFolderTest::Log() const
+{
+    return ReadFile(UserFolder() + "/LumiVex.log");
+}
+
+std::string UserFolderTest::Complaints() const
+{
+    return LogComplaints(Log());
+}
+
 } // namespace lvtest

@@ -17,6 +17,9 @@ protected:
     const std::string& DataHome() const { return mDataHome; }
     // The game's user folder inside it.
     std::string UserFolder() const { return mDataHome + "/LumiVex"; }
+    // The game's log in it, and the log's warning and error lines.
+    std::string Log() const;
+    std::string Complaints() const;
 
 private:
     std::string mDataHome;

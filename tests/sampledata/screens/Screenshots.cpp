@@ -20,6 +20,7 @@
 #include "TestSupport.h"
 #include "Title/Title_Step.h"
 #include "port/window.h"
+#include "ProgramSupport.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -209,10 +210,7 @@ int main()
                 std::fprintf(stderr, "screenshot_writer: %s not saved\n", name.c_str());
                 result = 1;
             }
-            PostMessageA(MainWindow, WM_CLOSE, 0, 0);
-            MSG msg{};
-            application.Run(&msg);
-            application.Release();
+            lvtest::CloseApplication(application);
         }
     }
     lvtest::RemoveTree(home);
