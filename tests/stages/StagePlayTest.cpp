@@ -8,6 +8,7 @@
 #include "KIV/KIV_Input.h"
 #include "KIV/KIV_Mesh.h"
 #include "KIV/KIV_Vector.h"
+#include "Effect/Effect2D.h"
 #include "Main/Demo/Main_SCtrlDemo.h"
 #include "Main/Enemy/Main_Enemy.h"
 #include "Main/Enemy/Main_EnemyShot.h"
@@ -259,6 +260,9 @@ struct StageSeen {
     bool scenery = false;
     // The next stage's opening cut-scene started after the link.
     bool nextOpening = false;
+    // The boss warning's band and lines, which hold or repeat, were gone
+    // when the next stage began.
+    bool spritesCleared = false;
     s32 frames = 0;
 
     // Kinds that appeared, fired and were shot down.
@@ -402,7 +406,16 @@ protected:
             stageResult = result;
 
             if (stage < 6) {
-                seen.reached = StageNo == stage + 1;
+                const bool reached = StageNo == stage + 1;
+                if (reached && !seen.reached) {
+                    // The warning's band (9), line makers (24, 26) and lines (25, 27).
+                    seen.spritesCleared = std::none_of(std::begin(Effect2DPool), std::end(Effect2DPool),
+                                                       [](const Effect2DRecord& effect) {
+                                                           const u16 id = static_cast<u16>(effect.id);
+                                                           return id == 9 || (id >= 24 && id <= 27);
+                                                       });
+                }
+                seen.reached = reached;
             } else {
                 seen.reached = (GameModeFlags & (GAMEMODE_COMPLETED | GAMEMODE_COMPLETED_TRUE)) != 0;
             }
@@ -451,6 +464,7 @@ TEST_P(EveryStageTest, PlaysFromItsOpeningToTheNextStage)
     if (c.stage < 6) {
         EXPECT_TRUE(seen.scenery) << "the next stage's scenery";
         EXPECT_TRUE(seen.nextOpening) << "the next stage's opening";
+        EXPECT_TRUE(seen.spritesCleared) << "the boss warning left on the screen";
         EXPECT_NE(Log().find("Stage_LinkLoad stage " + std::to_string(c.stage + 1)), std::string::npos);
     }
 

@@ -309,6 +309,9 @@ void DemoShape_StageChange(s32 stage, s32 firstDemo)
     StageNo = static_cast<u8>(stage);
     StageFrame = 1;
     HUD_ResetGauges();
+    // The boss warning's band holds and its lines repeat until the pool is
+    // cleared: nothing of the last stage's sprites belongs in the next one.
+    Effect2D_Initialize();
     if (GameConfig.furthestStage < static_cast<u32>(stage)) {
         GameConfig.furthestStage = static_cast<u32>(stage);
     }
