@@ -185,6 +185,10 @@ constexpr Table Build()
     Set(t, 40, 1, Emit(41, 3, 1, 15, 2, 0));
     Set(t, 40, 2, {.next = -1});
     Smoke(t, 41);
+    // 43: a bullet's impact, a quick glow rather than a lingering puff:
+    // play spawns one at every hit, and each swelling glow ball covers
+    // more of the screen the longer it lives.
+    Flash(t, 43);
     // 49: a sphere that sheds two 50 every frame for a while.
     Flash(t, 49);
     Set(t, 49, 1, {.scale = {0.05f, 0.05f, 0.05f}, .next = 2, .duration = 5});
