@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -56,7 +57,12 @@ namespace lvtest {
 
 std::string MakeTempFolder()
 {
-    const char* base = std::getenv("TMPDIR");
+    // A death test's child runs the fixture's SetUp again but never its
+    // TearDown: its folder goes inside the parent's, which the parent removes.
+    const char* base = std::getenv("XDG_DATA_HOME");
+    if (GTEST_FLAG_GET(internal_run_death_test).empty() || !base || !std::strstr(base, "/lumivex-test-")) {
+        base = std::getenv("TMPDIR");
+    }
     std::string pattern = std::string(base && base[0] ? base : "/tmp") + "/lumivex-test-XXXXXX";
     if (!mkdtemp(pattern.data())) {
         ADD_FAILURE() << "mkdtemp failed";
@@ -151,6 +157,10 @@ int WaitProgram(int pid)
 
 void UserFolderTest::SetUp()
 {
+    // Table tests set up again for each case: each starts in a fresh folder.
+    if (!mDataHome.empty()) {
+        UserFolderTest::TearDown();
+    }
     mDataHome = MakeTempFolder();
     setenv("XDG_DATA_HOME", mDataHome.c_str(), 1);
 }
