@@ -130,6 +130,39 @@ TEST_F(MenuItemTest, ClosingItemsLeaveByTheirMovementTheirTimerOrANegativeScale)
     EXPECT_FLOAT_EQ(MenuItemTable[3].color[3], 0.0f);
 }
 
+// Only a plain rectangle of full alpha over every pixel of the 640x480
+// screen hides what lies under the items.
+TEST_F(MenuItemTest, OnlyAnOpaquePlainRectangleOverTheWholeScreenCoversIt)
+{
+    static tagKIV2DOBJ picture{};
+    struct Case {
+        const char* what;
+        void (*change)(MenuItem&);
+        bool covers;
+    };
+    const Case cases[] = {
+        {"full screen", [](MenuItem&) {}, true},
+        {"larger", [](MenuItem& m) { m.width = 700; }, true},
+        {"alpha under full", [](MenuItem& m) { m.color[3] = 254.0f; }, false},
+        {"a pixel short", [](MenuItem& m) { m.width = 639; }, false},
+        {"moved", [](MenuItem& m) { m.pos.value.x = 321.0f; }, false},
+        {"scaled", [](MenuItem& m) { m.scale.value.y = 0.99f; }, false},
+        {"anchored at its corner", [](MenuItem& m) { m.anchor = 0; }, false},
+        {"a picture", [](MenuItem& m) { m.image = &picture; }, false},
+        {"closed", [](MenuItem& m) { m.flags = 0; }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MenuItem_ClearAll();
+        EXPECT_FALSE(MenuItem_CoversScreen());
+        MenuItem_Create(7, 320, 240);
+        MenuItem_SetSize(7, 640, 480);
+        MenuItem_SetColor(7, 0xFF000000);
+        c.change(MenuItemTable[7]);
+        EXPECT_EQ(MenuItem_CoversScreen(), c.covers);
+    }
+}
+
 class MenuItemDrawTest : public KivLayerTest {};
 
 // Anchors place the rectangle around the position; higher indices lie on top.

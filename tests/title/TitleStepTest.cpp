@@ -139,6 +139,37 @@ TEST_F(TitleStepTest, TheBackdropIsHiddenForTheFirstTenFramesOfAnEntry)
     EXPECT_FALSE(ColourNear(At(pixels, 10, 10), 0xFF000000, 40)) << "frame 10 shows the backdrop";
 }
 
+// Under the language choice's opaque screen the backdrop is left undrawn;
+// the items over it must look as they do over a drawn backdrop (the same
+// frame drawn again with the screen's alpha a hair under full, which draws
+// it and lets 1/255 of it through).
+TEST_F(TitleStepTest, AnOpaqueFullScreenItemLeavesTheBackdropUndrawnAndTheItemsUnchanged)
+{
+    Title_Initialize();
+    mEntered = true;
+    ASSERT_EQ(Title.step, TITLE_STEP_LANGUAGE);
+    Frames(40);
+    const auto render = [&] {
+        EXPECT_EQ(mDevice->BeginScene(), D3D_OK);
+        Title_Render();
+        EXPECT_EQ(mDevice->EndScene(), D3D_OK);
+        return ReadBackBuffer();
+    };
+    ASSERT_TRUE(MenuItem_CoversScreen());
+    const std::vector<Pixel> undrawn = render();
+    MenuItemTable[0].color[3] = 254.0f;
+    ASSERT_FALSE(MenuItem_CoversScreen());
+    const std::vector<Pixel> drawn = render();
+    ASSERT_EQ(undrawn.size(), drawn.size());
+    int differing = 0;
+    for (size_t i = 0; i < drawn.size(); ++i) {
+        differing += !ColourNear(undrawn[i], drawn[i], 1);
+    }
+    EXPECT_EQ(differing, 0);
+    EXPECT_TRUE(ColourNear(At(undrawn, 10, 10), 0xFF000000, 0));
+    EXPECT_TRUE(ColourNear(At(undrawn, 320, 200), 0xFF000060, 0)) << "the band";
+}
+
 TEST_F(TitleStepTest, TheLanguageChoiceTakesInputAtOnceAndSwitchesTheTexts)
 {
     Title_Initialize();

@@ -33,6 +33,26 @@ u32 PackColor(const f32 color[4])
     return KIV_MakeARGBF(color[0], color[1], color[2], color[3]);
 }
 
+// Where the image part of an item is drawn, in 640x480 units.
+struct ItemArea {
+    f32 left;
+    f32 top;
+    f32 w;
+    f32 h;
+    const AnchorRule* rule;
+};
+
+ItemArea Area(const MenuItem& item)
+{
+    ItemArea area{};
+    area.w = static_cast<f32>(item.width) * item.scale.value.x;
+    area.h = static_cast<f32>(item.height) * item.scale.value.y;
+    area.rule = &kAnchors[item.anchor >= 0 && item.anchor < 9 ? item.anchor : 4];
+    area.left = item.pos.value.x - area.w * area.rule->left;
+    area.top = item.pos.value.y - area.h * area.rule->top;
+    return area;
+}
+
 // One step of a channel; true when the step ended the channel.
 bool StepChannel(MenuItemAnim* channel)
 {
@@ -302,6 +322,20 @@ void MenuItem_UpdateAll()
     }
 }
 
+bool MenuItem_CoversScreen()
+{
+    for (const MenuItem& item : MenuItemTable) {
+        if ((item.flags & MENUITEM_ACTIVE) && !item.image && item.width != 0 && item.height != 0 &&
+            PackColor(item.color) >> 24 == 0xFF) {
+            const ItemArea area = Area(item);
+            if (area.left <= 0.0f && area.top <= 0.0f && area.left + area.w >= 640.0f && area.top + area.h >= 480.0f) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
 void MenuItem_DrawAll()
 {
     for (int i = 0; i < MENUITEM_COUNT; ++i) {
@@ -313,16 +347,13 @@ void MenuItem_DrawAll()
         const f32 x = item->pos.value.x;
         const f32 y = item->pos.value.y;
         if (item->width != 0 && item->height != 0) {
-            const f32 w = static_cast<f32>(item->width) * item->scale.value.x;
-            const f32 h = static_cast<f32>(item->height) * item->scale.value.y;
-            const AnchorRule& rule = kAnchors[item->anchor >= 0 && item->anchor < 9 ? item->anchor : 4];
-            const f32 left = x - w * rule.left;
-            const f32 top = y - h * rule.top;
+            const ItemArea area = Area(*item);
             if (item->image) {
-                KIV_Render2DObjectEx(left, top, w, h, item->image, item->srcX, item->srcY, item->srcW, item->srcH,
-                                     rule.pivot, 1.0f, 1.0f, item->angle.value.x * kDegreesToRadians, 16, color);
+                KIV_Render2DObjectEx(area.left, area.top, area.w, area.h, item->image, item->srcX, item->srcY,
+                                     item->srcW, item->srcH, area.rule->pivot, 1.0f, 1.0f,
+                                     item->angle.value.x * kDegreesToRadians, 16, color);
             } else {
-                KIV_RenderQuad2D(left, top, w, h, 16, color);
+                KIV_RenderQuad2D(area.left, area.top, area.w, area.h, 16, color);
             }
         }
         if (item->flags & MENUITEM_TEXT) {

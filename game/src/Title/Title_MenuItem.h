@@ -114,3 +114,6 @@ void MenuItem_Update(int index);
 void MenuItem_UpdateAll();
 // Every active item, lowest index first, so higher indices lie on top.
 void MenuItem_DrawAll();
+// An active plain rectangle of full alpha covers the whole 640x480 screen:
+// nothing drawn before the items can show.
+bool MenuItem_CoversScreen();

@@ -281,7 +281,13 @@ void Title_Render()
     device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
     device->SetRenderState(D3DRS_FOGENABLE, TRUE);
 
-    TitleBG_Draw();
+    // Under an opaque full-screen quad (the entry's first frames, the
+    // splash, the language choice, the result) the backdrop cannot show:
+    // shading it cost most of those frames.
+    const bool hidden = Title.titleFrame < 10 || MenuItem_CoversScreen();
+    if (!hidden) {
+        TitleBG_Draw();
+    }
 
     device->SetRenderState(D3DRS_CULLMODE, D3DCULL_CCW);
     if (Title.titleFrame < 10) {
