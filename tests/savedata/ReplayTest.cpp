@@ -110,6 +110,25 @@ TEST_F(ReplayTest, ANewRecordingTakesTheInstallationNameAndSeed)
     EXPECT_EQ(KIV_RandSeed[1], header.seed != 0 ? header.seed : 1u) << "the gameplay stream starts from it";
 }
 
+TEST_F(ReplayTest, StartingARecordingClearsEveryFrameLeftFromBefore)
+{
+    // Single bytes left here and there: the first and last byte of a frame
+    // block, one mid-block, the very last byte of the buffer.
+    u8* bytes = reinterpret_cast<u8*>(ReplayBuffer.frames);
+    const size_t size = sizeof(ReplayBuffer.frames);
+    for (const size_t at : {size_t{0}, size_t{4095}, size_t{4096}, size_t{700001}, size - 1}) {
+        bytes[at] = 0x5a;
+    }
+    REPLAY_Initialize(0, -1);
+    size_t nonZero = 0;
+    for (size_t i = 0; i < size; ++i) {
+        nonZero += bytes[i] != 0;
+    }
+    EXPECT_EQ(nonZero, 0u);
+    EXPECT_EQ(ReplayBuffer.header.frameCount, 0u);
+    EXPECT_EQ(ReplayBuffer.header.dataSize, 0u);
+}
+
 TEST_F(ReplayTest, ASavedRunLoadsBackFrameForFrame)
 {
     REPLAY_Initialize(0, -1);

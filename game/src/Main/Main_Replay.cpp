@@ -57,11 +57,27 @@ bool InflateFrames(u32 bytesAfterHeader)
     return true;
 }
 
+// Zeroes the buffer a page-sized block at a time, writing only the blocks
+// that hold something: the hour of frames is mostly never written, and a
+// whole-buffer clear would make all of it resident at every start.
+void ClearReplayBuffer()
+{
+    constexpr size_t kBlock = 4096;
+    static const u8 zeros[kBlock] = {};
+    u8* bytes = reinterpret_cast<u8*>(&ReplayBuffer);
+    for (size_t at = 0; at < sizeof(ReplayBuffer); at += kBlock) {
+        const size_t size = std::min(kBlock, sizeof(ReplayBuffer) - at);
+        if (std::memcmp(bytes + at, zeros, size) != 0) {
+            std::memset(bytes + at, 0, size);
+        }
+    }
+}
+
 } // namespace
 
 void REPLAY_Initialize(u32 replayId, s32 replayIndex)
 {
-    std::memset(&ReplayBuffer, 0, sizeof(ReplayBuffer));
+    ClearReplayBuffer();
     ReplayHeader& header = ReplayBuffer.header;
     if (replayId == 0 && replayIndex < 0) {
         header.installId = GameConfig.installId;
