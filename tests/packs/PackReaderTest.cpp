@@ -188,6 +188,28 @@ TEST_F(PackTest, MembersOfAPackOnDiskAreReadFromItWhenFirstAskedFor)
     EXPECT_FALSE(FileManager::IsExist(Path("gone.stx")));
 }
 
+TEST_F(PackTest, AMemberGivenBackToItsPackIsReadAgainWhenNextAskedFor)
+{
+    const std::string path = Make("back.orp", MakePack({{"pic.stx", "picture bytes"}}));
+    ASSERT_NE(FileManager::Load(Path(path), true), FileManager::INVALID_HANDLE);
+    const FileHandle member = FileManager::GetHandle(Path("pic.stx"));
+    EXPECT_EQ(Bytes(Path("pic.stx")), "picture bytes");
+    EXPECT_TRUE(FileManager::ReturnToPack(member));
+    EXPECT_TRUE(FileManager::IsExist(Path("pic.stx"))) << "still registered";
+    EXPECT_EQ(Bytes(Path("pic.stx")), "picture bytes");
+    EXPECT_EQ(FileManager::GetSize(member), 13u);
+
+    // A copy made from memory has nothing to be read back from: it keeps
+    // its bytes, and so does an unknown handle change nothing.
+    const FileHandle copy = FileManager::AddFile(Path("copy.stx"), "copied", 6);
+    ASSERT_NE(copy, FileManager::INVALID_HANDLE);
+    EXPECT_FALSE(FileManager::ReturnToPack(copy));
+    EXPECT_EQ(Bytes(Path("copy.stx")), "copied");
+    EXPECT_FALSE(FileManager::ReturnToPack(FileManager::INVALID_HANDLE));
+    FileManager::ReleaseHandle(copy);
+    FileManager::Release(Path(path));
+}
+
 TEST_F(PackTest, ASecondPackOfTheSameNameIsRefusedAndLeavesNothingBehind)
 {
     const std::string first = Make("a/0000.orp", MakePack({{"x.stx", "x from a"}}));

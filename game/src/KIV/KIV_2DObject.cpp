@@ -159,6 +159,9 @@ tagKIV2DOBJ* KIV_Load2DObject(const char* name, u32 colorKey)
     const HRESULT result = D3DXCreateTextureFromFileInMemoryEx(
         OXDX_GetDevice(), data, Orb::IO::FileManager::GetSize(handle), D3DX_DEFAULT, D3DX_DEFAULT, levels, 0,
         D3DFMT_UNKNOWN, D3DPOOL_MANAGED, D3DX_FILTER_POINT, D3DX_FILTER_POINT, key, nullptr, nullptr, &object->texture);
+    // The texture holds the picture now; a pack member's bytes can be read
+    // again should the name be loaded once more.
+    Orb::IO::FileManager::ReturnToPack(handle);
     if (FAILED(result) || !object->texture) {
         // A file that is no readable image is bad data: reported, and the
         // caller goes without the image.

@@ -212,6 +212,9 @@ tagKIVMESH* KIV_LoadXFile(const char* folder, const char* fileName)
         result = D3DXLoadMeshFromXInMemory(Orb::IO::FileManager::GetAdress(handle),
                                            Orb::IO::FileManager::GetSize(handle), D3DXMESH_MANAGED, OXDX_GetDevice(),
                                            nullptr, &materials, nullptr, &materialCount, &mesh->mesh);
+        // The mesh holds what the file said; a pack member's bytes can be
+        // read again should the file be loaded once more.
+        Orb::IO::FileManager::ReturnToPack(handle);
     }
     if (FAILED(result) || !mesh->mesh || !KIV_AllocMeshMaterials(mesh, materialCount)) {
         // A broken or missing data file is not a programming error: the

@@ -96,6 +96,7 @@ IDirect3DTexture9* KIV_LoadTexture(const char* fileName)
     const HRESULT result = D3DXCreateTextureFromFileInMemoryEx(
         OXDX_GetDevice(), Orb::IO::FileManager::GetAdress(handle), Orb::IO::FileManager::GetSize(handle), 0, 0, 0, 0,
         format, D3DPOOL_MANAGED, D3DX_FILTER_LINEAR, D3DX_FILTER_LINEAR, 0, nullptr, nullptr, &slot->texture);
+    Orb::IO::FileManager::ReturnToPack(handle);
     if (FAILED(result) || !slot->texture) {
         slot->texture = nullptr;
         slot->refCount = 0;

@@ -116,6 +116,12 @@ u8* FileManager::FileContents::ReadDeferred()
     return data;
 }
 
+void FileManager::FileContents::DropDeferred()
+{
+    std::lock_guard<std::mutex> guard(mDeferredLock);
+    FreeBuffer();
+}
+
 void FileManager::FileContents::CloseSystemFile()
 {
     if (mhFile) {

@@ -51,6 +51,8 @@ public:
     // A deferred member's bytes, read from its pack once; null (with a
     // warning) when the pack can no longer be read.
     u8* ReadDeferred();
+    // Frees a deferred member's bytes; they are read again when next asked for.
+    void DropDeferred();
 
     // False marks a queued request as cancelled.
     std::atomic<bool> mValid{true};

@@ -400,6 +400,21 @@ void FileManager::Cancel(FileHandle handle)
     }
 }
 
+bool FileManager::ReturnToPack(FileHandle handle)
+{
+    FileManager* manager = Instance();
+    FileContents* file = nullptr;
+    {
+        Thread::ScopedLock table(&manager->mTableLock);
+        file = manager->FindFile(handle);
+    }
+    if (!file || !file->IsDeferred()) {
+        return false;
+    }
+    file->DropDeferred();
+    return true;
+}
+
 u8* FileManager::GetAdress(FileHandle handle)
 {
     FileManager* manager = Instance();

@@ -79,6 +79,12 @@ public:
     // file of its own.
     static bool IsOnDisk(const Path& path);
     static void Release(Path path);
+    // Frees the bytes of a pack member read from its pack file, for a
+    // caller done with them: the file stays registered and the next
+    // GetAdress reads it again. Files of their own and copies made from
+    // memory keep their bytes (there is nothing to read them back from).
+    // True when the bytes went.
+    static bool ReturnToPack(FileHandle handle);
     static void ReleaseHandle(FileHandle handle);
     static FileHandle Reload(const Path& path, bool synchronous);
     // Queued requests with that handle are dropped unread.
