@@ -250,8 +250,8 @@ bool Device::BindTargets(bool colourOnly)
         if (!mTargetsOk) {
             return false;
         }
-        // The software rasterizer draws simple 2D work through a much
-        // faster path, but only into a framebuffer without depth; each
+        // The software rasterizer draws simple 2D work through a faster
+        // path, but only into a framebuffer without depth; each
         // switch costs it a flush, so draws switch only when their need for
         // depth changes.
         const bool wanted = colourOnly && mDepthStencil && mRenderTarget->Samples() == 0;
@@ -351,8 +351,8 @@ bool Device::AlphaTestIsNoOp() const
     }
     // With the source weighed by its alpha and the target kept whole or
     // by one minus it, an alpha-0 pixel leaves colour and alpha as they
-    // were: the test drops nothing that would show. The software
-    // rasterizer's fast 2D path needs it off.
+    // were: the test drops nothing that would show, and leaving it off
+    // spares the rasterizer a step per pixel.
     const bool overOrAdd = (rs[D3DRS_SRCBLEND] == D3DBLEND_SRCALPHA &&
                             (rs[D3DRS_DESTBLEND] == D3DBLEND_INVSRCALPHA || rs[D3DRS_DESTBLEND] == D3DBLEND_ONE)) ||
                            rs[D3DRS_SRCBLEND] == D3DBLEND_BOTHSRCALPHA;
