@@ -56,6 +56,7 @@ Device::~Device()
         gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
         gl.DeleteFramebuffers(3, framebuffers);
         glDeleteTextures(1, &mWhiteTexture);
+        DeleteSimplePrograms();
         mStreamRing.Delete(*this);
         if (mBatchFence) {
             gl.DeleteSync(mBatchFence);
@@ -96,12 +97,14 @@ void Device::CollectGarbage()
 {
     std::vector<GLuint> textures;
     std::vector<GLuint> renderbuffers;
+    std::vector<GLuint> framebuffers;
     std::vector<GLuint> programs;
     std::vector<GLuint> buffers;
     {
         std::lock_guard<std::mutex> guard(mGarbageLock);
         textures.swap(mDeadTextures);
         renderbuffers.swap(mDeadRenderbuffers);
+        framebuffers.swap(mDeadFramebuffers);
         programs.swap(mDeadPrograms);
         buffers.swap(mDeadBuffers);
     }
@@ -114,6 +117,10 @@ void Device::CollectGarbage()
     }
     if (!renderbuffers.empty()) {
         gl.DeleteRenderbuffers(static_cast<GLsizei>(renderbuffers.size()), renderbuffers.data());
+    }
+    if (!framebuffers.empty()) {
+        mTargetsDirty = true;
+        gl.DeleteFramebuffers(static_cast<GLsizei>(framebuffers.size()), framebuffers.data());
     }
 }
 
@@ -137,6 +144,18 @@ void Device::DeleteTexture(GLuint name)
     }
     std::lock_guard<std::mutex> guard(mGarbageLock);
     mDeadTextures.push_back(name);
+}
+
+void Device::DeleteFramebuffer(GLuint name)
+{
+    if (OnDeviceThread() && SDL_GL_GetCurrentContext() == mWindow->gl) {
+        // A framebuffer deleted while bound leaves 0 bound.
+        mTargetsDirty = true;
+        gl.DeleteFramebuffers(1, &name);
+        return;
+    }
+    std::lock_guard<std::mutex> guard(mGarbageLock);
+    mDeadFramebuffers.push_back(name);
 }
 
 void Device::DeleteRenderbuffer(GLuint name)

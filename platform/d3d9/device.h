@@ -164,6 +164,7 @@ public:
     // Frees OpenGL objects now on the device thread, later from elsewhere.
     void DeleteTexture(GLuint name);
     void DeleteRenderbuffer(GLuint name);
+    void DeleteFramebuffer(GLuint name);
     void DeleteProgram(GLuint name);
     void DeleteBuffer(GLuint name);
     // Device thread: binds a buffer object unless it is bound already.
@@ -195,13 +196,18 @@ private:
     void UnbindAll();
 
     // device_gl.cpp
-    bool BindTargets();
-    void FlushState(const VertexLayout& layout, bool program);
+    // Binds the current targets; `colourOnly` asks for the colour target
+    // alone, for draws that neither test nor write depth and stencil.
+    bool BindTargets(bool colourOnly = false);
+    void FlushState(const VertexLayout& layout, bool program, bool simple = false);
     void FlushRaster();
+    // True when the alpha test can drop only pixels the blend would leave
+    // no mark of, so it can be left off.
+    bool AlphaTestIsNoOp() const;
     void FlushMatrices(bool pretransformed);
     void FlushLighting(bool lit, bool vertexColour);
     void FlushFog(bool pretransformed);
-    void FlushStages(bool program);
+    void FlushStages(bool program, bool simple);
     // True when a stage without a texture hands on the colour and alpha it
     // was given, so its unit can be left off instead of sampling white.
     bool PassesWhiteThrough(DWORD stage) const;
@@ -218,6 +224,15 @@ private:
                           bool program);
     void EnableClientArray(int& state, GLenum array, bool on);
     void SelectClientUnit(DWORD unit);
+
+    // simple_program.cpp
+    // The GLSL program that draws like the fixed function for the plain
+    // case (one stage modulating or selecting its texture and the vertex
+    // colour, unlit, no fog), or 0 for the fixed function.
+    GLuint SimpleProgram(const VertexLayout& layout);
+    // Makes `program` current (0: the fixed function) unless it is.
+    void UseSimpleProgram(GLuint program);
+    void DeleteSimplePrograms();
 
     // vertex_stream.cpp
     void DeleteBuffers(const std::vector<GLuint>& names);
@@ -290,6 +305,8 @@ private:
     UINT mBatchPrimitives = 0;
     std::uint64_t mPresentCount = 0;
     bool mTargetsOk = false;
+    // The framebuffer bound holds the colour target alone.
+    bool mColourOnly = false;
     GLuint mWhiteTexture = 0;
 
     // Bindings (each holds a reference on its resource).
@@ -331,6 +348,7 @@ private:
     int mLighting = -1;
     int mFogOn = -1;
     int mBlendOn = -1;
+    int mAlphaTestOn = -1;
     // The draw being flushed needs no blending (see BlendIsNoOp).
     bool mBlendNoOp = false;
 
@@ -339,9 +357,20 @@ private:
     std::mutex mGarbageLock;
     std::vector<GLuint> mDeadTextures;
     std::vector<GLuint> mDeadRenderbuffers;
+    std::vector<GLuint> mDeadFramebuffers;
     std::vector<GLuint> mDeadPrograms;
     std::vector<GLuint> mDeadBuffers;
     ProgramHook* mProgram = nullptr;
+    // The simple programs by what the colour and the alpha are made of
+    // (texture, diffuse, or both multiplied), made when first needed;
+    // kNoProgram where OpenGL refused one.
+    static constexpr int kTerms = 3;
+    static constexpr GLuint kNoProgram = ~GLuint{0};
+    GLuint mSimplePrograms[kTerms][kTerms] = {};
+    // The simple program OpenGL has current (0: none of them).
+    GLuint mSimpleBound = 0;
+    // The simple program draws the texture of stage 0.
+    bool mSimpleTexture = false;
     std::vector<std::uint8_t> mScratch;
 
     // Vertices through buffer objects (false: from memory, as a context

@@ -533,12 +533,17 @@ HRESULT Device::Draw(D3DPRIMITIVETYPE type, UINT primitiveCount, const std::uint
     if (IsLost() || primitiveCount == 0 || ChangesNothing(layout, vertices, stride, vertexCount)) {
         return D3D_OK;
     }
-    if (!BeginGl() || !BindTargets()) {
+    // Without the depth test (no stencil test is carried out) the draw
+    // needs only the colour target.
+    const bool colourOnly = mRenderStates[D3DRS_ZENABLE] != D3DZB_TRUE;
+    if (!BeginGl() || !BindTargets(colourOnly)) {
         return D3DERR_INVALIDCALL;
     }
     ProgramHook::Use use = ProgramHook::Use::FixedFunction;
     mBlendNoOp = BlendIsNoOp(layout, vertices, stride, vertexCount);
-    FlushState(layout, mProgram != nullptr);
+    const GLuint simple = mProgram ? 0 : SimpleProgram(layout);
+    FlushState(layout, mProgram != nullptr, simple != 0);
+    UseSimpleProgram(simple);
     if (mProgram) {
         use = mProgram->Prepare(*this, layout);
         if (use == ProgramHook::Use::Skip) {

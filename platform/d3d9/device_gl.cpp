@@ -244,13 +244,28 @@ void SetupCombine(bool rgb, DWORD op, DWORD arg1, DWORD arg2)
 
 } // namespace
 
-bool Device::BindTargets()
+bool Device::BindTargets(bool colourOnly)
 {
     if (!mTargetsDirty) {
-        return mTargetsOk;
+        if (!mTargetsOk) {
+            return false;
+        }
+        // The software rasterizer draws simple 2D work through a faster
+        // path, but only into a framebuffer without depth; each
+        // switch costs it a flush, so draws switch only when their need for
+        // depth changes.
+        const bool wanted = colourOnly && mDepthStencil && mRenderTarget->Samples() == 0;
+        if (wanted != mColourOnly) {
+            mColourOnly = wanted && mRenderTarget->BindColourOnly() != 0;
+            if (!mColourOnly) {
+                gl.BindFramebuffer(GL_FRAMEBUFFER, mDrawFbo);
+            }
+        }
+        return true;
     }
     mTargetsDirty = false;
     mTargetsOk = false;
+    mColourOnly = false;
     gl.BindFramebuffer(GL_FRAMEBUFFER, mDrawFbo);
     if (!mRenderTarget || !mRenderTarget->CreateStorage()) {
         return false;
@@ -280,10 +295,10 @@ bool Device::BindTargets()
         return false;
     }
     mTargetsOk = true;
-    return true;
+    return BindTargets(colourOnly);
 }
 
-void Device::FlushState(const VertexLayout& layout, bool program)
+void Device::FlushState(const VertexLayout& layout, bool program, bool simple)
 {
     if (mDirty.raster) {
         FlushRaster();
@@ -297,11 +312,54 @@ void Device::FlushState(const VertexLayout& layout, bool program)
         }
         mBlendOn = blend ? 1 : 0;
     }
+    // Clears and copies set the mask for themselves.
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, mRenderTarget->KeepsAlphaOpaque() ? GL_FALSE : GL_TRUE);
+    const bool alphaTest = mRenderStates[D3DRS_ALPHATESTENABLE] && !AlphaTestIsNoOp();
+    if (static_cast<int>(alphaTest) != mAlphaTestOn) {
+        if (alphaTest) {
+            glEnable(GL_ALPHA_TEST);
+        } else {
+            glDisable(GL_ALPHA_TEST);
+        }
+        mAlphaTestOn = alphaTest ? 1 : 0;
+    }
     FlushMatrices(layout.pretransformed);
     const bool lit = !layout.pretransformed && mRenderStates[D3DRS_LIGHTING];
     FlushLighting(lit, layout.diffuseOffset >= 0);
     FlushFog(layout.pretransformed);
-    FlushStages(program);
+    FlushStages(program, simple);
+}
+
+bool Device::AlphaTestIsNoOp() const
+{
+    const DWORD* rs = mRenderStates;
+    const DWORD reference = rs[D3DRS_ALPHAREF] & 0xFF;
+    bool dropsOnlyZero = false;
+    switch (rs[D3DRS_ALPHAFUNC]) {
+    case D3DCMP_ALWAYS:
+        dropsOnlyZero = true;
+        break;
+    case D3DCMP_GREATEREQUAL:
+        dropsOnlyZero = reference <= 1;
+        break;
+    case D3DCMP_GREATER:
+    case D3DCMP_NOTEQUAL:
+        dropsOnlyZero = reference == 0;
+        break;
+    default:
+        break;
+    }
+    // With the source weighed by its alpha and the target kept whole or
+    // by one minus it, an alpha-0 pixel leaves colour and alpha as they
+    // were: the test drops nothing that would show, and leaving it off
+    // spares the rasterizer a step per pixel.
+    const bool overOrAdd = (rs[D3DRS_SRCBLEND] == D3DBLEND_SRCALPHA &&
+                            (rs[D3DRS_DESTBLEND] == D3DBLEND_INVSRCALPHA || rs[D3DRS_DESTBLEND] == D3DBLEND_ONE)) ||
+                           rs[D3DRS_SRCBLEND] == D3DBLEND_BOTHSRCALPHA;
+    // Depth written by a dropped pixel would be a change too.
+    const bool writesDepth = rs[D3DRS_ZENABLE] == D3DZB_TRUE && rs[D3DRS_ZWRITEENABLE];
+    return dropsOnlyZero && rs[D3DRS_ALPHABLENDENABLE] && rs[D3DRS_BLENDOP] == D3DBLENDOP_ADD && overOrAdd &&
+           !writesDepth;
 }
 
 void Device::FlushRaster()
@@ -314,11 +372,6 @@ void Device::FlushRaster()
     }
     glDepthFunc(Compare(rs[D3DRS_ZFUNC]));
     glDepthMask(rs[D3DRS_ZWRITEENABLE] ? GL_TRUE : GL_FALSE);
-    if (rs[D3DRS_ALPHATESTENABLE]) {
-        glEnable(GL_ALPHA_TEST);
-    } else {
-        glDisable(GL_ALPHA_TEST);
-    }
     glAlphaFunc(Compare(rs[D3DRS_ALPHAFUNC]), static_cast<GLfloat>(rs[D3DRS_ALPHAREF] & 0xFF) / 255.0f);
     GLenum source = BlendFactor(rs[D3DRS_SRCBLEND]);
     GLenum destination = BlendFactor(rs[D3DRS_DESTBLEND]);
@@ -544,9 +597,19 @@ void Device::FlushFog(bool pretransformed)
     mDirty.fog = false;
 }
 
-void Device::FlushStages(bool program)
+void Device::FlushStages(bool program, bool simple)
 {
     const DWORD units = std::min<DWORD>(kStages, static_cast<DWORD>(std::max(1, mLimits.textureUnits)));
+    if (simple) {
+        // The simple program reads stage 0's texture alone; the combiner
+        // settings stay for the next fixed draw.
+        gl.ActiveTexture(GL_TEXTURE0);
+        if (mSimpleTexture) {
+            mTextures[0]->EnsureGl();
+            ApplySampler(*mTextures[0], 0);
+        }
+        return;
+    }
     if (program) {
         // A program may sample any stage, whatever its operation says; the
         // combiner settings stay as they are for the next fixed draw.

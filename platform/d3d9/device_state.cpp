@@ -111,6 +111,7 @@ void Device::SetDefaultState()
     mLighting = -1;
     mFogOn = -1;
     mBlendOn = -1;
+    mAlphaTestOn = -1;
     mTargetsDirty = true;
 }
 

@@ -45,14 +45,16 @@ HRESULT Device::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR c
     if (IsLost()) {
         return D3D_OK;
     }
-    if (!BeginGl() || !BindTargets()) {
+    // A colour clear keeps whichever framebuffer is bound.
+    const bool colourOnly = mColourOnly && !(flags & (D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL));
+    if (!BeginGl() || !BindTargets(colourOnly)) {
         return D3DERR_INVALIDCALL;
     }
     MarkTargetsDrawn();
     GLbitfield mask = 0;
     if (flags & D3DCLEAR_TARGET) {
         mask |= GL_COLOR_BUFFER_BIT;
-        ClearColour(color);
+        ClearColour(mRenderTarget->KeepsAlphaOpaque() ? (color | 0xFF000000u) : color);
         glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     }
     if (flags & D3DCLEAR_ZBUFFER) {
@@ -115,7 +117,7 @@ HRESULT Device::ColorFill(IDirect3DSurface9* surface, const RECT* rect, D3DCOLOR
         glEnable(GL_SCISSOR_TEST);
         glScissor(area.left, area.top, area.right - area.left, area.bottom - area.top);
         glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-        ClearColour(color);
+        ClearColour(target->KeepsAlphaOpaque() ? (color | 0xFF000000u) : color);
         glClear(GL_COLOR_BUFFER_BIT);
         glDisable(GL_SCISSOR_TEST);
         result = D3D_OK;
@@ -298,6 +300,16 @@ HRESULT Device::StretchRect(IDirect3DSurface9* source, const RECT* sourceRect, I
     gl.BlitFramebuffer(src.left, src.top, src.right, src.bottom, dst.left, dst.top, dst.right, dst.bottom, mask,
                        glFilter);
     const GLenum error = glGetError();
+    if (!depth && to->KeepsAlphaOpaque() && HasAlpha(*FindFormat(from->Format()))) {
+        // The copy brought the source's alpha along: put 255 back.
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(dst.left, dst.top, dst.right - dst.left, dst.bottom - dst.top);
+        glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_TRUE);
+        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        glDisable(GL_SCISSOR_TEST);
+    }
     gl.FramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, 0);
     gl.FramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, 0);
     mTargetsDirty = true;

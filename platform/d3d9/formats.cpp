@@ -61,6 +61,14 @@ UINT LevelBytes(const FormatInfo& info, UINT width, UINT height)
     return RowPitch(info, width) * rows;
 }
 
+GLenum StorageFormat(const FormatInfo& info)
+{
+    // An unsized RGBA format given BGRA pixels gets B, G, R, A storage,
+    // which the software rasterizer's fast 2D path samples; a sized one
+    // gets R, G, B, A. The bytes read back are the same.
+    return info.format == D3DFMT_A8R8G8B8 ? GL_RGBA : info.internal;
+}
+
 bool HasAlpha(const FormatInfo& info)
 {
     switch (info.internal) {

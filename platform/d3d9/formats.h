@@ -33,6 +33,8 @@ UINT RowPitch(const FormatInfo& info, UINT width);
 UINT LevelBytes(const FormatInfo& info, UINT width, UINT height);
 // Whether OpenGL's storage of the format keeps an alpha channel (without
 // one, alpha reads as 1).
+// The internal format OpenGL storage of the format is made with.
+GLenum StorageFormat(const FormatInfo& info);
 bool HasAlpha(const FormatInfo& info);
 // Whether a level's pixels all have alpha 1 (false for formats not looked into).
 bool AllOpaque(const FormatInfo& info, const std::vector<std::uint8_t>& pixels);

@@ -91,11 +91,19 @@ public:
     // attaches the surface to the framebuffer bound to `target`.
     bool CreateStorage();
     void Attach(GLenum target, GLenum attachmentPoint);
+    // An X8 surface stored with an alpha channel: whatever writes to it
+    // keeps that alpha at 255, as storage without alpha reads.
+    bool KeepsAlphaOpaque() const;
+    // Device thread: a framebuffer holding this colour surface alone, made
+    // on first use and bound (0 when OpenGL refuses it).
+    GLuint BindColourOnly();
     // The number of the frame (Presents so far) it was last drawn to in.
     std::uint64_t DrawnInFrame() const { return mDrawnInFrame; }
     void MarkDrawn(std::uint64_t frame) { mDrawnInFrame = frame; }
 
 private:
+    bool CreateColourTexture(const FormatInfo& info);
+
     Kind mKind;
     D3DFORMAT mFormat;
     UINT mWidth;
@@ -104,7 +112,11 @@ private:
     D3DMULTISAMPLE_TYPE mSamples;
     Texture* mContainer = nullptr;
     UINT mLevel = 0;
+    // Single-sampled colour surfaces are stored as a texture (see
+    // CreateColourTexture), the others as a renderbuffer.
     GLuint mRenderbuffer = 0;
+    GLuint mColourTexture = 0;
+    GLuint mColourOnlyFbo = 0;
     std::vector<std::uint8_t> mMemory;
     bool mLocked = false;
     std::uint64_t mDrawnInFrame = ~std::uint64_t{0};

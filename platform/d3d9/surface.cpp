@@ -37,6 +37,12 @@ Surface::~Surface()
     if (mRenderbuffer) {
         mDevice->DeleteRenderbuffer(mRenderbuffer);
     }
+    if (mColourTexture) {
+        mDevice->DeleteTexture(mColourTexture);
+    }
+    if (mColourOnlyFbo) {
+        mDevice->DeleteFramebuffer(mColourOnlyFbo);
+    }
 }
 
 // A texture level shares its texture's count; a reference to the back
@@ -161,6 +167,11 @@ bool Surface::IsRenderTarget() const
     return false;
 }
 
+bool Surface::KeepsAlphaOpaque() const
+{
+    return mColourTexture != 0 && !HasAlpha(*FindFormat(mFormat));
+}
+
 bool Surface::CreateStorage()
 {
     switch (mKind) {
@@ -171,11 +182,14 @@ bool Surface::CreateStorage()
     case Kind::Renderbuffer:
         break;
     }
-    if (mRenderbuffer) {
+    if (mRenderbuffer || mColourTexture) {
         return true;
     }
     const FormatInfo* info = FindFormat(mFormat);
     glGetError();
+    if (!info->depth && Samples() == 0) {
+        return CreateColourTexture(*info);
+    }
     gl.GenRenderbuffers(1, &mRenderbuffer);
     gl.BindRenderbuffer(GL_RENDERBUFFER, mRenderbuffer);
     gl.RenderbufferStorageMultisample(GL_RENDERBUFFER, static_cast<GLsizei>(Samples()), info->internal,
@@ -189,11 +203,66 @@ bool Surface::CreateStorage()
     return true;
 }
 
+bool Surface::CreateColourTexture(const FormatInfo& info)
+{
+    // The software rasterizer draws simple 2D work (textured, blended
+    // quads) far faster into B, G, R, A storage than into the R, G, B, A a
+    // sized format gets; an unsized RGBA format allocated as BGRA gets it,
+    // and only with alpha: X8 surfaces get it too, their alpha held at 255
+    // (see KeepsAlphaOpaque). The bytes read back are the same either way.
+    std::vector<std::uint8_t> black;
+    if (!HasAlpha(info)) {
+        black.assign(static_cast<size_t>(mWidth) * mHeight * 4, 0);
+        for (size_t i = 3; i < black.size(); i += 4) {
+            black[i] = 0xFF;
+        }
+    }
+    GLint bound = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    glGenTextures(1, &mColourTexture);
+    glBindTexture(GL_TEXTURE_2D, mColourTexture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, static_cast<GLsizei>(mWidth), static_cast<GLsizei>(mHeight), 0, GL_BGRA,
+                 GL_UNSIGNED_BYTE, black.empty() ? nullptr : black.data());
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound));
+    if (glGetError() != GL_NO_ERROR) {
+        glDeleteTextures(1, &mColourTexture);
+        mColourTexture = 0;
+        return false;
+    }
+    return true;
+}
+
+GLuint Surface::BindColourOnly()
+{
+    if (mColourOnlyFbo) {
+        gl.BindFramebuffer(GL_FRAMEBUFFER, mColourOnlyFbo);
+        return mColourOnlyFbo;
+    }
+    if (!CreateStorage()) {
+        return 0;
+    }
+    gl.GenFramebuffers(1, &mColourOnlyFbo);
+    gl.BindFramebuffer(GL_FRAMEBUFFER, mColourOnlyFbo);
+    Attach(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0);
+    glDrawBuffer(GL_COLOR_ATTACHMENT0);
+    glReadBuffer(GL_COLOR_ATTACHMENT0);
+    if (gl.CheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+        gl.DeleteFramebuffers(1, &mColourOnlyFbo);
+        mColourOnlyFbo = 0;
+    }
+    return mColourOnlyFbo;
+}
+
 void Surface::Attach(GLenum target, GLenum attachmentPoint)
 {
     if (mKind == Kind::TextureLevel) {
         gl.FramebufferTexture2D(target, attachmentPoint, GL_TEXTURE_2D, mContainer->EnsureGl(),
                                 static_cast<GLint>(mLevel));
+    } else if (mColourTexture) {
+        gl.FramebufferTexture2D(target, attachmentPoint, GL_TEXTURE_2D, mColourTexture, 0);
     } else {
         gl.FramebufferRenderbuffer(target, attachmentPoint, GL_RENDERBUFFER, mRenderbuffer);
     }

@@ -145,7 +145,7 @@ GLuint Texture::EnsureGl()
         } else if (mCreatedOnCard) {
             glTexSubImage2D(GL_TEXTURE_2D, index, 0, 0, width, height, mFormat.glFormat, mFormat.glType, pixels);
         } else {
-            glTexImage2D(GL_TEXTURE_2D, index, static_cast<GLint>(mFormat.internal), width, height, 0,
+            glTexImage2D(GL_TEXTURE_2D, index, static_cast<GLint>(StorageFormat(mFormat)), width, height, 0,
                          mFormat.glFormat, mFormat.glType, pixels);
         }
         level.dirty = false;
