@@ -226,12 +226,13 @@ private:
     void SelectClientUnit(DWORD unit);
 
     // simple_program.cpp
-    // The GLSL program that draws like the fixed function for the plain
+    // The simple program that draws like the fixed function for the plain
     // case (one stage modulating or selecting its texture and the vertex
-    // colour, unlit, no fog), or 0 for the fixed function.
-    GLuint SimpleProgram(const VertexLayout& layout);
-    // Makes `program` current (0: the fixed function) unless it is.
-    void UseSimpleProgram(GLuint program);
+    // colour, unlit, no fog): its number from 1, or 0 for the fixed function.
+    int SimpleProgram(const VertexLayout& layout);
+    // Makes simple program `number` current (0: the fixed function) unless
+    // it is.
+    void UseSimpleProgram(int number);
     void DeleteSimplePrograms();
 
     // vertex_stream.cpp
@@ -362,13 +363,18 @@ private:
     std::vector<GLuint> mDeadBuffers;
     ProgramHook* mProgram = nullptr;
     // The simple programs by what the colour and the alpha are made of
-    // (texture, diffuse, or both multiplied), made when first needed;
-    // kNoProgram where OpenGL refused one.
+    // (texture, diffuse, or both multiplied), made when first needed: a
+    // vertex and a fragment assembly program, kNoProgram where OpenGL
+    // refused one.
     static constexpr int kTerms = 3;
     static constexpr GLuint kNoProgram = ~GLuint{0};
-    GLuint mSimplePrograms[kTerms][kTerms] = {};
-    // The simple program OpenGL has current (0: none of them).
-    GLuint mSimpleBound = 0;
+    struct SimplePrograms {
+        GLuint vertex = 0;
+        GLuint fragment = 0;
+    };
+    SimplePrograms mSimplePrograms[kTerms][kTerms] = {};
+    // The number of the simple program OpenGL has current (0: none; -1: not known).
+    int mSimpleBound = 0;
     // The simple program draws the texture of stage 0.
     bool mSimpleTexture = false;
     std::vector<std::uint8_t> mScratch;

@@ -541,7 +541,7 @@ HRESULT Device::Draw(D3DPRIMITIVETYPE type, UINT primitiveCount, const std::uint
     }
     ProgramHook::Use use = ProgramHook::Use::FixedFunction;
     mBlendNoOp = BlendIsNoOp(layout, vertices, stride, vertexCount);
-    const GLuint simple = mProgram ? 0 : SimpleProgram(layout);
+    const int simple = mProgram ? 0 : SimpleProgram(layout);
     FlushState(layout, mProgram != nullptr, simple != 0);
     UseSimpleProgram(simple);
     if (mProgram) {

@@ -69,6 +69,13 @@ bool LoadGl(GlApi& api)
     shaders &= Load(api.DisableVertexAttribArray, "glDisableVertexAttribArray");
     shaders &= Load(api.VertexAttrib4f, "glVertexAttrib4f");
     api.shaders = shaders;
+    bool assembly = SDL_GL_ExtensionSupported("GL_ARB_vertex_program") == SDL_TRUE &&
+                    SDL_GL_ExtensionSupported("GL_ARB_fragment_program") == SDL_TRUE;
+    assembly = assembly && Load(api.GenPrograms, "glGenProgramsARB");
+    assembly = assembly && Load(api.DeletePrograms, "glDeleteProgramsARB");
+    assembly = assembly && Load(api.BindProgram, "glBindProgramARB");
+    assembly = assembly && Load(api.ProgramString, "glProgramStringARB");
+    api.assembly = assembly;
     if (SDL_GL_ExtensionSupported("GL_ARB_sync")) {
         bool sync = Load(api.FenceSync, "glFenceSync");
         sync &= Load(api.ClientWaitSync, "glClientWaitSync");

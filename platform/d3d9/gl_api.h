@@ -45,6 +45,14 @@ struct GlApi {
     // driver finding it; null where missing.
     PFNGLDRAWRANGEELEMENTSPROC DrawRangeElements = nullptr;
 
+    // Assembly programs for the plain 2D draws; `assembly` tells whether
+    // the driver has both kinds.
+    bool assembly = false;
+    PFNGLGENPROGRAMSARBPROC GenPrograms = nullptr;
+    PFNGLDELETEPROGRAMSARBPROC DeletePrograms = nullptr;
+    PFNGLBINDPROGRAMARBPROC BindProgram = nullptr;
+    PFNGLPROGRAMSTRINGARBPROC ProgramString = nullptr;
+
     // GLSL, for the D3DX effects; `shaders` tells whether all were found.
     bool shaders = false;
     PFNGLCREATESHADERPROC CreateShader = nullptr;

@@ -1,7 +1,8 @@
-// GLSL in the fixed function's place for the plainest draws (2D layers,
-// text): the software rasterizer recognises a shader that only multiplies
-// a texture by the interpolated colour and draws it through a much faster
-// path, which it never takes for the fixed function.
+// Assembly programs in the fixed function's place for the plainest draws
+// (2D layers, text): the software rasterizer recognises a shader that only
+// multiplies a texture by an interpolated colour and draws it through a
+// much faster path, which it never takes for the fixed function. Assembly
+// rather than GLSL: the GLSL compiler's first use kept about 8 MB.
 #include "device.h"
 
 #include "hooks.h"
@@ -59,102 +60,79 @@ Term StageTerm(DWORD op, DWORD arg1, DWORD arg2, bool rgb)
     }
 }
 
+// The fragment program's name for a term: the texel, the colour (passed
+// as a texture coordinate: the colour input keeps the rasterizer off its
+// fast path), or their product.
 const char* TermSource(int term)
 {
     switch (term) {
     case kTexture:
-        return "t";
+        return "texel";
     case kDiffuse:
-        return "colour";
+        return "fragment.texcoord[1]";
     default:
-        return "t * colour";
+        return "product";
     }
 }
 
-GLuint CompileShader(GLenum type, const std::string& source)
+GLuint LoadProgram(GLenum target, const std::string& text)
 {
-    const GLuint shader = gl.CreateShader(type);
-    const char* text = source.c_str();
-    gl.ShaderSource(shader, 1, &text, nullptr);
-    gl.CompileShader(shader);
-    GLint ok = GL_FALSE;
-    gl.GetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-        char log[512] = {};
-        gl.GetShaderInfoLog(shader, sizeof(log), nullptr, log);
-        MessageOnce("the 2D shader does not compile, drawing with the fixed function: %s", log);
-        gl.DeleteShader(shader);
+    GLuint name = 0;
+    gl.GenPrograms(1, &name);
+    gl.BindProgram(target, name);
+    glGetError();
+    gl.ProgramString(target, GL_PROGRAM_FORMAT_ASCII_ARB, static_cast<GLsizei>(text.size()), text.c_str());
+    if (glGetError() != GL_NO_ERROR) {
+        const GLubyte* error = glGetString(GL_PROGRAM_ERROR_STRING_ARB);
+        MessageOnce("the 2D program is refused, drawing with the fixed function: %s",
+                    error ? reinterpret_cast<const char*>(error) : "");
+        gl.BindProgram(target, 0);
+        gl.DeletePrograms(1, &name);
         return 0;
     }
-    return shader;
+    gl.BindProgram(target, 0);
+    return name;
 }
 
-GLuint BuildProgram(int colour, int alpha)
+// The pair of programs; false (none kept) when OpenGL refuses either.
+bool BuildPrograms(int colour, int alpha, GLuint* vertexProgram, GLuint* fragmentProgram)
 {
     const bool texture = colour != kDiffuse || alpha != kDiffuse;
-    // Varyings of its own: the built-in ones keep the rasterizer off its
-    // fast path.
-    std::string varyings = "varying vec4 colour;\n";
+    // The fixed function's own position transform.
+    std::string vertex = "!!ARBvp1.0\n"
+                         "OPTION ARB_position_invariant;\n"
+                         "MOV result.texcoord[1], vertex.color;\n";
     if (texture) {
-        varyings += "varying vec2 coord;\n";
+        vertex += "MOV result.texcoord[0], vertex.texcoord[0];\n";
     }
-    std::string vertex = "#version 110\n" + varyings +
-                         "void main()\n"
-                         "{\n"
-                         "    gl_Position = ftransform();\n"
-                         "    colour = gl_Color;\n";
+    vertex += "END\n";
+    std::string fragment = "!!ARBfp1.0\n";
     if (texture) {
-        vertex += "    coord = gl_MultiTexCoord0.st;\n";
-    }
-    vertex += "}\n";
-    std::string fragment = "#version 110\n" + varyings;
-    if (texture) {
-        fragment += "uniform sampler2D stage0;\n";
-    }
-    fragment += "void main()\n"
-                "{\n";
-    if (texture) {
-        fragment += "    vec4 t = texture2D(stage0, coord);\n";
+        fragment += "TEMP texel;\n"
+                    "TEMP product;\n"
+                    "TEX texel, fragment.texcoord[0], texture[0], 2D;\n"
+                    "MUL product, texel, fragment.texcoord[1];\n";
     }
     if (colour == alpha) {
-        fragment += std::string("    gl_FragColor = ") + TermSource(colour) + ";\n";
+        fragment += std::string("MOV result.color, ") + TermSource(colour) + ";\n";
     } else {
-        fragment += std::string("    gl_FragColor = vec4((") + TermSource(colour) + ").rgb, (" + TermSource(alpha) +
-                    ").a);\n";
+        fragment += std::string("MOV result.color.xyz, ") + TermSource(colour) + ";\n";
+        fragment += std::string("MOV result.color.w, ") + TermSource(alpha) + ";\n";
     }
-    fragment += "}\n";
-    const GLuint vertexShader = CompileShader(GL_VERTEX_SHADER, vertex);
-    const GLuint fragmentShader = vertexShader ? CompileShader(GL_FRAGMENT_SHADER, fragment) : 0;
-    if (!fragmentShader) {
-        if (vertexShader) {
-            gl.DeleteShader(vertexShader);
-        }
-        return 0;
+    fragment += "END\n";
+    *vertexProgram = LoadProgram(GL_VERTEX_PROGRAM_ARB, vertex);
+    *fragmentProgram = *vertexProgram ? LoadProgram(GL_FRAGMENT_PROGRAM_ARB, fragment) : 0;
+    if (!*fragmentProgram && *vertexProgram) {
+        gl.DeletePrograms(1, vertexProgram);
     }
-    GLuint program = gl.CreateProgram();
-    gl.AttachShader(program, vertexShader);
-    gl.AttachShader(program, fragmentShader);
-    gl.LinkProgram(program);
-    gl.DeleteShader(vertexShader);
-    gl.DeleteShader(fragmentShader);
-    GLint ok = GL_FALSE;
-    gl.GetProgramiv(program, GL_LINK_STATUS, &ok);
-    if (!ok) {
-        char log[512] = {};
-        gl.GetProgramInfoLog(program, sizeof(log), nullptr, log);
-        MessageOnce("the 2D shader does not link, drawing with the fixed function: %s", log);
-        gl.DeleteProgram(program);
-        return 0;
-    }
-    // The sampler reads unit 0, its default.
-    return program;
+    return *fragmentProgram != 0;
 }
 
 } // namespace
 
-GLuint Device::SimpleProgram(const VertexLayout& layout)
+int Device::SimpleProgram(const VertexLayout& layout)
 {
-    if (!gl.shaders) {
+    if (!gl.assembly) {
         return 0;
     }
     const DWORD* rs = mRenderStates;
@@ -191,33 +169,49 @@ GLuint Device::SimpleProgram(const VertexLayout& layout)
             return 0;
         }
     }
-    GLuint& program = mSimplePrograms[colour][alpha];
-    if (program == 0) {
-        program = BuildProgram(colour, alpha);
-        if (program == 0) {
-            program = kNoProgram;
+    SimplePrograms& programs = mSimplePrograms[colour][alpha];
+    if (programs.vertex == 0) {
+        if (!BuildPrograms(colour, alpha, &programs.vertex, &programs.fragment)) {
+            programs.vertex = kNoProgram;
+            programs.fragment = kNoProgram;
         }
+        // Building bound other programs: the next use binds again.
+        mSimpleBound = -1;
     }
-    return program == kNoProgram ? 0 : program;
+    return programs.vertex == kNoProgram ? 0 : 1 + colour * kTerms + alpha;
 }
 
-void Device::UseSimpleProgram(GLuint program)
+void Device::UseSimpleProgram(int number)
 {
-    if (program != mSimpleBound) {
-        gl.UseProgram(program);
-        mSimpleBound = program;
+    if (number == mSimpleBound) {
+        return;
     }
+    if (number == 0) {
+        glDisable(GL_VERTEX_PROGRAM_ARB);
+        glDisable(GL_FRAGMENT_PROGRAM_ARB);
+    } else {
+        const SimplePrograms& programs = mSimplePrograms[(number - 1) / kTerms][(number - 1) % kTerms];
+        glEnable(GL_VERTEX_PROGRAM_ARB);
+        glEnable(GL_FRAGMENT_PROGRAM_ARB);
+        gl.BindProgram(GL_VERTEX_PROGRAM_ARB, programs.vertex);
+        gl.BindProgram(GL_FRAGMENT_PROGRAM_ARB, programs.fragment);
+    }
+    mSimpleBound = number;
 }
 
 void Device::DeleteSimplePrograms()
 {
+    if (!gl.assembly) {
+        return;
+    }
     UseSimpleProgram(0);
     for (auto& row : mSimplePrograms) {
-        for (GLuint& program : row) {
-            if (program != 0 && program != kNoProgram) {
-                gl.DeleteProgram(program);
+        for (SimplePrograms& programs : row) {
+            if (programs.vertex != 0 && programs.vertex != kNoProgram) {
+                gl.DeletePrograms(1, &programs.vertex);
+                gl.DeletePrograms(1, &programs.fragment);
             }
-            program = 0;
+            programs = SimplePrograms{};
         }
     }
 }
