@@ -242,6 +242,20 @@ void SetupCombine(bool rgb, DWORD op, DWORD arg1, DWORD arg2)
     glTexEnvf(GL_TEXTURE_ENV, rgb ? GL_RGB_SCALE : GL_ALPHA_SCALE, scale);
 }
 
+// Turns an OpenGL capability on or off unless `cached` (1 on, 0 off, -1 not
+// known) says it already is.
+void SetCapability(GLenum capability, bool on, int* cached)
+{
+    if (static_cast<int>(on) != *cached) {
+        if (on) {
+            glEnable(capability);
+        } else {
+            glDisable(capability);
+        }
+        *cached = on ? 1 : 0;
+    }
+}
+
 } // namespace
 
 bool Device::BindTargets(bool colourOnly)
@@ -304,25 +318,11 @@ void Device::FlushState(const VertexLayout& layout, bool program, bool simple)
         FlushRaster();
     }
     const bool blend = mRenderStates[D3DRS_ALPHABLENDENABLE] && !mBlendNoOp;
-    if (static_cast<int>(blend) != mBlendOn) {
-        if (blend) {
-            glEnable(GL_BLEND);
-        } else {
-            glDisable(GL_BLEND);
-        }
-        mBlendOn = blend ? 1 : 0;
-    }
+    SetCapability(GL_BLEND, blend, &mBlendOn);
     // Clears and copies set the mask for themselves.
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, mRenderTarget->KeepsAlphaOpaque() ? GL_FALSE : GL_TRUE);
     const bool alphaTest = mRenderStates[D3DRS_ALPHATESTENABLE] && !AlphaTestIsNoOp();
-    if (static_cast<int>(alphaTest) != mAlphaTestOn) {
-        if (alphaTest) {
-            glEnable(GL_ALPHA_TEST);
-        } else {
-            glDisable(GL_ALPHA_TEST);
-        }
-        mAlphaTestOn = alphaTest ? 1 : 0;
-    }
+    SetCapability(GL_ALPHA_TEST, alphaTest, &mAlphaTestOn);
     FlushMatrices(layout.pretransformed);
     const bool lit = !layout.pretransformed && mRenderStates[D3DRS_LIGHTING];
     FlushLighting(lit, layout.diffuseOffset >= 0);
@@ -482,14 +482,7 @@ void Device::FlushMatrices(bool pretransformed)
 
 void Device::FlushLighting(bool lit, bool vertexColour)
 {
-    if (static_cast<int>(lit) != mLighting) {
-        if (lit) {
-            glEnable(GL_LIGHTING);
-        } else {
-            glDisable(GL_LIGHTING);
-        }
-        mLighting = lit ? 1 : 0;
-    }
+    SetCapability(GL_LIGHTING, lit, &mLighting);
     if (!lit) {
         return;
     }
@@ -576,14 +569,7 @@ void Device::FlushFog(bool pretransformed)
     const DWORD mode = rs[D3DRS_FOGTABLEMODE] != D3DFOG_NONE ? rs[D3DRS_FOGTABLEMODE] : rs[D3DRS_FOGVERTEXMODE];
     // Screen-space vertices are drawn without fog.
     const bool on = rs[D3DRS_FOGENABLE] && mode != D3DFOG_NONE && !pretransformed;
-    if (static_cast<int>(on) != mFogOn) {
-        if (on) {
-            glEnable(GL_FOG);
-        } else {
-            glDisable(GL_FOG);
-        }
-        mFogOn = on ? 1 : 0;
-    }
+    SetCapability(GL_FOG, on, &mFogOn);
     if (!on || !mDirty.fog) {
         return;
     }

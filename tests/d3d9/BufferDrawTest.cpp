@@ -8,12 +8,6 @@
 namespace lvtest {
 namespace {
 
-struct LVertex {
-    float x, y, z;
-    D3DCOLOR colour;
-};
-constexpr DWORD kLVertexFvf = D3DFVF_XYZ | D3DFVF_DIFFUSE;
-
 struct RhwVertex {
     float x, y, z, rhw;
 };
@@ -71,29 +65,25 @@ protected:
     {
         IDirect3DVertexBuffer9* buffer = nullptr;
         EXPECT_EQ(mDevice->CreateVertexBuffer(bytes, 0, fvf, D3DPOOL_MANAGED, &buffer, nullptr), D3D_OK);
-        void* out = nullptr;
-        EXPECT_EQ(buffer->Lock(0, 0, &out, 0), D3D_OK);
-        std::memcpy(out, data, bytes);
-        EXPECT_EQ(buffer->Unlock(), D3D_OK);
-        return buffer;
+        return Filled(buffer, data, bytes);
     }
 
     IDirect3DIndexBuffer9* MakeIndices(const void* data, UINT bytes, D3DFORMAT format)
     {
         IDirect3DIndexBuffer9* buffer = nullptr;
         EXPECT_EQ(mDevice->CreateIndexBuffer(bytes, 0, format, D3DPOOL_MANAGED, &buffer, nullptr), D3D_OK);
+        return Filled(buffer, data, bytes);
+    }
+
+    // The buffer with the bytes written into it.
+    template <typename Buffer>
+    static Buffer* Filled(Buffer* buffer, const void* data, UINT bytes)
+    {
         void* out = nullptr;
         EXPECT_EQ(buffer->Lock(0, 0, &out, 0), D3D_OK);
         std::memcpy(out, data, bytes);
         EXPECT_EQ(buffer->Unlock(), D3D_OK);
         return buffer;
-    }
-
-    std::vector<Pixel> EndAndRead()
-    {
-        EXPECT_EQ(mDevice->EndScene(), D3D_OK);
-        EXPECT_EQ(mDevice->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
-        return Read();
     }
 
     struct Expected {

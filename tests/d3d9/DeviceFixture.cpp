@@ -111,6 +111,27 @@ IDirect3DTexture9* DeviceTest::MakeTexture(UINT width, UINT height, const std::v
     return texture;
 }
 
+std::vector<Pixel> DeviceTest::EndAndRead(IDirect3DSurface9* surface)
+{
+    EXPECT_EQ(mDevice->EndScene(), D3D_OK);
+    EXPECT_EQ(mDevice->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    return Read(surface);
+}
+
+IDirect3DSurface9* DeviceTest::MakeTargetSurface(UINT width, UINT height, D3DFORMAT format,
+                                                 IDirect3DTexture9** texture)
+{
+    *texture = nullptr;
+    IDirect3DSurface9* surface = nullptr;
+    EXPECT_EQ(mDevice->CreateTexture(width, height, 1, D3DUSAGE_RENDERTARGET, format, D3DPOOL_DEFAULT, texture,
+                                     nullptr),
+              D3D_OK);
+    if (*texture) {
+        EXPECT_EQ((*texture)->GetSurfaceLevel(0, &surface), D3D_OK);
+    }
+    return surface;
+}
+
 void DeviceTest::DrawQuad(float x, float y, float width, float height, D3DCOLOR colour, float u0, float v0, float u1,
                           float v1)
 {

@@ -9,12 +9,6 @@
 namespace lvtest {
 namespace {
 
-struct LVertex {
-    float x, y, z;
-    D3DCOLOR colour;
-};
-constexpr DWORD kLVertexFvf = D3DFVF_XYZ | D3DFVF_DIFFUSE;
-
 struct NVertex {
     float x, y, z;
     float nx, ny, nz;
@@ -76,6 +70,16 @@ protected:
         ASSERT_EQ(mDevice->BeginScene(), D3D_OK);
     }
 
+    // World, view and projection that make world units the target's pixels.
+    void UsePixelSpace()
+    {
+        const D3DMATRIX projection = PixelProjection(kWidth, kHeight);
+        const D3DMATRIX identity = Identity();
+        mDevice->SetTransform(D3DTS_PROJECTION, &projection);
+        mDevice->SetTransform(D3DTS_VIEW, &identity);
+        mDevice->SetTransform(D3DTS_WORLD, &identity);
+    }
+
     // The engine's 2D states: lighting off, stage 0 modulating colour and
     // alpha, no depth test.
     void Use2DStates()
@@ -83,13 +87,6 @@ protected:
         mDevice->SetRenderState(D3DRS_LIGHTING, FALSE);
         mDevice->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
         mDevice->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
-    }
-
-    std::vector<Pixel> EndAndRead()
-    {
-        EXPECT_EQ(mDevice->EndScene(), D3D_OK);
-        EXPECT_EQ(mDevice->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
-        return Read();
     }
 };
 
@@ -133,11 +130,7 @@ TEST_F(DrawTest, PreTransformedQuadsMapTexelsOneToOne)
 TEST_F(DrawTest, TransformedGeometryCoversPixelCentresTestsDepthAndCullsByWinding)
 {
     mDevice->SetRenderState(D3DRS_LIGHTING, FALSE);
-    const D3DMATRIX projection = PixelProjection(kWidth, kHeight);
-    const D3DMATRIX identity = Identity();
-    mDevice->SetTransform(D3DTS_PROJECTION, &projection);
-    mDevice->SetTransform(D3DTS_VIEW, &identity);
-    mDevice->SetTransform(D3DTS_WORLD, &identity);
+    UsePixelSpace();
     mDevice->SetFVF(kLVertexFvf);
     mDevice->SetTexture(0, nullptr);
     auto quad = [this](float x0, float y0, float x1, float y1, float z, D3DCOLOR colour) {
@@ -391,11 +384,8 @@ TEST_F(DrawTest, ReadsAfterPresentSeeTheFrameJustShown)
     mDevice->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
     mDevice->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
     IDirect3DTexture9* work = nullptr;
-    ASSERT_EQ(mDevice->CreateTexture(kWidth, kHeight, 1, D3DUSAGE_RENDERTARGET, D3DFMT_X8R8G8B8, D3DPOOL_DEFAULT,
-                                     &work, nullptr),
-              D3D_OK);
-    IDirect3DSurface9* workSurface = nullptr;
-    ASSERT_EQ(work->GetSurfaceLevel(0, &workSurface), D3D_OK);
+    IDirect3DSurface9* workSurface = MakeTargetSurface(kWidth, kHeight, D3DFMT_X8R8G8B8, &work);
+    ASSERT_NE(workSurface, nullptr);
     IDirect3DSurface9* backBuffer = nullptr;
     ASSERT_EQ(mDevice->GetRenderTarget(0, &backBuffer), D3D_OK);
     for (int frame = 0; frame < 24; ++frame) {
@@ -601,11 +591,7 @@ TEST_F(DrawTest, AddedBlackStillAddsLightFogAndTargetAlpha)
     mDevice->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_ONE);
     mDevice->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
     mDevice->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
-    const D3DMATRIX projection = PixelProjection(kWidth, kHeight);
-    const D3DMATRIX identity = Identity();
-    mDevice->SetTransform(D3DTS_PROJECTION, &projection);
-    mDevice->SetTransform(D3DTS_VIEW, &identity);
-    mDevice->SetTransform(D3DTS_WORLD, &identity);
+    UsePixelSpace();
     mDevice->SetFVF(kLVertexFvf);
     auto quad = [this](float x0, float y0) {
         const D3DCOLOR black = 0x80000000;
@@ -637,11 +623,8 @@ TEST_F(DrawTest, AddedBlackStillAddsLightFogAndTargetAlpha)
 
     // A target with alpha gets the added alpha; alpha 0 over it keeps it.
     IDirect3DTexture9* target = nullptr;
-    ASSERT_EQ(mDevice->CreateTexture(8, 8, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &target,
-                                     nullptr),
-              D3D_OK);
-    IDirect3DSurface9* surface = nullptr;
-    ASSERT_EQ(target->GetSurfaceLevel(0, &surface), D3D_OK);
+    IDirect3DSurface9* surface = MakeTargetSurface(8, 8, D3DFMT_A8R8G8B8, &target);
+    ASSERT_NE(surface, nullptr);
     IDirect3DSurface9* backBuffer = nullptr;
     ASSERT_EQ(mDevice->GetRenderTarget(0, &backBuffer), D3D_OK);
     ASSERT_EQ(mDevice->SetRenderTarget(0, surface), D3D_OK);
@@ -755,11 +738,7 @@ TEST_F(DrawTest, OnlyFullyOpaqueLayersDrawUnblended)
     mDevice->SetTexture(0, nullptr);
 
     // Lit vertices without a colour take the material's alpha.
-    const D3DMATRIX projection = PixelProjection(kWidth, kHeight);
-    const D3DMATRIX identity = Identity();
-    mDevice->SetTransform(D3DTS_PROJECTION, &projection);
-    mDevice->SetTransform(D3DTS_VIEW, &identity);
-    mDevice->SetTransform(D3DTS_WORLD, &identity);
+    UsePixelSpace();
     D3DMATERIAL9 material{};
     material.Diffuse = {0.0f, 0.0f, 0.0f, 0.5f};
     material.Emissive = {1.0f, 0.0f, 0.0f, 0.0f};

@@ -14,11 +14,8 @@ TEST_F(RenderTargetTest, RenderToTextureAndCopiesKeepTheImageUpright)
     mDevice->SetRenderState(D3DRS_LIGHTING, FALSE);
     mDevice->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
     IDirect3DTexture9* target = nullptr;
-    ASSERT_EQ(mDevice->CreateTexture(16, 16, 1, D3DUSAGE_RENDERTARGET, D3DFMT_X8R8G8B8, D3DPOOL_DEFAULT, &target,
-                                     nullptr),
-              D3D_OK);
-    IDirect3DSurface9* targetSurface = nullptr;
-    ASSERT_EQ(target->GetSurfaceLevel(0, &targetSurface), D3D_OK);
+    IDirect3DSurface9* targetSurface = MakeTargetSurface(16, 16, D3DFMT_X8R8G8B8, &target);
+    ASSERT_NE(targetSurface, nullptr);
     D3DLOCKED_RECT locked{};
     EXPECT_EQ(target->LockRect(0, &locked, nullptr, 0), D3DERR_INVALIDCALL) << "render targets are read back";
     ASSERT_EQ(mDevice->ColorFill(targetSurface, nullptr, 0xFF0000FF), D3D_OK);
@@ -50,11 +47,8 @@ TEST_F(RenderTargetTest, RenderToTextureAndCopiesKeepTheImageUpright)
 
     // A copy of part of the screen, halved, and a fill of a rectangle.
     IDirect3DTexture9* copy = nullptr;
-    ASSERT_EQ(mDevice->CreateTexture(8, 8, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &copy,
-                                     nullptr),
-              D3D_OK);
-    IDirect3DSurface9* copySurface = nullptr;
-    ASSERT_EQ(copy->GetSurfaceLevel(0, &copySurface), D3D_OK);
+    IDirect3DSurface9* copySurface = MakeTargetSurface(8, 8, D3DFMT_A8R8G8B8, &copy);
+    ASSERT_NE(copySurface, nullptr);
     const RECT from{20, 10, 36, 26};
     ASSERT_EQ(mDevice->StretchRect(backBuffer, &from, copySurface, nullptr, D3DTEXF_NONE), D3D_OK);
     const RECT corner{6, 6, 8, 8};
@@ -109,11 +103,8 @@ TEST_F(RenderTargetTest, MultisampledBackBufferIsResolvedForPresentAndReads)
     // Drawing into a plain texture while the automatic depth surface is
     // multisampled (the game's red/cyan eye targets do this).
     IDirect3DTexture9* eye = nullptr;
-    ASSERT_EQ(mDevice->CreateTexture(16, 16, 1, D3DUSAGE_RENDERTARGET, D3DFMT_X8R8G8B8, D3DPOOL_DEFAULT, &eye,
-                                     nullptr),
-              D3D_OK);
-    IDirect3DSurface9* eyeSurface = nullptr;
-    eye->GetSurfaceLevel(0, &eyeSurface);
+    IDirect3DSurface9* eyeSurface = MakeTargetSurface(16, 16, D3DFMT_X8R8G8B8, &eye);
+    ASSERT_NE(eyeSurface, nullptr);
     ASSERT_EQ(mDevice->SetRenderTarget(0, eyeSurface), D3D_OK);
     EXPECT_EQ(mDevice->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0), D3D_OK);
     mDevice->SetRenderState(D3DRS_ZENABLE, D3DZB_TRUE);

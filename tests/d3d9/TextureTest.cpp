@@ -19,12 +19,6 @@ protected:
         mDevice->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
         ASSERT_EQ(mDevice->BeginScene(), D3D_OK);
     }
-
-    std::vector<Pixel> EndAndRead()
-    {
-        EXPECT_EQ(mDevice->EndScene(), D3D_OK);
-        return Read();
-    }
 };
 
 TEST_F(TextureTest, TexturesMadeOnAnotherThreadAreUploadedWhenDrawn)

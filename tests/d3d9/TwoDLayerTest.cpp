@@ -23,13 +23,6 @@ protected:
         mDevice->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
     }
 
-    std::vector<Pixel> EndAndRead(IDirect3DSurface9* surface = nullptr)
-    {
-        EXPECT_EQ(mDevice->EndScene(), D3D_OK);
-        EXPECT_EQ(mDevice->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
-        return Read(surface);
-    }
-
     void DrawQuadAt(float x, float y, float width, float height, float z, D3DCOLOR colour)
     {
         const TLVertex quad[4] = {
@@ -151,11 +144,8 @@ TEST_F(TwoDLayerTest, AnX8BackBufferReadsOpaqueWhateverWritesAlpha)
     ASSERT_EQ(mDevice->ColorFill(backBuffer, &filled, 0x00405060), D3D_OK);
     // A copy from a target with alpha brings none along.
     IDirect3DTexture9* target = nullptr;
-    ASSERT_EQ(mDevice->CreateTexture(8, 8, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &target,
-                                     nullptr),
-              D3D_OK);
-    IDirect3DSurface9* surface = nullptr;
-    ASSERT_EQ(target->GetSurfaceLevel(0, &surface), D3D_OK);
+    IDirect3DSurface9* surface = MakeTargetSurface(8, 8, D3DFMT_A8R8G8B8, &target);
+    ASSERT_NE(surface, nullptr);
     ASSERT_EQ(mDevice->ColorFill(surface, nullptr, 0x40AABBCC), D3D_OK);
     const RECT into{40, 30, 48, 38};
     ASSERT_EQ(mDevice->StretchRect(surface, nullptr, backBuffer, &into, D3DTEXF_NONE), D3D_OK);
@@ -200,11 +190,8 @@ TEST_F(TwoDLayerTest, TheAlphaTestDropsWhatWouldShowOrWriteDepth)
 
     // Into a target with alpha, without depth: transparent texels keep it.
     IDirect3DTexture9* target = nullptr;
-    ASSERT_EQ(mDevice->CreateTexture(kWidth, kHeight, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8,
-                                     D3DPOOL_DEFAULT, &target, nullptr),
-              D3D_OK);
-    IDirect3DSurface9* surface = nullptr;
-    ASSERT_EQ(target->GetSurfaceLevel(0, &surface), D3D_OK);
+    IDirect3DSurface9* surface = MakeTargetSurface(kWidth, kHeight, D3DFMT_A8R8G8B8, &target);
+    ASSERT_NE(surface, nullptr);
     ASSERT_EQ(mDevice->SetRenderTarget(0, surface), D3D_OK);
     ASSERT_EQ(mDevice->Clear(0, nullptr, D3DCLEAR_TARGET, 0x80336699, 1.0f, 0), D3D_OK);
     mDevice->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);

@@ -11,6 +11,7 @@
 #include "Player/PlayerShot.h"
 #include "SaveData.h"
 #include "System.h"
+#include "GraphicsSupport.h"
 #include "TestSupport.h"
 #include "_Initialize.h"
 #include "port/d3d9.h"
@@ -21,7 +22,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -78,23 +78,7 @@ protected:
         IDirect3DSurface9* surface = WorkSurface();
         EXPECT_EQ(device->ColorFill(surface, nullptr, kMarker), D3D_OK);
         mApplication->RenderAll();
-        D3DSURFACE_DESC desc{};
-        surface->GetDesc(&desc);
-        IDirect3DSurface9* copy = nullptr;
-        EXPECT_EQ(device->CreateOffscreenPlainSurface(desc.Width, desc.Height, D3DFMT_X8R8G8B8, D3DPOOL_SYSTEMMEM,
-                                                      &copy, nullptr),
-                  D3D_OK);
-        EXPECT_EQ(device->GetRenderTargetData(surface, copy), D3D_OK);
-        D3DLOCKED_RECT locked{};
-        EXPECT_EQ(copy->LockRect(&locked, nullptr, D3DLOCK_READONLY), D3D_OK);
-        std::vector<std::uint32_t> pixels(static_cast<std::size_t>(desc.Width) * desc.Height);
-        for (UINT y = 0; y < desc.Height; ++y) {
-            std::memcpy(&pixels[static_cast<std::size_t>(y) * desc.Width],
-                        static_cast<const std::uint8_t*>(locked.pBits) + static_cast<std::size_t>(y) * locked.Pitch,
-                        static_cast<std::size_t>(desc.Width) * 4);
-        }
-        copy->UnlockRect();
-        copy->Release();
+        const std::vector<std::uint32_t> pixels = lvtest::ReadSurface(surface);
         surface->Release();
         return pixels;
     }

@@ -65,13 +65,20 @@ bool GraphicsTest::OpenDevice()
 
 std::vector<Pixel> ReadRenderTarget(UINT* width, UINT* height)
 {
-    IDirect3DDevice9* device = OXDX_GetDevice();
     IDirect3DSurface9* target = nullptr;
-    std::vector<Pixel> pixels;
-    if (FAILED(device->GetRenderTarget(0, &target))) {
+    if (FAILED(OXDX_GetDevice()->GetRenderTarget(0, &target))) {
         ADD_FAILURE() << "no render target";
-        return pixels;
+        return {};
     }
+    std::vector<Pixel> pixels = ReadSurface(target, width, height);
+    target->Release();
+    return pixels;
+}
+
+std::vector<Pixel> ReadSurface(IDirect3DSurface9* target, UINT* width, UINT* height)
+{
+    IDirect3DDevice9* device = OXDX_GetDevice();
+    std::vector<Pixel> pixels;
     D3DSURFACE_DESC desc{};
     target->GetDesc(&desc);
     IDirect3DSurface9* copy = nullptr;
@@ -89,7 +96,6 @@ std::vector<Pixel> ReadRenderTarget(UINT* width, UINT* height)
     }
     copy->UnlockRect();
     copy->Release();
-    target->Release();
     if (width) {
         *width = desc.Width;
     }

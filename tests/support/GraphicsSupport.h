@@ -23,6 +23,8 @@ using Pixel = std::uint32_t;
 
 // Render target 0 of the open device as it is now, rows from the top.
 std::vector<Pixel> ReadRenderTarget(UINT* width = nullptr, UINT* height = nullptr);
+// A render-target surface of the game's device as it is now, rows from the top.
+std::vector<Pixel> ReadSurface(IDirect3DSurface9* target, UINT* width = nullptr, UINT* height = nullptr);
 
 // A private user folder with the log started, the engine settings (display
 // mode 0, 320 x 240, windowed) and a window; OpenDevice runs OXDX_Init on it.
