@@ -9,8 +9,12 @@ namespace lvd3d {
 
 namespace {
 
-void ClearColour(D3DCOLOR colour)
+// The clear colour for `target`: an X8 surface keeps its alpha at 255.
+void ClearColour(const Surface& target, D3DCOLOR colour)
 {
+    if (target.KeepsAlphaOpaque()) {
+        colour |= 0xFF000000u;
+    }
     glClearColor(static_cast<GLfloat>((colour >> 16) & 0xFF) / 255.0f,
                  static_cast<GLfloat>((colour >> 8) & 0xFF) / 255.0f, static_cast<GLfloat>(colour & 0xFF) / 255.0f,
                  static_cast<GLfloat>((colour >> 24) & 0xFF) / 255.0f);
@@ -54,7 +58,7 @@ HRESULT Device::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR c
     GLbitfield mask = 0;
     if (flags & D3DCLEAR_TARGET) {
         mask |= GL_COLOR_BUFFER_BIT;
-        ClearColour(mRenderTarget->KeepsAlphaOpaque() ? (color | 0xFF000000u) : color);
+        ClearColour(*mRenderTarget, color);
         glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     }
     if (flags & D3DCLEAR_ZBUFFER) {
@@ -117,7 +121,7 @@ HRESULT Device::ColorFill(IDirect3DSurface9* surface, const RECT* rect, D3DCOLOR
         glEnable(GL_SCISSOR_TEST);
         glScissor(area.left, area.top, area.right - area.left, area.bottom - area.top);
         glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-        ClearColour(target->KeepsAlphaOpaque() ? (color | 0xFF000000u) : color);
+        ClearColour(*target, color);
         glClear(GL_COLOR_BUFFER_BIT);
         glDisable(GL_SCISSOR_TEST);
         result = D3D_OK;
