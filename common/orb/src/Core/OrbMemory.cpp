@@ -22,6 +22,11 @@ namespace {
 constexpr u32 kMiB = 1024u * 1024u;
 // Blocks of the system allocator from this size up are mapped on their own.
 constexpr int kMmapThreshold = 128 * 1024;
+// Free space at the top of its heap that the system allocator keeps. The
+// driver's per-frame working memory swells and shrinks by a few megabytes
+// every frame; handing that back each time cost a third of the main thread
+// in page faults and cross-thread TLB flushes.
+constexpr int kTrimThreshold = 16 * 1024 * 1024;
 
 struct AreaSpec {
     AREA_TYPE type;
@@ -217,7 +222,7 @@ void Allocater::Initialize()
         // (decoded images, the driver's textures and vertex copies) resident
         // in its heaps: fixed thresholds give big blocks back when freed.
         mallopt(M_MMAP_THRESHOLD, kMmapThreshold);
-        mallopt(M_TRIM_THRESHOLD, 2 * kMmapThreshold);
+        mallopt(M_TRIM_THRESHOLD, kTrimThreshold);
         s_allocLock.Get();
         s_trackLock.Get();
         for (const AreaSpec& spec : kAreaOrder) {
