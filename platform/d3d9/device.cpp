@@ -58,8 +58,10 @@ Device::~Device()
         glDeleteTextures(1, &mWhiteTexture);
         DeleteSimplePrograms();
         mStreamRing.Delete(*this);
-        if (mBatchFence) {
-            gl.DeleteSync(mBatchFence);
+        for (GLsync fence : mBatchFences) {
+            if (fence) {
+                gl.DeleteSync(fence);
+            }
         }
         CollectGarbage();
         lvwin::DetachDevice(mWindow);
@@ -488,19 +490,23 @@ HRESULT Device::Present(const RECT* sourceRect, const RECT* destRect, HWND destW
 // its threads have drawn it, and lets the game queue several scenes ahead: a
 // stage full of meshes held over a hundred megabytes that way. Work is sent
 // in batches (a frame, or a bounded number of primitives), and a batch waits
-// for the one before it, so one batch draws while the next is built.
+// for the one two before it: each batch costs the rasterizer's threads a
+// wake-up and a meeting at its end, and with one batch in hand they never
+// idle while the next is built.
 void Device::SendBatch()
 {
     mBatchPrimitives = 0;
     if (!gl.FenceSync) {
         return;
     }
-    if (mBatchFence) {
+    GLsync& fence = mBatchFences[mBatchNext];
+    mBatchNext = (mBatchNext + 1) % kBatchesInFlight;
+    if (fence) {
         constexpr GLuint64 kSecond = 1000000000;
-        gl.ClientWaitSync(mBatchFence, GL_SYNC_FLUSH_COMMANDS_BIT, kSecond);
-        gl.DeleteSync(mBatchFence);
+        gl.ClientWaitSync(fence, GL_SYNC_FLUSH_COMMANDS_BIT, kSecond);
+        gl.DeleteSync(fence);
     }
-    mBatchFence = gl.FenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+    fence = gl.FenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
     glFlush();
 }
 

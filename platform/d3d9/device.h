@@ -301,8 +301,11 @@ private:
     bool mTargetsDirty = true;
     // A swap sent frames that may still be drawing.
     bool mFramesInFlight = false;
-    // Set at the end of the last batch of queued work (see SendBatch).
-    GLsync mBatchFence = nullptr;
+    // Set at the ends of the last batches of queued work (see SendBatch),
+    // the next one to wait for at mBatchNext.
+    static constexpr unsigned kBatchesInFlight = 2;
+    GLsync mBatchFences[kBatchesInFlight] = {};
+    unsigned mBatchNext = 0;
     UINT mBatchPrimitives = 0;
     std::uint64_t mPresentCount = 0;
     bool mTargetsOk = false;
