@@ -489,10 +489,10 @@ HRESULT Device::Present(const RECT* sourceRect, const RECT* destRect, HWND destW
 // The software rasterizer keeps every queued triangle binned in memory until
 // its threads have drawn it, and lets the game queue several scenes ahead: a
 // stage full of meshes held over a hundred megabytes that way. Work is sent
-// in batches (a frame, or a bounded number of primitives), and a batch waits
-// for the one two before it: each batch costs the rasterizer's threads a
-// wake-up and a meeting at its end, and with one batch in hand they never
-// idle while the next is built.
+// in batches (a frame, or a bounded number of primitives). Sending a batch
+// waits for the one sent two before it: each batch costs the rasterizer's
+// threads a wake-up and a meeting at its end, and with one batch in hand
+// they do not idle while the next is built.
 void Device::SendBatch()
 {
     mBatchPrimitives = 0;
