@@ -7,6 +7,7 @@
 #include "Application.h"
 #include "KIV/KIV_Input.h"
 #include "KIV/KIV_Mesh.h"
+#include "KIV/KIV_Random.h"
 #include "KIV/KIV_Vector.h"
 #include "Effect/Effect2D.h"
 #include "Main/Demo/Main_SCtrlDemo.h"
@@ -307,6 +308,18 @@ void PrintTo(const StageCase& c, std::ostream* out)
 
 class StagePlayTest : public lvtest::UserFolderTest {
 protected:
+    // The game seeds its random streams from the clock, the gameplay one
+    // when the replay recording starts; a test plays one known game, so
+    // that a failure plays the same way again.
+    static void StartGame(u32 flags, s32 stage)
+    {
+        System_ReleaseProcess();
+        KIV_SetRandSeed(0, kSeed);
+        Main_Initialize(flags, static_cast<u32>(stage), 0, -1);
+        KIV_SetRandSeed(1, kSeed);
+        ProcessMode = PROCESS_GAME;
+    }
+    static constexpr u32 kSeed = 0x2f6a91c3u;
 
     // Plays the stage from its opening until the game links into the next
     // stage or, after stage 6, is completed.
@@ -444,9 +457,7 @@ TEST_P(EveryStageTest, PlaysFromItsOpeningToTheNextStage)
     const StageCase& c = GetParam();
     Orb::Application application(ProductName);
     ASSERT_TRUE(application.Initialize(GetModuleHandleA(nullptr), "", SW_SHOW)) << Log();
-    System_ReleaseProcess();
-    Main_Initialize(c.flags, static_cast<u32>(c.stage), 0, -1);
-    ProcessMode = PROCESS_GAME;
+    StartGame(c.flags, c.stage);
 
     const StageSeen seen = Play(application, c.stage, 20000);
     std::printf("%s stage %d: %s\n", c.set, c.stage, seen.Describe().c_str());
@@ -478,9 +489,7 @@ TEST_F(StagePlayTest, StageOneReachesItsBossWithoutAShotFired)
 {
     Orb::Application application(ProductName);
     ASSERT_TRUE(application.Initialize(GetModuleHandleA(nullptr), "", SW_SHOW)) << Log();
-    System_ReleaseProcess();
-    Main_Initialize(0, 1, 0, -1);
-    ProcessMode = PROCESS_GAME;
+    StartGame(0, 1);
 
     const StageSeen seen = Play(application, 1, 8000, false);
     EXPECT_TRUE(seen.bossAppeared) << seen.Describe();
