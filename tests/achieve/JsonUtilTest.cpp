@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace {
 
 using Orb::IO::FileManager;
@@ -58,6 +60,55 @@ TEST_F(JsonUtilTest, BrokenOrMissingDocumentsAreReportedAtEachQueryAndAnswerEmpt
     EXPECT_TRUE(missing.getArray("-").empty());
     EXPECT_TRUE(Logged("ファイルが読み込めませんでした。missing.json"));
     EXPECT_TRUE(Logged("Json未初期化"));
+}
+
+// Documents an attacker could send: none may end the game, each is refused
+// with the reason logged, and the document stays usable.
+TEST_F(JsonUtilTest, HostileDocumentsAreRefusedWithTheReason)
+{
+    const std::string deepObjects = R"({"-": )" + [] {
+        std::string text;
+        for (int i = 0; i < 200000; ++i) {
+            text += R"({"a":)";
+        }
+        return text;
+    }();
+    const struct {
+        const char* label;
+        std::string text;
+        const char* reason;
+    } cases[] = {
+        {"huge number", R"({"-": [1e999]})", "a number is out of range"},
+        {"huge negative number", R"({"-": [-1e999]})", "a number is out of range"},
+        {"long run of digits", R"({"-": [)" + std::string(400, '9') + "]}", "a number is out of range"},
+        {"deep objects", deepObjects, "nested deeper than 100"},
+        {"deep arrays", R"({"-": )" + std::string(200000, '['), "nested deeper than 100"},
+        {"stray byte", "{\"-\": [\"\xff\"]}", "not UTF-8 at byte 8"},
+        {"overlong slash", "{\"-\": [\"\xc0\xaf\"]}", "not UTF-8 at byte 8"},
+        {"encoded surrogate", "{\"-\": [\"\xed\xa0\x80\"]}", "not UTF-8 at byte 8"},
+        {"beyond U+10FFFF", "{\"-\": [\"\xf4\x90\x80\x80\"]}", "not UTF-8 at byte 8"},
+        {"cut sequence", "{\"-\": [\"\xe3\x81", "not UTF-8 at byte 8"},
+    };
+    int number = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::string path = "hostile/" + std::to_string(number++) + ".json";
+        Make(path, c.text);
+        Orb::JsonUtil document(path);
+        EXPECT_TRUE(document.getArray("-").empty());
+        EXPECT_FALSE(document.isObj("-"));
+        EXPECT_TRUE(Logged(std::string("Jsonパースエラー : ") + c.reason)) << Log();
+    }
+
+    // The limits let through what our own data holds: here the root object,
+    // its list and 98 arrays make 100 levels.
+    const std::string nested = std::string(98, '[') + "1e308" + std::string(98, ']');
+    Make("fine.json", R"({"-": [")" + std::string("日本語 \xf0\x9f\x8e\xae") + R"(", )" + nested + "]}");
+    Orb::JsonUtil fine("fine.json");
+    const Orb::Json::array& list = fine.getArray("-");
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[0].get<std::string>(), "日本語 \xf0\x9f\x8e\xae");
+    EXPECT_TRUE(list[1].is<Orb::Json::array>());
 }
 
 TEST_F(JsonUtilTest, ListedFilesAreLoadedAndReleasedUnderData)

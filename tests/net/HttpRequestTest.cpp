@@ -284,6 +284,20 @@ TEST_F(HttpRequestTest, GetJsonParsesTheBody)
     EXPECT_FALSE(http.GetJson(&value, mServer.Url("/text?%7Bbroken").c_str()));
     EXPECT_TRUE(Logged("アップデート情報取得失敗 syntax error at line 1 near: "));
     EXPECT_FALSE(http.GetJson(&value, mServer.Url("/empty").c_str()));
+    // A reply from outside never ends the game, whatever it holds.
+    std::string deep;
+    for (int i = 0; i < 100000; ++i) {
+        deep += R"({"a":)";
+    }
+    for (const std::string& hostile : {std::string(R"({"UpdateInfo": [{"Version": 1e999}]})"), deep,
+                                       std::string(R"({"UpdateInfo": [{"Title": ")") + "\xff\xfe" + "\"}]}"}) {
+        mServer.Serve("/update.json", hostile);
+        EXPECT_FALSE(http.GetJson(&value, mServer.Url("/update.json").c_str()));
+        EXPECT_TRUE(value.is<picojson::null>());
+    }
+    EXPECT_TRUE(Logged("アップデート情報取得失敗 a number is out of range"));
+    EXPECT_TRUE(Logged("アップデート情報取得失敗 nested deeper than 100"));
+    EXPECT_TRUE(Logged("アップデート情報取得失敗 not UTF-8 at byte 27"));
 }
 
 } // namespace

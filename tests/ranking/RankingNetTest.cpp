@@ -336,26 +336,31 @@ TEST_F(RankingNetTest, DownloadBadReplies)
 {
     // A good page first, so every failure must clear it.
     struct Case {
-        const char* document; // null: not served (404)
+        std::string document; // empty: not served (404)
         bool result;
         const char* logged;
     };
+    std::string deep = "[";
+    for (int i = 0; i < 100000; ++i) {
+        deep += R"({"Name":)";
+    }
     const Case cases[] = {
         {"[{\"Name\":\"cut", false, "ランキング情報取得失敗"},
         {"not json at all", false, "ランキング情報取得失敗"},
         {"{\"Name\":\"x\"}", false, "not an array"},
-        {nullptr, true, "ランキング更新失敗。古いデータを参照します。"},
+        {"", true, "ランキング更新失敗。古いデータを参照します。"},
+        // A server's reply never ends the game, whatever it holds.
+        {"[{\"Score\":1e999}]", false, "ランキング情報取得失敗 a number is out of range"},
+        {"[{\"Score\":" + std::string(400, '9') + "}]", false, "ランキング情報取得失敗 a number is out of range"},
+        {deep, false, "ランキング情報取得失敗 nested deeper than 100"},
+        {"[{\"Name\":\"\xc3\x28\"}]", false, "ランキング情報取得失敗 not UTF-8 at byte 10"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.document ? c.document : "404");
+        SCOPED_TRACE(c.document.empty() ? "404" : c.document.substr(0, 40));
         mServer.Serve("/lumivex/ranking/data/rankingNormal.json", Document(3, 1));
         ASSERT_TRUE(Ranking_Download(&mState, 0));
         ASSERT_EQ(OnlineOwnRow, 1);
-        if (c.document) {
-            mServer.Serve("/lumivex/ranking/data/rankingNormal.json", c.document);
-        } else {
-            mServer.Serve("/lumivex/ranking/data/rankingNormal.json", "");
-        }
+        mServer.Serve("/lumivex/ranking/data/rankingNormal.json", c.document);
         EXPECT_EQ(Ranking_Download(&mState, 0), c.result);
         EXPECT_TRUE(Logged(c.logged));
         EXPECT_EQ(OnlineOwnRow, -1);

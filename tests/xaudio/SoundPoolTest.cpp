@@ -115,14 +115,22 @@ TEST_F(PoolTest, MalformedJsonDatabasesAreLoggedAndLeftEmpty)
     SoundPool::Database* database = Pool()->getDatabase();
     const char* paths[] = {"old"};
     const int types[] = {2};
+    std::string deep = R"({"db": [)";
+    for (int i = 0; i < 100000; ++i) {
+        deep += R"({"Path":)";
+    }
     const struct {
         const char* name;
-        const char* text;
+        std::string text;
         bool result;
         size_t entries;
         const char* logged;
     } cases[] = {
         {"truncated", R"({"db": [{"Path": "a", "Type": "SE"})", false, 0, "syntax error"},
+        {"huge_number", R"({"db": [{"Path": "a", "Type": "SE", "Volume": 1e999}]})", false, 0,
+         "a number is out of range"},
+        {"deep", deep, false, 0, "nested deeper than 100"},
+        {"not_utf8", "{\"db\": [{\"Path\": \"\x80\", \"Type\": \"SE\"}]}", false, 0, "not UTF-8 at byte 18"},
         {"no_db", R"({"list": []})", false, 0, "\"db\"の配列がありません"},
         {"not_object", R"([1, 2])", false, 0, "\"db\"の配列がありません"},
         // A bad element keeps its place so the ids after it stay as written.

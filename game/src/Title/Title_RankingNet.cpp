@@ -343,11 +343,10 @@ bool Ranking_Download(TitleState* state, s32 mode)
         return true;
     }
     Orb::Json::value document;
-    // The parser moves the iterator it is given.
-    u8* cursor = data;
-    const std::string error = picojson::parse(document, cursor, data + size);
+    std::string error;
+    const bool parsed = Orb::Json::Parse(reinterpret_cast<const char*>(data), size, &document, &error);
     delete[] data;
-    if (!error.empty()) {
+    if (!parsed) {
         Orb::Logger::Warning("ランキング情報取得失敗 %s", error.c_str());
         return false;
     }

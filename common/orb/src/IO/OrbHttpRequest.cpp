@@ -404,10 +404,9 @@ bool HttpRequest::GetJson(Json::value* out, const char* url)
         return false;
     }
     std::string error;
-    const char* text = reinterpret_cast<const char*>(data);
-    picojson::parse(*out, text, text + size, &error);
+    const bool parsed = Json::Parse(reinterpret_cast<const char*>(data), size, out, &error);
     delete[] data;
-    if (!error.empty()) {
+    if (!parsed) {
         Logger::Log("アップデート情報取得失敗 %s", error.c_str());
         return false;
     }

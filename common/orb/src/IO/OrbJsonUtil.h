@@ -7,6 +7,7 @@
 
 #include <picojson.h>
 
+#include <cstddef>
 #include <string>
 
 namespace Orb {
@@ -15,6 +16,16 @@ namespace Json {
 using value = picojson::value;
 // picojson's own array; its blocks come from global new, the default area.
 using array = picojson::array;
+
+// Arrays and objects may nest this deep: the parser recurses once per level,
+// so text from outside must not choose how deep the stack goes.
+inline constexpr std::size_t kMaxDepth = 100;
+
+// The one way JSON text becomes a tree; every reader of outside text goes
+// through it. Never throws: a syntax error, a number beyond a double,
+// nesting deeper than kMaxDepth, text that is not UTF-8 or a lack of memory
+// gives false, a null `out` and the reason in `error`.
+bool Parse(const char* text, std::size_t size, value* out, std::string* error);
 } // namespace Json
 
 class JsonUtil {

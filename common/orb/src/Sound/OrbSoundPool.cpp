@@ -6,11 +6,10 @@
 #include "Graphics/OrbPrimitive.h"
 #include "Graphics/Renderer/OrbRenderer.h"
 #include "IO/OrbFile.h"
+#include "IO/OrbJsonUtil.h"
 #include "Sound/OrbSound.h"
 #include "SoundDS/OrbDSoundOgg.h"
 #include "port/mmio.h"
-
-#include <picojson.h>
 
 #include <algorithm>
 #include <cstring>
@@ -119,12 +118,7 @@ bool SoundPool::Database::setup(IO::FileHandle handle)
     const u32 size = FileManager::GetSize(handle);
     picojson::value root;
     std::string error;
-    if (text) {
-        picojson::parse(root, text, text + size, &error);
-    } else {
-        error = "empty file";
-    }
-    if (!error.empty()) {
+    if (!Json::Parse(text, size, &root, &error)) {
         Logger::Log("%s", error.c_str());
         Logger::BreakPoint(__FILE__, __LINE__);
         return false;
