@@ -254,6 +254,48 @@ TEST_F(PackTest, APackHoldingAPackOfItsOwnNameGivesBackAllItRegistered)
     EXPECT_FALSE(FileManager::IsExist(Path("kept.stx")));
 }
 
+// A pack that holds, at any depth, a pack being unpacked would hold a
+// reference to itself: that member is skipped, so releasing what was loaded
+// releases everything, whether the outer pack came from disk or memory.
+TEST_F(PackTest, PacksHoldingThemselvesLeaveNothingRegisteredOnceReleased)
+{
+    const std::string inner = MakePack({{"inner.stx", "inner bytes"}});
+    const std::string holdsItself = MakePack({{"same.orp", inner}, {"x.stx", "x bytes"}});
+    const std::string holdsItsHolder = MakePack({{"a.orp", inner}, {"b.stx", "b bytes"}});
+    const struct {
+        const char* label;
+        const char* path;
+        std::string pack;
+        const char* skipped;
+        // From disk the outer pack's path is the full one, which no member names.
+        bool outerNamedInside;
+    } cases[] = {
+        {"same name inside, holding itself", "outer/same.orp",
+         MakePack({{"outer.stx", "outer bytes"}, {"same.orp", holdsItself}}), "[same.orp] same.orp", false},
+        {"holding its holder", "a.orp", MakePack({{"b.orp", holdsItsHolder}, {"a.stx", "a bytes"}}),
+         "[b.orp] a.orp", true},
+    };
+    for (const auto& c : cases) {
+        for (const bool onDisk : {true, false}) {
+            SCOPED_TRACE(std::string(c.label) + (onDisk ? " from disk" : " from memory"));
+            const Path path(onDisk ? Make(c.path, c.pack) : c.path);
+            const FileHandle handle = onDisk ? FileManager::Load(path, true)
+                                             : FileManager::AddFile(path, c.pack.data(), u32(c.pack.size()));
+            ASSERT_NE(handle, FileManager::INVALID_HANDLE);
+            EXPECT_EQ(Logged(std::string("PackFileReadCallback::OnLoad: 読み込み中のパックを含んでいます") +
+                             c.skipped),
+                      !onDisk || !c.outerNamedInside);
+            FileManager::ReleaseHandle(handle);
+            EXPECT_FALSE(FileManager::IsExist(path));
+            for (const char* name :
+                 {"same.orp", "x.stx", "inner.stx", "outer.stx", "a.orp", "b.orp", "a.stx", "b.stx"}) {
+                EXPECT_FALSE(FileManager::IsExist(Path(name))) << name;
+                EXPECT_FALSE(ResourceManager::IsExist(name, TYPE_PACK)) << name;
+            }
+        }
+    }
+}
+
 TEST_F(PackTest, BrokenPacksAreRefusedOrTheirBadEntriesSkippedWithAWarning)
 {
     const std::vector<MemberBytes> members = {{"good.stx", "good bytes"}, {"bad.stx", "bad bytes"}};

@@ -21,6 +21,35 @@ u32 ReadU32(const u8* p)
            (static_cast<u32>(p[3]) << 24);
 }
 
+// The packs this thread is unpacking, innermost first through `outer`: a
+// pack nested in another is unpacked while its holders are. A member naming
+// one of them would make a pack hold a reference to itself, which no release
+// ever gives back.
+class Unpacking {
+public:
+    explicit Unpacking(const std::string& path) : mPath(path), mOuter(tInnermost) { tInnermost = this; }
+    ~Unpacking() { tInnermost = mOuter; }
+    Unpacking(const Unpacking&) = delete;
+    Unpacking& operator=(const Unpacking&) = delete;
+
+    static bool Includes(const Path& path)
+    {
+        for (const Unpacking* pack = tInnermost; pack; pack = pack->mOuter) {
+            if (pack->mPath == path) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+private:
+    const Path mPath;
+    const Unpacking* const mOuter;
+    static thread_local const Unpacking* tInnermost;
+};
+
+thread_local const Unpacking* Unpacking::tInnermost = nullptr;
+
 struct Member {
     std::string name;
     Path path;
@@ -53,6 +82,11 @@ stl::sys::vector<Member> ReadDirectory(const std::string& pack, const u8* data, 
         Path path(name);
         if (path.GetPath().empty()) {
             Logger::Warning("PackFileReadCallback::OnLoad: 名前が空です[%s] #%u", pack.c_str(), i);
+            continue;
+        }
+        if (Unpacking::Includes(path)) {
+            Logger::Warning("PackFileReadCallback::OnLoad: 読み込み中のパックを含んでいます[%s] %s", pack.c_str(),
+                            name.c_str());
             continue;
         }
         const bool texture = IsTextureExtension(path.GetExtension().c_str());
@@ -119,6 +153,7 @@ bool PackFileReadCallback::OnLoad(const std::string& path, const u8* data, u32 s
         return false;
     }
 
+    const Unpacking unpacking(path);
     const stl::sys::vector<Member> members = ReadDirectory(path, data, size, count);
     Resource::PackResource* pack = new Resource::PackResource;
     pack->Setup(path, data, size);
