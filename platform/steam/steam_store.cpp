@@ -141,8 +141,16 @@ bool LoadStore(const std::string& path, Store* store)
     if (!std::getline(file, line) || line != kHeader) {
         return false;
     }
-    while (std::getline(file, line)) {
+    for (int number = 2; std::getline(file, line); ++number) {
+        // A zero byte would cut a name or number short when the store is
+        // written back, so the file saved would differ from the one read.
+        if (line.find('\0') != std::string::npos) {
+            std::fprintf(stderr, "SteamStore: line %d of %s holds a zero byte\n", number, path.c_str());
+            *store = Store();
+            return false;
+        }
         if (!ParseLine(line, store)) {
+            std::fprintf(stderr, "SteamStore: line %d of %s is damaged\n", number, path.c_str());
             *store = Store();
             return false;
         }

@@ -94,6 +94,18 @@ TEST_F(SteamStoreTest, InitFailsWhenAskedOrWhenTheStoreIsDamaged)
     }
     ASSERT_TRUE(lvtest::WriteFile(StorePath(), "something else\n"));
     EXPECT_FALSE(SteamAPI_Init());
+
+    // A zero byte would cut a name or number short when the store is written
+    // back: two names that differ after it would be saved as one, and the
+    // next start would refuse the game's own save.
+    using namespace std::string_literals;
+    for (const std::string& bad : {"stat i StatA\0X 3\nstat i StatA\0Y 4\n"s, "achievement Clear\0A 1 0\n"s,
+                                   "leaderboard Board\0B\n"s, "stat i StatB 3\0junk\n"s}) {
+        const std::string store = "LumiVexSteamStore 1\n"s + bad;
+        ASSERT_TRUE(lvtest::WriteFile(StorePath(), store));
+        EXPECT_FALSE(SteamAPI_Init()) << bad;
+        EXPECT_EQ(lvtest::ReadFile(StorePath()), store) << "left for the player to mend";
+    }
 }
 
 class BoardWatcher {
