@@ -205,11 +205,22 @@ bool Parser::Run(const char* text, std::size_t size, std::string* error)
         }
     }
     if (mError.empty()) {
-        CollectUniforms(mOut->common, "@common");
+        // In file order, @common among the shaders: samplers take their
+        // stages in the order they are first declared.
+        bool commonSeen = false;
         for (const ShaderDesc& shader : mOut->shaders) {
-            if (!mError.empty() || !CollectUniforms(shader.source, shader.name.c_str())) {
+            if (!commonSeen && mOut->commonLine != 0 && mOut->commonLine < shader.firstLine) {
+                commonSeen = true;
+                if (!CollectUniforms(mOut->common, "@common")) {
+                    break;
+                }
+            }
+            if (!CollectUniforms(shader.source, shader.name.c_str())) {
                 break;
             }
+        }
+        if (mError.empty() && !commonSeen) {
+            CollectUniforms(mOut->common, "@common");
         }
     }
     if (!mError.empty()) {

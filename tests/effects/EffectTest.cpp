@@ -340,6 +340,50 @@ TEST_F(EffectTest, PassesSetTheirTexturesOnTheirStages)
     EXPECT_EQ(recording->Release(), 0u);
 }
 
+TEST_F(EffectTest, SamplersTakeStagesInTheOrderTheFileDeclaresThem)
+{
+    // The shader stands above @common, so its sampler is declared first.
+    const char* const text = R"(LVFX 1
+@fragment both
+uniform sampler2D Early;
+void main()
+{
+    gl_FragColor = texture2D(Early, gl_TexCoord[0].st) + texture2D(Late, gl_TexCoord[0].st);
+}
+@common
+uniform sampler2D Late;
+@technique T
+@pass P0 - both
+)";
+    D3D9CallLog log;
+    IDirect3DDevice9* recording = D3D9_CreateRecordingDevice(mDevice, &log);
+    mEffect = Make(text, recording);
+    ASSERT_NE(mEffect, nullptr);
+    IDirect3DTexture9* red = MakeTexture(1, 1, {0xFFFF0000});
+    IDirect3DTexture9* green = MakeTexture(1, 1, {0xFF00FF00});
+    mEffect->SetTexture("Early", red);
+    mEffect->SetTexture("Late", green);
+    RunPasses(mEffect, "T", [&](UINT) { DrawQuad(4.0f, 4.0f, 4.0f, 4.0f, 0xFFFFFFFF); });
+    // Each sampler reads the stage its texture went to.
+    EXPECT_TRUE(ColourNear(At(Read(), 5, 5), 0xFFFFFF00, 2));
+    std::vector<std::vector<std::uint64_t>> stages;
+    for (const D3D9Call& call : log.calls) {
+        if (call.method == "SetTexture") {
+            stages.push_back(call.args);
+        }
+    }
+    const std::vector<std::vector<std::uint64_t>> expected = {
+        {0, reinterpret_cast<std::uintptr_t>(red)}, {1, reinterpret_cast<std::uintptr_t>(green)}};
+    EXPECT_EQ(stages, expected);
+    EXPECT_EQ(mEffect->Release(), 0u);
+    mEffect = nullptr;
+    mDevice->SetTexture(0, nullptr);
+    mDevice->SetTexture(1, nullptr);
+    EXPECT_EQ(red->Release(), 0u);
+    EXPECT_EQ(green->Release(), 0u);
+    EXPECT_EQ(recording->Release(), 0u);
+}
+
 TEST_F(EffectTest, VertexProgramWritesDirect3DClipSpace)
 {
     mEffect = Make(kEffect);
