@@ -342,6 +342,23 @@ void Shape::Grid(float x0, float x1, float z0, float z1, int cellsX, int cellsZ,
     }
 }
 
+void Shape::Annulus(float inner, float outer, int segments, int material)
+{
+    const int base = static_cast<int>(vertices_.size());
+    for (int i = 0; i <= segments; ++i) {
+        const float a = 2 * kPi * static_cast<float>(i) / static_cast<float>(segments);
+        const float c = std::cos(a), s = std::sin(a);
+        const float v = static_cast<float>(i) / static_cast<float>(segments);
+        AddVertex({inner * c, inner * s, 0}, {0, 0, -1}, 0, v);
+        AddVertex({outer * c, outer * s, 0}, {0, 0, -1}, 1, v);
+    }
+    for (int i = 0; i < segments; ++i) {
+        const int a = base + 2 * i;
+        AddTriangle(a, a + 1, a + 2, material);
+        AddTriangle(a + 1, a + 3, a + 2, material);
+    }
+}
+
 void Shape::Quad(float halfX, float halfY, int material, bool doubleSided)
 {
     for (int side = 0; side < (doubleSided ? 2 : 1); ++side) {

@@ -70,6 +70,9 @@ public:
     // takes the material that `pick` gives for its centre height.
     void Grid(float x0, float x1, float z0, float z1, int cellsX, int cellsZ, const std::function<float(float, float)>& height,
               const std::function<int(float x, float z, float h)>& pick);
+    // A flat ring round the z axis from `inner` to `outer` radius, facing
+    // -z; u runs across it from the inner edge to the outer one.
+    void Annulus(float inner, float outer, int segments, int material);
     // A flat quad facing -z in the XY plane (billboards and sprites).
     void Quad(float halfX, float halfY, int material, bool doubleSided = false);
 
