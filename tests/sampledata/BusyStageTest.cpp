@@ -68,17 +68,20 @@ D3DXVECTOR3 FieldPoint(f32 x, f32 y)
            up * ((y - static_cast<f32>(middle.y)) / perUp);
 }
 
-// A shot row of the stage's table that flies as a projectile, from `from` on.
-const ShotParamRecord* ProjectileRow(s32 stage, s32 from)
+// The stage's projectile shot rows, one for each bullet mesh they use, so
+// the picture shows every kind of bullet the stage fires.
+std::vector<const ShotParamRecord*> BulletKinds(s32 stage)
 {
+    std::vector<const ShotParamRecord*> rows;
     const ShotParamRecord* table = ShotParamTables[stage];
-    for (s32 k = 0; table && k < SHOT_TYPE_COUNT; ++k) {
-        const s32 i = (from + k) % SHOT_TYPE_COUNT;
-        if (table[i].kind == 1 && table[i].mesh >= 0 && ShotMeshTable[table[i].mesh]) {
-            return &table[i];
+    for (s32 i = 0; table && i < SHOT_TYPE_COUNT; ++i) {
+        const ShotParamRecord& row = table[i];
+        if (row.kind == 1 && row.mesh >= 0 && ShotMeshTable[row.mesh] &&
+            std::none_of(rows.begin(), rows.end(), [&](const ShotParamRecord* r) { return r->mesh == row.mesh; })) {
+            rows.push_back(&row);
         }
     }
-    return nullptr;
+    return rows;
 }
 
 // Brings stage `stage` to a busy moment.
@@ -116,18 +119,19 @@ void ReachBusyMoment(Orb::Application& application, s32 stage)
         }
         ++n;
     }
+    const std::vector<const ShotParamRecord*> bullets = BulletKinds(stage);
     for (int frame = 0; frame < 40; ++frame) {
-        // A fan of bullets of two kinds from the wave every few frames.
+        // A fan of bullets of the stage's kinds from the wave every few frames.
         if (frame % 6 == 0) {
             for (size_t i = 0; i < wave.size(); ++i) {
                 if (!Live(*wave[i])) {
                     continue;
                 }
-                if (const ShotParamRecord* row = ProjectileRow(stage, static_cast<s32>(i % 2) * 7)) {
+                if (!bullets.empty()) {
                     ShotRequest request{};
                     request.position = wave[i]->position;
                     request.rotation = D3DXVECTOR3(0.0f, static_cast<f32>(frame) * 0.3f + static_cast<f32>(i), 0.0f);
-                    EnemyShot_Spawn(1, wave[i], row, &request);
+                    EnemyShot_Spawn(1, wave[i], bullets[(i + static_cast<size_t>(frame / 6)) % bullets.size()], &request);
                 }
             }
         }

@@ -483,7 +483,8 @@ void SunAndFlare(const fs::path& folder)
                        const float core = std::clamp((0.35f - d) * 12.0f, 0.0f, 1.0f);
                        const float halo = std::clamp(1.0f - d, 0.0f, 1.0f);
                        const float a = std::max(core, halo * halo * 0.7f);
-                       return Rgba{255, Byte(235 + 20 * core), Byte(190 + 65 * core), Byte(255 * a)};
+                       // Dimmed with its alpha, as it is added to the sky.
+                       return Rgba{Byte(255 * a), Byte((235 + 20 * core) * a), Byte((190 + 65 * core) * a), Byte(255 * a)};
                    }),
           folder);
     // The flare's sprites: a ghost disc with a rim in the top-left quarter,
@@ -494,12 +495,14 @@ void SunAndFlare(const fs::path& folder)
                            const float d = radial(x, y, 0.25f, 0.25f) * 4.0f;
                            const float disc = std::clamp(1.0f - d, 0.0f, 1.0f) * 0.5f;
                            const float rim = std::exp(-(d - 0.85f) * (d - 0.85f) * 200.0f);
-                           return Rgba{255, 255, 255, Byte(255 * std::min(1.0f, disc + rim * 0.6f))};
+                           const uint8_t a = Byte(255 * std::min(1.0f, disc + rim * 0.6f));
+                           return Rgba{a, a, a, a};
                        }
                        if (x >= 0.5f && y >= 0.5f) {
                            const float d = radial(x, y, 0.75f, 0.75f) * 4.0f;
                            const float ring = std::exp(-(d - 0.8f) * (d - 0.8f) * 60.0f);
-                           return Rgba{255, 255, 255, Byte(200 * ring)};
+                           const uint8_t a = Byte(200 * ring);
+                           return Rgba{a, a, a, a};
                        }
                        return Rgba{0, 0, 0, 0};
                    }),

@@ -866,7 +866,7 @@ void Shots(const fs::path& folder)
                            }),
                   folder / file);
         };
-        shade("BLTHALO", 80, 0.0f);
+        shade("BLTHALO", 100, 0.25f);
         shade("BLTRIM", 235, 0.15f);
     }
     Check(PaintPng(folder / "BLTCORE.png", 16, [](float, float) { return Rgba{255, 255, 245, 255}; }), folder);
@@ -909,9 +909,10 @@ void Shots(const fs::path& folder)
 // black with the alpha so that their edges stay soft either way.
 void EffectTextures(const fs::path& folder)
 {
+    // White that falls off with the square of the alpha.
     auto light = [](float a) {
-        const uint8_t v = Byte(255 * a);
-        return Rgba{v, v, v, v};
+        const uint8_t v = Byte(255 * a * a);
+        return Rgba{v, v, v, Byte(255 * a)};
     };
     auto radial = [](float x, float y) { return std::sqrt((x - 0.5f) * (x - 0.5f) + (y - 0.5f) * (y - 0.5f)) * 2.0f; };
     Check(PaintPng(folder / "GLOW.png", 64,
@@ -1115,11 +1116,10 @@ bool PaintPng(const fs::path& path, int size, const std::function<Rgba(float, fl
     Image image(size, size);
     for (int y = 0; y < size; ++y) {
         for (int x = 0; x < size; ++x) {
-            const Rgba c = paint((static_cast<float>(x) + 0.5f) / static_cast<float>(size),
-                                 (static_cast<float>(y) + 0.5f) / static_cast<float>(size));
-            if (c.a > 0) {
-                image.FillRect(x, y, 1, 1, c);
-            }
+            // Straight alpha: a translucent texel keeps its colour.
+            image.Set(x, y,
+                      paint((static_cast<float>(x) + 0.5f) / static_cast<float>(size),
+                            (static_cast<float>(y) + 0.5f) / static_cast<float>(size)));
         }
     }
     fs::create_directories(path.parent_path());
