@@ -294,15 +294,15 @@ void Valley(const fs::path& folder)
           folder);
 }
 
-// A tunnel along x, `length` long, with a ring of `sides` walls, ribs every
-// `rib` units and a strip of lights on the ceiling.
-void TunnelMesh(const fs::path& path, float length, float radius, int sides, float rib, const Surface& wallSurface,
-                const Surface& ribSurface, const Surface& lightSurface)
+// A tunnel along x at height `centreY`, `length` long, with a ring of `sides`
+// walls, ribs every `rib` units and a strip of lights on the ceiling.
+void TunnelMesh(const fs::path& path, float length, float radius, float centreY, int sides, float rib,
+                const Surface& wallSurface, const Surface& ribSurface, const Surface& lightSurface)
 {
     Shape s;
     s.SetTexelScale(12.0f);
     const int wall = s.Material(wallSurface), ribs = s.Material(ribSurface), light = s.Material(lightSurface);
-    s.Push({0, kFloor + radius * 0.8f, 0}, {0, 90, 0});
+    s.Push({0, centreY, 0}, {0, 90, 0});
     // Sections along z of the turned frame, which is x in the stage.
     std::vector<Ring> rings;
     const int sections = static_cast<int>(length / 20.0f);
@@ -547,15 +547,18 @@ bool WriteBackgrounds(const fs::path& root)
                      0.5f, Rgba{250, 240, 225, 255}, 0, 231),
           stage);
     Valley(stage / "03");
-    TunnelMesh(stage / "03/TUNNEL.X", 960, 30, 10, 60, Self(0.6f, 0.45f, 0.35f, 0.35f, "TEXTURE/STRATA.png"),
+    TunnelMesh(stage / "03/TUNNEL.X", 960, 30, kFloor + 24.0f, 10, 60, Self(0.6f, 0.45f, 0.35f, 0.35f, "TEXTURE/STRATA.png"),
                Self(0.45f, 0.35f, 0.3f, 0.35f, "TEXTURE/STRATA.png"), Surface{1.0f, 0.85f, 0.5f, 1, true, ""});
 
     // Stage 4: the works at night (no sky: the screen clears to black).
     Factory(stage / "04");
 
-    // Stage 5: the fortress, a tunnel into the hall.
-    TunnelMesh(stage / "05/TUNNEL.X", 960, 24, 6, 40, Self(0.6f, 0.7f, 0.65f, 0.55f, "TEXTURE/CIRCUIT.png"),
-               Self(0.4f, 0.45f, 0.45f, 0.45f, ""), Surface{0.4f, 1.0f, 0.6f, 1, true, ""});
+    // Stage 5: the fortress, a trench into the hall.
+    // The fortress is dark: its walls light themselves. The stage turns
+    // this tunnel about its axis, the x axis: wide enough round it to hold
+    // the camera.
+    TunnelMesh(stage / "05/TUNNEL.X", 960, 60, 0.0f, 12, 40, Self(0.85f, 1.0f, 0.92f, 0.9f, "TEXTURE/CIRCUIT.png"),
+               Self(0.5f, 0.55f, 0.55f, 0.6f, ""), Surface{0.4f, 1.0f, 0.6f, 1, true, ""});
     Hall(stage / "05");
 
     // Stage 6: high above the clouds at dusk; the second dome is orbit.

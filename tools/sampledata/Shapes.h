@@ -59,7 +59,8 @@ public:
 
     void Box(Vec3 centre, Vec3 size, int material);
     // Along z; open ends are capped flat unless the ring has no radius.
-    // Inward lofts (tunnels) face their axis and have no caps.
+    // Inward lofts (tunnels) face their axis, have no caps, and repeat
+    // their texture every texel-scale units along and around.
     void Loft(const std::vector<Ring>& rings, int sides, int material, bool inward = false);
     void Ellipsoid(Vec3 centre, Vec3 radius, int material, int slices = 12, int stacks = 8, bool inward = false);
     // A flat outline in the XZ plane, thickness along y (wings, plates).
