@@ -278,11 +278,16 @@ void Valley(const fs::path& folder)
         return h < kFloor + 3.0f ? sand : (h < kFloor + 40.0f ? rock : top);
     });
     Save(s, folder / "VALLEY.X");
-    Check(PaintPng(folder / "TEXTURE/SAND.png", 128,
+    // Wind ripples over dunes, with scattered dark pebbles.
+    Check(PaintPng(folder / "TEXTURE/SAND.png", 256,
                    [](float x, float y) {
                        const float n = TileFbm(x * 8, y * 8, 8, 133);
-                       const float ripple = 0.5f + 0.5f * std::sin((y * 12 + n * 2) * 2 * kPi);
-                       return Mix(Rgba{190, 150, 100, 255}, Rgba{235, 205, 150, 255}, n * 0.7f + ripple * 0.3f);
+                       const float ripple = 0.5f + 0.5f * std::sin((y * 24 + x * 4 + n * 3) * 2 * kPi);
+                       Rgba c = Mix(Rgba{180, 135, 85, 255}, Rgba{240, 210, 155, 255}, n * 0.6f + ripple * 0.4f);
+                       if (TileNoise(x * 96, y * 96, 96, 135) > 0.86f) {
+                           c = Mix(c, Rgba{110, 80, 55, 255}, 0.6f);
+                       }
+                       return c;
                    }),
           folder);
     Check(PaintPng(folder / "TEXTURE/STRATA.png", 128,
