@@ -110,4 +110,28 @@ TEST_F(ModelDetailTest, EveryModelHasNormalsTextureCoordinatesAndTrianglesForIts
     EXPECT_EQ(Complaints(), "");
 }
 
+// Smoke is drawn blended and lit, often from behind: a puff that gave off
+// no light of its own showed its shaded side as a black ball.
+TEST_F(ModelDetailTest, SmokeGivesOffLightSoItsShadedSideIsNotBlack)
+{
+    Orb::Application application(ProductName);
+    ASSERT_TRUE(application.Initialize(GetModuleHandleA(nullptr), "", SW_SHOW)) << Log();
+    lvtest::RunFrames(application, 1);
+    for (const char* file : {"SMOKE.X", "MISSILESMOKE.X", "CLOUD.X", "CLOUDR.X"}) {
+        tagKIVMESH* mesh = KIV_LoadMesh("DATA/IMAGE/3DEFFECT/", file);
+        ASSERT_NE(mesh, nullptr) << file;
+        for (u32 i = 0; i < mesh->materialCount; ++i) {
+            if (i < KIV_MESH_ADDITIVE_FLAGS && mesh->additive[i]) {
+                continue;
+            }
+            const D3DMATERIAL9& m = mesh->materials[i];
+            EXPECT_GE(m.Emissive.r, 0.3f * m.Diffuse.r) << file << " material " << i;
+            EXPECT_GE(m.Emissive.g, 0.3f * m.Diffuse.g) << file << " material " << i;
+            EXPECT_GE(m.Emissive.b, 0.3f * m.Diffuse.b) << file << " material " << i;
+        }
+        KIV_ReleaseMesh(mesh);
+    }
+    lvtest::CloseApplication(application);
+}
+
 } // namespace
