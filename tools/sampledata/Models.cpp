@@ -995,8 +995,9 @@ void Effects(const fs::path& folder)
             shell.r *= kShare[k];
             shell.g *= kShare[k];
             shell.b *= kShare[k];
+            // Small motes come by the hundred: coarser shells.
             const float r = kRadius[k] * size;
-            s.Ellipsoid({0, 0, 0}, {r, r * squash, r}, s.Material(shell), 12, 6);
+            s.Ellipsoid({0, 0, 0}, {r, r * squash, r}, s.Material(shell), size < 0.5f ? 8 : 12, size < 0.5f ? 4 : 6);
         }
         Save(s, folder / name);
     };
