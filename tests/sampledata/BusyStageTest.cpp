@@ -10,6 +10,7 @@
 #include "KIV/KIV_Camera.h"
 #include "KIV/KIV_Vector.h"
 #include "Main/Enemy/Main_Enemy.h"
+#include "Main/Enemy/Main_EnemyDamage.h"
 #include "Main/Enemy/Main_EnemyExplosion.h"
 #include "Main/Enemy/Main_EnemyShot.h"
 #include "Main/Main.h"
@@ -149,6 +150,7 @@ void ReachBusyMoment(Orb::Application& application, s32 stage)
             const size_t i = static_cast<size_t>(frame) % wave.size();
             if (!wave.empty() && Live(*wave[i])) {
                 Enemy_Explosion(wave[i], frame == 30 ? 2 : (frame == 22 ? 1 : 0), 0);
+                Enemy_SpawnKillFlash(wave[i]);
             }
         }
         application.UpdateAll();
