@@ -57,7 +57,7 @@ struct SkyStop {
 // stars where the sky is dark. u runs round the horizon and tiles.
 bool SkyTexture(const fs::path& path, const std::vector<SkyStop>& stops, float clouds, Rgba cloud, float stars, int seed)
 {
-    return PaintPng(path, 256, [&](float x, float y) {
+    return PaintPng(path, 512, [&](float x, float y) {
         Rgba c = stops.front().colour;
         for (size_t i = 0; i + 1 < stops.size(); ++i) {
             if (y >= stops[i].v && y <= stops[i + 1].v) {
@@ -68,17 +68,24 @@ bool SkyTexture(const fs::path& path, const std::vector<SkyStop>& stops, float c
             c = stops.back().colour;
         }
         if (stars > 0 && y < 0.45f) {
-            const float n = TileNoise(x * 128, y * 128, 128, seed + 5);
-            if (n > 1.0f - stars * 0.08f) {
-                c = Mix(c, Rgba{255, 255, 240, 255}, (n - (1.0f - stars * 0.08f)) / (stars * 0.08f) * (0.45f - y) * 2.2f);
+            const float n = TileNoise(x * 256, y * 256, 256, seed + 5);
+            if (n > 1.0f - stars * 0.06f) {
+                c = Mix(c, Rgba{255, 255, 240, 255}, (n - (1.0f - stars * 0.06f)) / (stars * 0.06f) * (0.45f - y) * 2.2f);
             }
         }
         if (clouds > 0) {
-            // Bands of cloud thickest a little above the horizon.
-            const float band = std::exp(-std::pow((y - 0.42f) / 0.07f, 2.0f));
-            const float n = TileFbm(x * 8, y * 16, 8, seed);
-            const float amount = std::clamp((n - 0.45f) * 3.0f, 0.0f, 1.0f) * band * clouds;
-            c = Mix(c, cloud, amount);
+            // Banks of cloud thickest a little above the horizon, with
+            // crisp edges, lit tops and grey undersides, and thin streaks
+            // of high cloud above them.
+            const float band = std::exp(-std::pow((y - 0.43f) / 0.06f, 2.0f));
+            const float n = TileFbm(x * 16, y * 40, 16, seed);
+            const float amount = std::clamp((n - 0.5f) * 6.0f, 0.0f, 1.0f) * band * clouds;
+            const float lit = std::clamp(0.5f + (0.43f - y) * 12.0f + (n - 0.5f) * 2.0f, 0.0f, 1.0f);
+            const Rgba shaded = Mix(Mix(c, Rgba{90, 95, 120, 255}, 0.35f), cloud, lit);
+            c = Mix(c, shaded, amount);
+            const float high = std::exp(-std::pow((y - 0.3f) / 0.08f, 2.0f));
+            const float streak = TileFbm(x * 4, y * 96, 4, seed + 3);
+            c = Mix(c, cloud, std::clamp((streak - 0.55f) * 4.0f, 0.0f, 1.0f) * high * clouds * 0.5f);
         }
         return c;
     });
@@ -108,18 +115,20 @@ void CloudSea(const fs::path& folder)
 {
     Shape s;
     s.SetTexelScale(30.0f);
-    const int cloud = s.Material(Self(0.95f, 0.9f, 0.95f, 0.85f, "TEXTURE/CLOUD.png"));
+    const int cloud = s.Material(Self(1.0f, 0.97f, 0.95f, 0.85f, "TEXTURE/CLOUD.png"));
     auto height = [](float x, float z) {
         const float n = Lumps(x, z, 240, 6, 101);
         return kFloor - 4.0f + 7.0f * n * n;
     };
     s.Grid(-120, 120, -160, 160, 40, 54, height, [&](float, float, float) { return cloud; });
     Save(s, folder / "CLOUD.X");
-    Check(PaintPng(folder / "TEXTURE/CLOUD.png", 128,
+    // Billows of cloud: white tops, blue-grey hollows between them.
+    Check(PaintPng(folder / "TEXTURE/CLOUD.png", 256,
                    [](float x, float y) {
                        const float n = TileFbm(x * 4, y * 4, 4, 102);
-                       const float v = 190 + 65 * n;
-                       return Rgba{Byte(v), Byte(v * 0.97f), Byte(v), 255};
+                       const float fine = TileFbm(x * 16, y * 16, 16, 103);
+                       const float t = std::clamp((n - 0.35f) * 2.5f + (fine - 0.5f) * 0.6f, 0.0f, 1.0f);
+                       return Mix(Rgba{120, 135, 175, 255}, Rgba{255, 250, 245, 255}, t * t * (3 - 2 * t));
                    }),
           folder);
 }
@@ -178,12 +187,15 @@ void City(const fs::path& folder)
 {
     Shape s;
     s.SetTexelScale(8.0f);
-    const int ground = s.Material(Self(0.5f, 0.5f, 0.55f, 0.1f, "TEXTURE/STREET.png"));
+    const int ground = s.Material(Self(0.75f, 0.75f, 0.8f, 0.15f, "TEXTURE/STREET.png"));
     const int wallA = s.Material(Self(0.75f, 0.75f, 0.8f, 0.1f, "TEXTURE/WINDOWS.png"));
     const int wallB = s.Material(Self(0.7f, 0.65f, 0.6f, 0.1f, "TEXTURE/WINDOWS.png"));
     const int roof = s.Material(Self(0.35f, 0.35f, 0.4f, 0.1f, ""));
     const int light = s.Material(Surface{1.0f, 0.3f, 0.2f, 1, true, ""});
-    s.Grid(-120, 120, -160, 160, 6, 8, [](float, float) { return kFloor; }, [&](float, float, float) { return ground; });
+    // The ground's texture is one block of the street plan.
+    s.SetTexelScale(24.0f);
+    s.Grid(-120, 120, -156, 156, 10, 13, [](float, float) { return kFloor; }, [&](float, float, float) { return ground; });
+    s.SetTexelScale(8.0f);
     // 10 x 12 blocks of 24 x 24 units; a building per block where the hash
     // allows, taller away from the middle.
     for (int i = 0; i < 10; ++i) {
@@ -216,15 +228,32 @@ void City(const fs::path& folder)
                        return wall;
                    }),
           folder);
-    Check(PaintPng(folder / "TEXTURE/STREET.png", 128,
+    // One city block per repeat: a lot of worn concrete and planted
+    // strips, a kerb, and half a street on each side with lane marks.
+    Check(PaintPng(folder / "TEXTURE/STREET.png", 256,
                    [](float x, float y) {
                        const float n = TileFbm(x * 8, y * 8, 8, 125);
-                       Rgba c = Mix(Rgba{60, 62, 66, 255}, Rgba{90, 92, 96, 255}, n);
-                       const float fx = x * 3 - std::floor(x * 3), fy = y * 3 - std::floor(y * 3);
-                       if ((fx < 0.02f || fy < 0.02f)) {
-                           c = Rgba{200, 190, 120, 255};
+                       const float dx = std::min(x, 1.0f - x), dy = std::min(y, 1.0f - y);
+                       const float edge = std::min(dx, dy);
+                       if (edge < 0.11f) {
+                           Rgba road = Mix(Rgba{48, 50, 56, 255}, Rgba{72, 74, 80, 255}, n);
+                           // Dashed centre lines, and a crossing where two streets meet.
+                           const bool alongX = dy < 0.11f && dx >= 0.11f, alongY = dx < 0.11f && dy >= 0.11f;
+                           if ((alongX && dy < 0.008f && std::fmod(x * 12, 1.0f) < 0.5f) ||
+                               (alongY && dx < 0.008f && std::fmod(y * 12, 1.0f) < 0.5f)) {
+                               road = Rgba{220, 190, 90, 255};
+                           }
+                           if (dx < 0.11f && dy < 0.11f && std::fmod((x + y) * 40, 1.0f) < 0.4f && std::max(dx, dy) > 0.07f) {
+                               road = Rgba{200, 200, 195, 255};
+                           }
+                           return road;
                        }
-                       return c;
+                       if (edge < 0.135f) {
+                           return Mix(Rgba{150, 148, 140, 255}, Rgba{175, 172, 165, 255}, n);
+                       }
+                       const float green = TileFbm(x * 3, y * 3, 3, 126);
+                       return green > 0.6f ? Mix(Rgba{60, 90, 55, 255}, Rgba{85, 120, 70, 255}, n)
+                                           : Mix(Rgba{105, 105, 108, 255}, Rgba{130, 128, 124, 255}, n);
                    }),
           folder);
 }
@@ -249,11 +278,16 @@ void Valley(const fs::path& folder)
         return h < kFloor + 3.0f ? sand : (h < kFloor + 40.0f ? rock : top);
     });
     Save(s, folder / "VALLEY.X");
-    Check(PaintPng(folder / "TEXTURE/SAND.png", 128,
+    // Wind ripples over dunes, with scattered dark pebbles.
+    Check(PaintPng(folder / "TEXTURE/SAND.png", 256,
                    [](float x, float y) {
                        const float n = TileFbm(x * 8, y * 8, 8, 133);
-                       const float ripple = 0.5f + 0.5f * std::sin((y * 12 + n * 2) * 2 * kPi);
-                       return Mix(Rgba{190, 150, 100, 255}, Rgba{235, 205, 150, 255}, n * 0.7f + ripple * 0.3f);
+                       const float ripple = 0.5f + 0.5f * std::sin((y * 24 + x * 4 + n * 3) * 2 * kPi);
+                       Rgba c = Mix(Rgba{180, 135, 85, 255}, Rgba{240, 210, 155, 255}, n * 0.6f + ripple * 0.4f);
+                       if (TileNoise(x * 96, y * 96, 96, 135) > 0.86f) {
+                           c = Mix(c, Rgba{110, 80, 55, 255}, 0.6f);
+                       }
+                       return c;
                    }),
           folder);
     Check(PaintPng(folder / "TEXTURE/STRATA.png", 128,
@@ -265,15 +299,15 @@ void Valley(const fs::path& folder)
           folder);
 }
 
-// A tunnel along x, `length` long, with a ring of `sides` walls, ribs every
-// `rib` units and a strip of lights on the ceiling.
-void TunnelMesh(const fs::path& path, float length, float radius, int sides, float rib, const Surface& wallSurface,
-                const Surface& ribSurface, const Surface& lightSurface)
+// A tunnel along x at height `centreY`, `length` long, with a ring of `sides`
+// walls, ribs every `rib` units and a strip of lights on the ceiling.
+void TunnelMesh(const fs::path& path, float length, float radius, float centreY, int sides, float rib,
+                const Surface& wallSurface, const Surface& ribSurface, const Surface& lightSurface)
 {
     Shape s;
     s.SetTexelScale(12.0f);
     const int wall = s.Material(wallSurface), ribs = s.Material(ribSurface), light = s.Material(lightSurface);
-    s.Push({0, kFloor + radius * 0.8f, 0}, {0, 90, 0});
+    s.Push({0, centreY, 0}, {0, 90, 0});
     // Sections along z of the turned frame, which is x in the stage.
     std::vector<Ring> rings;
     const int sections = static_cast<int>(length / 20.0f);
@@ -336,15 +370,31 @@ void Factory(const fs::path& folder)
         }
     }
     Save(s, folder / "FACTORY.X");
-    Check(PaintPng(folder / "TEXTURE/PLATE.png", 128,
+    // Deck plating: two by two panels of differing wear, a diamond tread,
+    // rust along the seams and a hazard stripe down one panel's side.
+    Check(PaintPng(folder / "TEXTURE/PLATE.png", 256,
                    [](float x, float y) {
+                       const int px = static_cast<int>(x * 2), py = static_cast<int>(y * 2);
+                       const float fx = x * 2 - static_cast<float>(px), fy = y * 2 - static_cast<float>(py);
                        const float n = TileFbm(x * 8, y * 8, 8, 142);
-                       Rgba c = Mix(Rgba{70, 72, 75, 255}, Rgba{120, 118, 112, 255}, n);
-                       const float fx = x * 4 - std::floor(x * 4), fy = y * 4 - std::floor(y * 4);
-                       if (fx < 0.03f || fy < 0.03f) {
-                           c = Rgba{40, 40, 42, 255};
-                       } else if (std::fabs(fx - 0.5f) < 0.03f && std::fabs(fy - 0.5f) < 0.03f) {
-                           c = Rgba{160, 160, 150, 255};
+                       const float tone = TileNoise(static_cast<float>(px) + 0.5f, static_cast<float>(py) + 0.5f, 2, 143);
+                       Rgba c = Mix(Rgba{78, 80, 84, 255}, Rgba{128, 126, 120, 255}, 0.5f * tone + 0.5f * n);
+                       // Diamond tread: small raised lozenges in a lattice.
+                       const float tx = x * 48 + y * 48, ty = x * 48 - y * 48;
+                       const float lozenge = std::fabs(tx - std::floor(tx) - 0.5f) + std::fabs(ty - std::floor(ty) - 0.5f);
+                       if (lozenge < 0.22f) {
+                           c = Mix(c, Rgba{165, 165, 160, 255}, 0.35f);
+                       }
+                       const float seam = std::min({fx, fy, 1.0f - fx, 1.0f - fy});
+                       const float rust = TileFbm(x * 6, y * 6, 6, 144);
+                       if (seam < 0.06f && rust > 0.5f) {
+                           c = Mix(c, Rgba{120, 70, 40, 255}, (rust - 0.5f) * 1.6f);
+                       }
+                       if (seam < 0.008f) {
+                           c = Mix(c, Rgba{35, 35, 38, 255}, 0.7f);
+                       }
+                       if (px == 1 && py == 0 && fx > 0.88f && fx < 0.97f) {
+                           c = std::fmod((x + y) * 16, 1.0f) < 0.5f ? Rgba{220, 175, 30, 255} : Rgba{30, 30, 30, 255};
                        }
                        return c;
                    }),
@@ -370,16 +420,20 @@ void Hall(const fs::path& folder)
         s.Box({x, kFloor + 38.4f, 0}, {1, 0.2f, 80}, glow);
     }
     Save(s, folder / "HALL.X");
-    Check(PaintPng(folder / "TEXTURE/CIRCUIT.png", 128,
+    // Dark composite tiles with glowing traces between pads.
+    Check(PaintPng(folder / "TEXTURE/CIRCUIT.png", 256,
                    [](float x, float y) {
                        const float n = TileFbm(x * 4, y * 4, 4, 151);
-                       Rgba c = Mix(Rgba{40, 55, 50, 255}, Rgba{80, 95, 90, 255}, n);
+                       Rgba c = Mix(Rgba{45, 62, 58, 255}, Rgba{85, 105, 98, 255}, n);
                        const float fx = x * 8 - std::floor(x * 8), fy = y * 8 - std::floor(y * 8);
                        const int cell = static_cast<int>(x * 8) + 8 * static_cast<int>(y * 8);
-                       if ((cell % 3 == 0 && std::fabs(fx - 0.5f) < 0.04f) || (cell % 5 == 1 && std::fabs(fy - 0.5f) < 0.04f)) {
+                       const float pad = std::max(std::fabs(fx - 0.5f), std::fabs(fy - 0.5f));
+                       if ((cell % 3 == 0 && std::fabs(fx - 0.5f) < 0.035f) || (cell % 5 == 1 && std::fabs(fy - 0.5f) < 0.035f)) {
                            c = Rgba{120, 255, 170, 255};
-                       } else if (fx < 0.02f || fy < 0.02f) {
-                           c = Rgba{25, 30, 30, 255};
+                       } else if (cell % 4 == 2 && pad < 0.12f) {
+                           c = pad < 0.06f ? Rgba{200, 255, 220, 255} : Rgba{60, 160, 110, 255};
+                       } else if (fx < 0.015f || fy < 0.015f) {
+                           c = Rgba{30, 38, 36, 255};
                        }
                        return c;
                    }),
@@ -434,7 +488,8 @@ void SunAndFlare(const fs::path& folder)
                        const float core = std::clamp((0.35f - d) * 12.0f, 0.0f, 1.0f);
                        const float halo = std::clamp(1.0f - d, 0.0f, 1.0f);
                        const float a = std::max(core, halo * halo * 0.7f);
-                       return Rgba{255, Byte(235 + 20 * core), Byte(190 + 65 * core), Byte(255 * a)};
+                       // Dimmed with its alpha, as it is added to the sky.
+                       return Rgba{Byte(255 * a), Byte((235 + 20 * core) * a), Byte((190 + 65 * core) * a), Byte(255 * a)};
                    }),
           folder);
     // The flare's sprites: a ghost disc with a rim in the top-left quarter,
@@ -445,12 +500,14 @@ void SunAndFlare(const fs::path& folder)
                            const float d = radial(x, y, 0.25f, 0.25f) * 4.0f;
                            const float disc = std::clamp(1.0f - d, 0.0f, 1.0f) * 0.5f;
                            const float rim = std::exp(-(d - 0.85f) * (d - 0.85f) * 200.0f);
-                           return Rgba{255, 255, 255, Byte(255 * std::min(1.0f, disc + rim * 0.6f))};
+                           const uint8_t a = Byte(255 * std::min(1.0f, disc + rim * 0.6f));
+                           return Rgba{a, a, a, a};
                        }
                        if (x >= 0.5f && y >= 0.5f) {
                            const float d = radial(x, y, 0.75f, 0.75f) * 4.0f;
                            const float ring = std::exp(-(d - 0.8f) * (d - 0.8f) * 60.0f);
-                           return Rgba{255, 255, 255, Byte(200 * ring)};
+                           const uint8_t a = Byte(200 * ring);
+                           return Rgba{a, a, a, a};
                        }
                        return Rgba{0, 0, 0, 0};
                    }),
@@ -468,9 +525,10 @@ bool WriteBackgrounds(const fs::path& root)
     // Stage 0: dawn over a sea of cloud.
     SkyDome(stage / "00", "SPHERE.X", "TEXTURE/SKY.png", 900);
     Check(SkyTexture(stage / "00/TEXTURE/SKY.png",
-                     {{0.0f, {40, 45, 110, 255}}, {0.3f, {120, 110, 175, 255}}, {0.44f, {245, 170, 140, 255}},
-                      {0.5f, {250, 215, 175, 255}}, {0.56f, {185, 190, 215, 255}}, {1.0f, {175, 185, 210, 255}}},
-                     1.0f, Rgba{255, 190, 170, 255}, 0.6f, 201),
+                     {{0.0f, {25, 55, 135, 255}}, {0.25f, {70, 115, 195, 255}}, {0.4f, {170, 180, 215, 255}},
+                      {0.46f, {250, 200, 150, 255}}, {0.5f, {255, 230, 185, 255}}, {0.56f, {185, 195, 220, 255}},
+                      {1.0f, {175, 185, 210, 255}}},
+                     1.0f, Rgba{255, 240, 225, 255}, 0.3f, 201),
           stage);
     CloudSea(stage / "00");
 
@@ -494,15 +552,18 @@ bool WriteBackgrounds(const fs::path& root)
                      0.5f, Rgba{250, 240, 225, 255}, 0, 231),
           stage);
     Valley(stage / "03");
-    TunnelMesh(stage / "03/TUNNEL.X", 960, 30, 10, 60, Self(0.6f, 0.45f, 0.35f, 0.35f, "TEXTURE/STRATA.png"),
+    TunnelMesh(stage / "03/TUNNEL.X", 960, 30, kFloor + 24.0f, 10, 60, Self(0.6f, 0.45f, 0.35f, 0.35f, "TEXTURE/STRATA.png"),
                Self(0.45f, 0.35f, 0.3f, 0.35f, "TEXTURE/STRATA.png"), Surface{1.0f, 0.85f, 0.5f, 1, true, ""});
 
     // Stage 4: the works at night (no sky: the screen clears to black).
     Factory(stage / "04");
 
-    // Stage 5: the fortress, a tunnel into the hall.
-    TunnelMesh(stage / "05/TUNNEL.X", 960, 24, 6, 40, Self(0.4f, 0.5f, 0.45f, 0.3f, "TEXTURE/CIRCUIT.png"),
-               Self(0.3f, 0.35f, 0.35f, 0.3f, ""), Surface{0.4f, 1.0f, 0.6f, 1, true, ""});
+    // Stage 5: the fortress, a trench into the hall.
+    // The fortress is dark: its walls light themselves. The stage turns
+    // this tunnel about its axis, the x axis: wide enough round it to hold
+    // the camera.
+    TunnelMesh(stage / "05/TUNNEL.X", 960, 60, 0.0f, 12, 40, Self(0.85f, 1.0f, 0.92f, 0.9f, "TEXTURE/CIRCUIT.png"),
+               Self(0.5f, 0.55f, 0.55f, 0.6f, ""), Surface{0.4f, 1.0f, 0.6f, 1, true, ""});
     Hall(stage / "05");
 
     // Stage 6: high above the clouds at dusk; the second dome is orbit.

@@ -90,6 +90,18 @@ void Image::Blend(int x, int y, Rgba color)
     p[3] = static_cast<uint8_t>(std::min(255, a + p[3] * keep / 255));
 }
 
+void Image::Set(int x, int y, Rgba color)
+{
+    if (x < 0 || y < 0 || x >= width_ || y >= height_) {
+        return;
+    }
+    uint8_t* p = &pixels_[(static_cast<size_t>(y) * static_cast<size_t>(width_) + static_cast<size_t>(x)) * 4];
+    p[0] = color.r;
+    p[1] = color.g;
+    p[2] = color.b;
+    p[3] = color.a;
+}
+
 void Image::FillRect(int x, int y, int w, int h, Rgba color)
 {
     for (int j = y; j < y + h; ++j) {

@@ -22,6 +22,8 @@ public:
     int Height() const { return height_; }
 
     void Fill(Rgba color);
+    // Writes the pixel as given, alpha included (no blending).
+    void Set(int x, int y, Rgba color);
     void FillRect(int x, int y, int w, int h, Rgba color);
     void FrameRect(int x, int y, int w, int h, int thickness, Rgba color);
     // A disc whose alpha falls off from the centre (soft particles, flares).

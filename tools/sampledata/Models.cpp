@@ -126,32 +126,62 @@ void PlayerFighter(const fs::path& folder)
     s.SetTexelScale(0.8f);
     const int body = s.Material(Lit(1, 1, 1, "TEX00.png"));
     const int canopy = s.Material(Lit(0.15f, 0.3f, 0.55f));
-    const int metal = s.Material(Lit(0.45f, 0.47f, 0.52f));
+    const int metal = s.Material(Lit(0.45f, 0.47f, 0.52f, "HULL.png"));
     const int glow = s.Material(Glow(0.5f, 0.8f, 1.0f));
+    const int dark = s.Material(Lit(0.16f, 0.17f, 0.2f, "HULL.png"));
+    // Fuselage: a long nose over a wider engine section.
     s.Loft({{-0.55f, 0, 0.02f, 0.11f, 0.09f},
+            {-0.45f, 0, 0.03f, 0.15f, 0.12f},
             {-0.35f, 0, 0.03f, 0.17f, 0.13f},
+            {-0.1f, 0, 0.04f, 0.17f, 0.135f},
             {0.15f, 0, 0.04f, 0.16f, 0.13f},
+            {0.35f, 0, 0.03f, 0.13f, 0.105f},
             {0.55f, 0, 0.02f, 0.1f, 0.08f},
+            {0.72f, 0, 0.01f, 0.07f, 0.055f},
             {0.85f, 0, 0.0f, 0.04f, 0.035f},
             {0.98f, 0, -0.01f, 0, 0}},
-           12, body);
-    s.Ellipsoid({0, 0.13f, 0.3f}, {0.075f, 0.07f, 0.22f}, canopy, 10, 6);
+           20, body);
+    // Canopy with a frame behind it.
+    s.Ellipsoid({0, 0.13f, 0.3f}, {0.075f, 0.07f, 0.22f}, canopy, 16, 8);
+    s.Push({0, 0.13f, 0.16f}, {90, 0, 0});
+    s.Torus(0.07f, 0.012f, dark, 16, 4);
+    s.Pop();
+    // Spine behind the canopy.
+    s.Loft({{-0.45f, 0, 0.12f, 0.03f, 0.04f}, {0.1f, 0, 0.14f, 0.04f, 0.05f}, {0.18f, 0, 0.13f, 0, 0}}, 8, metal);
     Mirrored(s, [&] {
+        // Main wing with a wing-tip rail and a missile under it.
         s.Plate({{0.1f, 0.02f, 0.2f}, {0.1f, 0.02f, -0.4f}, {0.72f, 0.02f, -0.5f}, {0.72f, 0.02f, -0.32f}}, 0.035f,
                 body);
+        s.Loft({{-0.56f, 0.73f, 0.02f, 0.018f, 0.018f}, {-0.28f, 0.73f, 0.02f, 0.018f, 0.018f},
+                {-0.2f, 0.73f, 0.02f, 0, 0}},
+               6, dark);
+        s.Loft({{-0.35f, 0.55f, -0.04f, 0.025f, 0.025f}, {0.05f, 0.55f, -0.04f, 0.025f, 0.025f},
+                {0.12f, 0.55f, -0.04f, 0, 0}},
+               8, metal);
+        // Canard.
         s.Plate({{0.08f, 0.04f, 0.62f}, {0.08f, 0.04f, 0.45f}, {0.28f, 0.04f, 0.42f}}, 0.02f, body);
-        s.Loft({{-0.5f, 0.43f, 0.09f, 0.075f, 0.075f},
+        // Intake on the fuselage side.
+        s.Loft({{-0.05f, 0.19f, -0.02f, 0.05f, 0.07f}, {0.3f, 0.19f, -0.02f, 0.045f, 0.065f}}, 10, dark);
+        // Engine nacelle with a hot nozzle.
+        s.Loft({{-0.55f, 0.43f, 0.09f, 0.06f, 0.06f},
+                {-0.5f, 0.43f, 0.09f, 0.075f, 0.075f},
                 {-0.4f, 0.43f, 0.09f, 0.09f, 0.09f},
+                {-0.1f, 0.43f, 0.09f, 0.085f, 0.085f},
                 {0.0f, 0.43f, 0.09f, 0.08f, 0.08f},
                 {0.12f, 0.43f, 0.09f, 0.04f, 0.04f}},
-               10, metal);
-        s.Ellipsoid({0.43f, 0.09f, -0.51f}, {0.06f, 0.06f, 0.02f}, glow, 10, 4);
+               14, metal);
+        s.Push({0.43f, 0.09f, -0.55f});
+        s.Torus(0.065f, 0.012f, dark, 14, 4);
+        s.Pop();
+        s.Ellipsoid({0.43f, 0.09f, -0.53f}, {0.06f, 0.06f, 0.02f}, glow, 12, 4);
+        // Tail fin, canted out.
         s.Push({0.43f, 0.12f, -0.3f}, {0, 0, -78});
         s.Plate({{0, 0, 0.1f}, {0, 0, -0.2f}, {0.26f, 0, -0.28f}, {0.26f, 0, -0.15f}}, 0.02f, body);
         s.Pop();
     });
-    s.Ellipsoid({0, 0.02f, -0.56f}, {0.07f, 0.06f, 0.02f}, glow, 8, 4);
+    s.Ellipsoid({0, 0.02f, -0.56f}, {0.07f, 0.06f, 0.02f}, glow, 12, 4);
     Save(s, folder / "Player.X");
+    Check(HullTexture(folder / "HULL.png", 9), folder);
     Check(Livery(folder / "TEX00.png", {235, 238, 245, 255}, {40, 90, 220, 255}, {230, 60, 40, 255}), folder);
     Check(Livery(folder / "TEX02.png", {60, 62, 75, 255}, {230, 60, 40, 255}, {250, 200, 60, 255}), folder);
     Check(Livery(folder / "TEX03.png", {240, 200, 90, 255}, {255, 250, 220, 255}, {200, 60, 40, 255}), folder);
@@ -164,10 +194,18 @@ void BitUnit(const fs::path& folder)
     Shape s;
     const int shell = s.Material(Lit(1, 1, 1, "TEX01.png"));
     const int glow = s.Material(Glow(0.4f, 0.9f, 1.0f));
-    s.Loft({{-0.22f, 0, 0, 0, 0}, {-0.12f, 0, 0, 0.12f, 0.12f}, {0.1f, 0, 0, 0.12f, 0.12f}, {0.24f, 0, 0, 0, 0}}, 8,
-           shell);
-    Mirrored(s, [&] { s.Plate({{0.1f, 0, 0.05f}, {0.1f, 0, -0.15f}, {0.28f, 0, -0.2f}}, 0.03f, shell); });
-    s.Ellipsoid({0, 0, 0.2f}, {0.06f, 0.06f, 0.05f}, glow, 8, 4);
+    s.Loft({{-0.22f, 0, 0, 0, 0},
+            {-0.19f, 0, 0, 0.08f, 0.08f},
+            {-0.12f, 0, 0, 0.12f, 0.12f},
+            {0.1f, 0, 0, 0.12f, 0.12f},
+            {0.18f, 0, 0, 0.09f, 0.09f},
+            {0.24f, 0, 0, 0, 0}},
+           14, shell);
+    Mirrored(s, [&] {
+        s.Plate({{0.1f, 0, 0.05f}, {0.1f, 0, -0.15f}, {0.28f, 0, -0.2f}}, 0.03f, shell);
+        s.Ellipsoid({0.28f, 0, -0.2f}, {0.025f, 0.025f, 0.025f}, glow, 6, 4);
+    });
+    s.Ellipsoid({0, 0, 0.2f}, {0.06f, 0.06f, 0.05f}, glow, 12, 6);
     Save(s, folder / "BIT.X");
     auto bit = [&](const char* name, Rgba base, Rgba band) {
         Check(PaintPng(folder / name, 64,
@@ -193,17 +231,34 @@ void Heroine(const fs::path& folder)
     const int trim = s.Material(Lit(0.75f, 0.2f, 0.45f, "HULL.png"));
     const int canopy = s.Material(Lit(0.5f, 0.2f, 0.35f));
     const int glow = s.Material(Glow(1.0f, 0.5f, 0.8f));
+    const int dark = s.Material(Lit(0.2f, 0.18f, 0.22f, "HULL.png"));
     s.Loft({{-0.6f, 0, 0, 0.1f, 0.1f},
+            {-0.5f, 0, 0.01f, 0.14f, 0.12f},
             {-0.3f, 0, 0.02f, 0.16f, 0.14f},
+            {0.0f, 0, 0.02f, 0.15f, 0.135f},
             {0.3f, 0, 0.02f, 0.13f, 0.12f},
+            {0.55f, 0, 0.01f, 0.09f, 0.08f},
             {0.8f, 0, 0, 0.05f, 0.04f},
             {1.0f, 0, 0, 0, 0}},
-           12, body);
-    s.Ellipsoid({0, 0.12f, 0.35f}, {0.07f, 0.07f, 0.2f}, canopy, 10, 6);
+           20, body);
+    s.Ellipsoid({0, 0.12f, 0.35f}, {0.07f, 0.07f, 0.2f}, canopy, 16, 8);
+    s.Push({0, 0.12f, 0.2f}, {90, 0, 0});
+    s.Torus(0.066f, 0.012f, dark, 16, 4);
+    s.Pop();
     Mirrored(s, [&] {
+        // Forward-swept wing with a coloured tip and a pod under it.
         s.Plate({{0.12f, 0, -0.35f}, {0.12f, 0, 0.05f}, {0.75f, 0, 0.2f}, {0.78f, 0, 0.08f}}, 0.03f, body);
         s.Plate({{0.6f, 0.01f, 0.12f}, {0.78f, 0.01f, 0.2f}, {0.8f, 0.01f, 0.08f}}, 0.035f, trim);
-        s.Ellipsoid({0.16f, 0, -0.6f}, {0.05f, 0.05f, 0.02f}, glow, 8, 4);
+        s.Loft({{-0.25f, 0.45f, -0.05f, 0.035f, 0.035f}, {0.2f, 0.45f, -0.05f, 0.035f, 0.035f},
+                {0.3f, 0.45f, -0.05f, 0, 0}},
+               10, dark);
+        // Twin engines either side of the tail.
+        s.Loft({{-0.62f, 0.16f, 0, 0.045f, 0.045f}, {-0.55f, 0.16f, 0, 0.06f, 0.06f}, {-0.2f, 0.16f, 0, 0.06f, 0.06f},
+                {-0.05f, 0.16f, 0, 0.03f, 0.03f}},
+               12, trim);
+        s.Ellipsoid({0.16f, 0, -0.62f}, {0.05f, 0.05f, 0.02f}, glow, 12, 4);
+        // Canard.
+        s.Plate({{0.1f, 0.02f, 0.62f}, {0.1f, 0.02f, 0.5f}, {0.25f, 0.02f, 0.46f}}, 0.02f, trim);
     });
     s.Push({0, 0.1f, -0.35f}, {0, 0, 90});
     s.Plate({{0, 0, 0.15f}, {0, 0, -0.25f}, {0.35f, 0, -0.35f}, {0.35f, 0, -0.2f}}, 0.025f, trim);
@@ -243,11 +298,18 @@ void Zako(const fs::path& folder)
 {
     Shape s;
     const Materials m = Use(s, kRed);
-    s.Ellipsoid({0, 0, 0}, {0.35f, 0.18f, 0.45f}, m.hull, 12, 8);
-    s.Ellipsoid({0, 0.02f, 0.38f}, {0.12f, 0.08f, 0.1f}, m.glow, 8, 4);
+    s.Ellipsoid({0, 0, 0}, {0.35f, 0.18f, 0.45f}, m.hull, 16, 10);
+    // An armour band round the middle and a sensor eye in a socket.
+    s.Push({0, 0, 0}, {90, 0, 0}, {1, 1.25f, 1});
+    s.Torus(0.33f, 0.035f, m.dark, 20, 4);
+    s.Pop();
+    s.Ellipsoid({0, 0.02f, 0.38f}, {0.12f, 0.08f, 0.1f}, m.glow, 10, 6);
+    s.Ellipsoid({0, 0.02f, 0.35f}, {0.15f, 0.11f, 0.08f}, m.dark, 10, 4);
     Mirrored(s, [&] {
         s.Plate({{0.25f, 0, 0.1f}, {0.25f, 0, -0.25f}, {0.55f, 0, -0.4f}, {0.55f, 0, -0.2f}}, 0.05f, m.trim);
-        s.Ellipsoid({0.3f, 0, -0.4f}, {0.06f, 0.06f, 0.08f}, m.glow, 6, 4);
+        s.Loft({{-0.5f, 0.3f, 0, 0.06f, 0.06f}, {-0.3f, 0.3f, 0, 0.07f, 0.07f}, {-0.1f, 0.3f, 0, 0.04f, 0.04f}}, 8,
+               m.trim);
+        s.Ellipsoid({0.3f, 0, -0.5f}, {0.05f, 0.05f, 0.02f}, m.glow, 8, 4);
     });
     SaveEnemy(s, folder, "ZAKO.X", 21);
 }
@@ -272,17 +334,25 @@ void EnemyFighter(const fs::path& folder, const char* file, const Palette& palet
     Shape s;
     const Materials m = Use(s, palette);
     s.Loft({{-0.7f, 0, 0, 0.12f, 0.1f},
+            {-0.5f, 0, 0.01f, 0.17f, 0.13f},
             {-0.3f, 0, 0.02f, 0.2f, 0.15f},
+            {0.0f, 0, 0.02f, 0.19f, 0.145f},
             {0.3f, 0, 0.02f, 0.16f, 0.13f},
+            {0.55f, 0, 0.01f, 0.09f, 0.07f},
             {0.75f, 0, 0, 0, 0}},
-           10, m.hull);
-    s.Ellipsoid({0, 0.12f, 0.25f}, {0.07f, 0.06f, 0.18f}, m.dark, 8, 4);
+           16, m.hull);
+    s.Ellipsoid({0, 0.12f, 0.25f}, {0.07f, 0.06f, 0.18f}, m.dark, 12, 6);
     Mirrored(s, [&] {
         s.Plate({{0.12f, 0, 0.25f}, {0.12f, 0, -0.55f}, {span, 0, -0.6f}, {span, 0, -0.45f}}, 0.04f, m.trim);
         s.Push({0.18f, 0.1f, -0.45f}, {0, 0, -70});
         s.Plate({{0, 0, 0.05f}, {0, 0, -0.25f}, {0.3f, 0, -0.3f}, {0.3f, 0, -0.18f}}, 0.03f, m.hull);
         s.Pop();
-        s.Ellipsoid({0.09f, 0, -0.72f}, {0.06f, 0.06f, 0.03f}, m.glow, 8, 4);
+        // Intakes and a wing pylon with a missile.
+        s.Loft({{-0.1f, 0.2f, -0.03f, 0.05f, 0.06f}, {0.2f, 0.2f, -0.03f, 0.045f, 0.055f}}, 10, m.dark);
+        s.Loft({{-0.45f, span * 0.6f, -0.05f, 0.03f, 0.03f}, {0.05f, span * 0.6f, -0.05f, 0.03f, 0.03f},
+                {0.12f, span * 0.6f, -0.05f, 0, 0}},
+               8, m.trim);
+        s.Ellipsoid({0.09f, 0, -0.72f}, {0.06f, 0.06f, 0.03f}, m.glow, 10, 4);
     });
     SaveEnemy(s, folder, file, seed);
 }
@@ -306,8 +376,17 @@ void Funnel(const fs::path& folder)
 {
     Shape s;
     const Materials m = Use(s, kViolet);
-    s.Loft({{-0.3f, 0, 0, 0.2f, 0.2f}, {0.1f, 0, 0, 0.12f, 0.12f}, {0.35f, 0, 0, 0.03f, 0.03f}}, 10, m.hull);
-    s.Ellipsoid({0, 0, 0.36f}, {0.05f, 0.05f, 0.05f}, m.glow, 6, 4);
+    s.Loft({{-0.3f, 0, 0, 0.16f, 0.16f},
+            {-0.25f, 0, 0, 0.2f, 0.2f},
+            {-0.1f, 0, 0, 0.17f, 0.17f},
+            {0.1f, 0, 0, 0.12f, 0.12f},
+            {0.35f, 0, 0, 0.03f, 0.03f}},
+           16, m.hull);
+    s.Push({0, 0, -0.18f});
+    s.Torus(0.19f, 0.025f, m.dark, 16, 4);
+    s.Pop();
+    s.Ellipsoid({0, 0, 0.36f}, {0.05f, 0.05f, 0.05f}, m.glow, 8, 6);
+    s.Ellipsoid({0, 0, -0.3f}, {0.12f, 0.12f, 0.02f}, m.glow, 10, 4);
     for (int i = 0; i < 4; ++i) {
         s.Push({0, 0, 0}, {0, 0, 45.0f + 90.0f * static_cast<float>(i)});
         s.Plate({{0.15f, 0, 0.0f}, {0.15f, 0, -0.3f}, {0.35f, 0, -0.35f}}, 0.03f, m.trim);
@@ -322,9 +401,10 @@ void Rounder(const fs::path& folder)
     Shape s;
     const Materials m = Use(s, kGreen);
     s.Push({0, 0, 0}, {90, 0, 0});
-    s.Torus(0.5f, 0.1f, m.hull, 20, 8);
+    s.Torus(0.5f, 0.1f, m.hull, 28, 8);
+    s.Torus(0.5f, 0.115f, m.dark, 8, 4);
     s.Pop();
-    s.Ellipsoid({0, 0, 0}, {0.25f, 0.25f, 0.25f}, m.glow, 10, 6);
+    s.Ellipsoid({0, 0, 0}, {0.25f, 0.25f, 0.25f}, m.glow, 12, 8);
     for (int i = 0; i < 4; ++i) {
         s.Push({0, 0, 0}, {0, 90.0f * static_cast<float>(i), 0});
         s.Box({0, 0, 0.38f}, {0.06f, 0.06f, 0.3f}, m.trim);
@@ -359,13 +439,20 @@ void BattleShip(const fs::path& folder)
             {1.5f, 0, 0, 0.85f, 0.5f},
             {2.6f, 0, -0.1f, 0.4f, 0.3f},
             {3.1f, 0, -0.15f, 0, 0}},
-           12, m.hull);
+           18, m.hull);
+    // Hull bands and a keel.
+    for (float z : {-2.2f, -0.8f, 0.6f}) {
+        s.Push({0, 0, z}, {0, 0, 0}, {1, 0.6f, 1});
+        s.Torus(0.9f, 0.05f, m.dark, 24, 4);
+        s.Pop();
+    }
+    s.Box({0, -0.55f, 0}, {0.15f, 0.15f, 4.5f}, m.dark);
     s.Box({0, 0.5f, -0.3f}, {1.0f, 0.2f, 4.0f}, m.trim);
     s.Box({0, 0.85f, -1.3f}, {0.5f, 0.6f, 0.8f}, m.hull);
     s.Box({0, 1.25f, -1.4f}, {0.3f, 0.25f, 0.4f}, m.dark);
     s.Box({0, 1.2f, -1.05f}, {0.35f, 0.08f, 0.05f}, m.glow);
     for (float z : {-0.4f, 0.6f, 1.5f}) {
-        s.Ellipsoid({0, 0.65f, z}, {0.22f, 0.12f, 0.22f}, m.hull, 8, 4);
+        s.Ellipsoid({0, 0.65f, z}, {0.22f, 0.12f, 0.22f}, m.hull, 12, 6);
         Mirrored(s, [&] { s.Box({0.06f, 0.7f, z + 0.3f}, {0.04f, 0.04f, 0.5f}, m.dark); });
     }
     Mirrored(s, [&] {
@@ -430,18 +517,32 @@ void Guardian(const fs::path& folder)
     Shape s;
     s.SetTexelScale(1.5f);
     const Materials m = Use(s, kSteel);
-    s.Ellipsoid({0, 0, 0}, {1.1f, 1.1f, 1.4f}, m.hull, 16, 10);
-    s.Ellipsoid({0, 0, 1.3f}, {0.5f, 0.5f, 0.25f}, m.glow, 12, 6);
-    s.Torus(1.9f, 0.22f, m.trim, 28, 8);
+    s.Ellipsoid({0, 0, 0}, {1.1f, 1.1f, 1.4f}, m.hull, 24, 14);
+    // Armour bands round the core and the eye in its socket.
+    for (float z : {-0.6f, 0.4f}) {
+        const float r = 1.1f * std::sqrt(1.0f - (z / 1.4f) * (z / 1.4f));
+        s.Push({0, 0, z});
+        s.Torus(r, 0.07f, m.dark, 28, 6);
+        s.Pop();
+    }
+    s.Push({0, 0, 1.2f});
+    s.Torus(0.55f, 0.08f, m.trim, 24, 6);
+    s.Pop();
+    s.Ellipsoid({0, 0, 1.3f}, {0.5f, 0.5f, 0.25f}, m.glow, 16, 8);
+    s.Torus(1.9f, 0.22f, m.trim, 40, 10);
     for (int i = 0; i < 4; ++i) {
         s.Push({0, 0, 0}, {0, 0, 45.0f + 90.0f * static_cast<float>(i)});
         s.Box({1.3f, 0, 0}, {0.8f, 0.25f, 0.4f}, m.dark);
-        s.Loft({{-0.8f, 2.1f, 0, 0.35f, 0.35f}, {0.7f, 2.1f, 0, 0.3f, 0.3f}, {1.1f, 2.1f, 0, 0.12f, 0.12f}}, 10, m.hull);
-        s.Ellipsoid({2.1f, 0, 1.12f}, {0.1f, 0.1f, 0.05f}, m.glow, 6, 4);
+        s.Loft({{-0.8f, 2.1f, 0, 0.3f, 0.3f}, {-0.6f, 2.1f, 0, 0.35f, 0.35f}, {0.7f, 2.1f, 0, 0.3f, 0.3f},
+                {0.9f, 2.1f, 0, 0.18f, 0.18f}, {1.1f, 2.1f, 0, 0.12f, 0.12f}},
+               14, m.hull);
+        s.Ellipsoid({2.1f, 0, 1.12f}, {0.1f, 0.1f, 0.05f}, m.glow, 8, 4);
+        s.Ellipsoid({2.1f, 0, -0.85f}, {0.22f, 0.22f, 0.05f}, m.glow, 8, 4);
         s.Pop();
     }
     Mirrored(s, [&] {
         s.Plate({{0.9f, 0, -0.2f}, {0.9f, 0, -1.4f}, {2.5f, 0, -2.2f}, {2.5f, 0, -1.4f}}, 0.12f, m.hull);
+        s.Plate({{1.6f, 0.08f, -1.0f}, {1.6f, 0.08f, -1.7f}, {2.4f, 0.08f, -2.1f}, {2.4f, 0.08f, -1.5f}}, 0.05f, m.trim);
     });
     SaveEnemy(s, folder, "GUARDIAN.X", 31);
 }
@@ -454,15 +555,26 @@ void Boss02(const fs::path& folder)
         s.SetTexelScale(1.5f);
         const Materials m = Use(s, kRed);
         s.Loft({{-2.2f, 0, 0, 0.9f, 0.45f},
+                {-1.6f, 0, 0.02f, 1.1f, 0.52f},
                 {-0.5f, 0, 0.05f, 1.3f, 0.6f},
+                {0.4f, 0, 0.05f, 1.2f, 0.57f},
                 {1.2f, 0, 0.05f, 1.0f, 0.5f},
+                {1.9f, 0, 0.02f, 0.6f, 0.33f},
                 {2.3f, 0, 0, 0.3f, 0.2f},
                 {2.5f, 0, 0, 0, 0}},
-               14, m.hull);
-        s.Ellipsoid({0, 0.5f, 0.6f}, {0.4f, 0.25f, 0.7f}, m.dark, 10, 6);
+               20, m.hull);
+        s.Ellipsoid({0, 0.5f, 0.6f}, {0.4f, 0.25f, 0.7f}, m.dark, 14, 8);
+        // A dorsal turret.
+        s.Ellipsoid({0, 0.55f, -0.8f}, {0.35f, 0.2f, 0.35f}, m.trim, 12, 6);
+        s.Loft({{-0.8f, 0.12f, 0.65f, 0.05f, 0.05f}, {0.1f, 0.12f, 0.65f, 0.05f, 0.05f}}, 8, m.dark);
+        s.Loft({{-0.8f, -0.12f, 0.65f, 0.05f, 0.05f}, {0.1f, -0.12f, 0.65f, 0.05f, 0.05f}}, 8, m.dark);
         Mirrored(s, [&] {
             s.Plate({{1.0f, 0, 0.8f}, {1.0f, 0, -1.6f}, {3.2f, 0, -2.3f}, {3.2f, 0, -1.5f}}, 0.15f, m.trim);
-            s.Loft({{-0.4f, 0.9f, -0.35f, 0.18f, 0.18f}, {2.0f, 0.9f, -0.35f, 0.12f, 0.12f}}, 8, m.dark);
+            s.Loft({{-0.4f, 0.9f, -0.35f, 0.18f, 0.18f}, {1.8f, 0.9f, -0.35f, 0.12f, 0.12f},
+                    {2.0f, 0.9f, -0.35f, 0.15f, 0.15f}},
+                   12, m.dark);
+            s.Loft({{-2.3f, 0.6f, 0, 0.28f, 0.28f}, {-1.2f, 0.6f, 0, 0.32f, 0.32f}, {-0.6f, 0.6f, 0, 0.15f, 0.15f}}, 12,
+                   m.trim);
             s.Ellipsoid({0.9f, -0.35f, 2.0f}, {0.1f, 0.1f, 0.05f}, m.glow, 6, 4);
             s.Ellipsoid({0.6f, 0, -2.25f}, {0.3f, 0.3f, 0.08f}, m.glow, 8, 4);
             s.Push({2.9f, 0.3f, -1.8f}, {0, 0, -80});
@@ -706,6 +818,17 @@ void Boss(const std::string& kmfwriter, const fs::path& folder, const char* file
 
 // ---- shots and effects ----
 
+// A saturated colour `hue` (0..1) of the way round the wheel from red.
+Rgba Hue(float hue)
+{
+    auto channel = [hue](float offset) {
+        const float h = std::fmod(hue + offset, 1.0f) * 6.0f;
+        const float v = std::clamp(std::fabs(h - 3.0f) - 1.0f, 0.0f, 1.0f);
+        return Byte(40.0f + 215.0f * v);
+    };
+    return Rgba{channel(0.0f), channel(2.0f / 3.0f), channel(1.0f / 3.0f), 255};
+}
+
 void Shots(const fs::path& folder)
 {
     {
@@ -724,27 +847,55 @@ void Shots(const fs::path& folder)
         s.Torus(0.12f, 0.025f, halo, 12, 4);
         Save(s, folder / "SHOTB.X");
     }
-    // Enemy bullets: round, long or spiked; colours step round the wheel.
+    // Enemy bullets are drawn blended, unlit and double-sided, so their
+    // textures alone give them colour: a wide faint halo, a saturated rim
+    // and a white-hot core drawn last, in that order, so the core shows
+    // through. Round, long or spiked by kind; colours step round the wheel.
+    for (int c = 0; c < 8; ++c) {
+        const float hue = static_cast<float>(c) / 8.0f;
+        const Rgba tint = Hue(hue);
+        auto shade = [&](const char* stem, int alpha, float white) {
+            char file[32];
+            std::snprintf(file, sizeof(file), "%s%d.png", stem, c);
+            Check(PaintPng(folder / file, 32,
+                           [=](float x, float y) {
+                               // Bands that swirl round the bullet as it turns.
+                               const float band = 0.5f + 0.5f * std::sin((x * 4 + y * 2) * 2 * kPi);
+                               const Rgba base = Mix(tint, Rgba{255, 255, 255, 255}, white * (0.6f + 0.4f * band));
+                               return Rgba{base.r, base.g, base.b, Byte(static_cast<float>(alpha) * (0.8f + 0.2f * band))};
+                           }),
+                  folder / file);
+        };
+        shade("BLTHALO", 100, 0.25f);
+        shade("BLTRIM", 235, 0.15f);
+    }
+    Check(PaintPng(folder / "BLTCORE.png", 16, [](float, float) { return Rgba{255, 255, 245, 255}; }), folder);
     for (int n = 0; n < 16; ++n) {
         Shape s;
-        const float hue = static_cast<float>(n % 8) / 8.0f;
-        const float r = 0.5f + 0.5f * std::cos(2 * kPi * hue), g = 0.5f + 0.5f * std::cos(2 * kPi * (hue - 0.33f)),
-                    b = 0.5f + 0.5f * std::cos(2 * kPi * (hue - 0.67f));
-        const int core = s.Material(Glow(1.0f, 0.95f, 0.9f));
-        const int shell = s.Material(Glow(r, g, b, 0.7f));
+        char halo[32], rim[32];
+        std::snprintf(halo, sizeof(halo), "BLTHALO%d.png", n % 8);
+        std::snprintf(rim, sizeof(rim), "BLTRIM%d.png", n % 8);
+        // Unlit in most shot types; lit ones glow by themselves.
+        const int outer = s.Material(Surface{1, 1, 1, 1, false, halo, 0.95f});
+        const int shell = s.Material(Surface{1, 1, 1, 1, false, rim, 0.95f});
+        const int core = s.Material(Surface{1, 1, 1, 1, false, "BLTCORE.png", 0.95f});
         if (n < 8) {
-            s.Ellipsoid({0, 0, 0}, {0.12f, 0.12f, 0.12f}, core, 8, 5);
-            s.Ellipsoid({0, 0, 0}, {0.25f, 0.25f, 0.25f}, shell, 10, 6);
+            s.Ellipsoid({0, 0, 0}, {0.34f, 0.34f, 0.34f}, outer, 12, 6);
+            s.Ellipsoid({0, 0, 0}, {0.22f, 0.22f, 0.22f}, shell, 12, 6);
+            s.Ellipsoid({0, 0, 0}, {0.12f, 0.12f, 0.12f}, core, 10, 5);
         } else if (n < 12) {
-            s.Ellipsoid({0, 0, 0}, {0.08f, 0.08f, 0.3f}, core, 8, 5);
-            s.Ellipsoid({0, 0, 0}, {0.15f, 0.15f, 0.45f}, shell, 10, 6);
+            s.Ellipsoid({0, 0, 0}, {0.2f, 0.2f, 0.55f}, outer, 10, 8);
+            s.Ellipsoid({0, 0, 0}, {0.13f, 0.13f, 0.42f}, shell, 10, 8);
+            s.Ellipsoid({0, 0, 0.04f}, {0.06f, 0.06f, 0.32f}, core, 8, 6);
         } else {
-            s.Ellipsoid({0, 0, 0}, {0.12f, 0.12f, 0.12f}, core, 8, 5);
-            for (int i = 0; i < 4; ++i) {
-                s.Push({0, 0, 0}, {0, 0, 90.0f * static_cast<float>(i)});
-                s.Loft({{-0.1f, 0.1f, 0, 0.06f, 0.06f}, {0.1f, 0.3f, 0, 0, 0}}, 6, shell);
+            s.Ellipsoid({0, 0, 0}, {0.3f, 0.3f, 0.3f}, outer, 12, 6);
+            for (int i = 0; i < 6; ++i) {
+                s.Push({0, 0, 0}, {0, 0, 60.0f * static_cast<float>(i)});
+                s.Loft({{-0.05f, 0.12f, 0, 0.06f, 0.06f}, {0.12f, 0.35f, 0, 0, 0}}, 6, shell);
                 s.Pop();
             }
+            s.Ellipsoid({0, 0, 0}, {0.17f, 0.17f, 0.17f}, shell, 10, 5);
+            s.Ellipsoid({0, 0, 0}, {0.1f, 0.1f, 0.1f}, core, 8, 5);
         }
         char name[32];
         std::snprintf(name, sizeof(name), "ESHOT%02d.X", n);
@@ -758,9 +909,10 @@ void Shots(const fs::path& folder)
 // black with the alpha so that their edges stay soft either way.
 void EffectTextures(const fs::path& folder)
 {
+    // White that falls off with the square of the alpha.
     auto light = [](float a) {
-        const uint8_t v = Byte(255 * a);
-        return Rgba{v, v, v, v};
+        const uint8_t v = Byte(255 * a * a);
+        return Rgba{v, v, v, Byte(255 * a)};
     };
     auto radial = [](float x, float y) { return std::sqrt((x - 0.5f) * (x - 0.5f) + (y - 0.5f) * (y - 0.5f)) * 2.0f; };
     Check(PaintPng(folder / "GLOW.png", 64,
@@ -785,17 +937,42 @@ void EffectTextures(const fs::path& folder)
                        return light(a);
                    }),
           folder);
+    // Smoke is blended, not added: light grey puffs whose alpha thins out
+    // in wisps, so a cluster of them reads as smoke rather than as balls.
     Check(PaintPng(folder / "SMOKE.png", 128,
                    [](float x, float y) {
                        const float n = TileFbm(x * 4, y * 4, 4, 71);
-                       const float v = 120 + 110 * n;
-                       return Rgba{Byte(v), Byte(v), Byte(v + 5), 255};
+                       const float v = 150 + 90 * n;
+                       return Rgba{Byte(v), Byte(v), Byte(v + 6), Byte(90 + 160 * std::clamp((n - 0.3f) * 2.0f, 0.0f, 1.0f))};
                    }),
           folder);
+    // Fire is added to the screen: its dark turbulence lets the scene show
+    // through, so a fireball boils instead of glowing flat.
     Check(PaintPng(folder / "FIRE.png", 128,
                    [](float x, float y) {
                        const float n = TileFbm(x * 4, y * 4, 4, 73);
-                       return Mix(Rgba{255, 80, 10, 255}, Rgba{255, 240, 160, 255}, n);
+                       const float t = std::clamp((n - 0.3f) * 2.2f, 0.0f, 1.0f);
+                       const Rgba c = t < 0.5f ? Mix(Rgba{40, 6, 0, 255}, Rgba{230, 70, 10, 255}, t * 2)
+                                               : Mix(Rgba{230, 70, 10, 255}, Rgba{255, 235, 150, 255}, t * 2 - 1);
+                       return c;
+                   }),
+          folder);
+    // A shock ring's cross-section: u runs from its inner to its outer
+    // edge, bright at the front and fading behind it.
+    Check(PaintPng(folder / "SHOCK.png", 64,
+                   [](float x, float) {
+                       const float a = std::pow(std::clamp(x, 0.0f, 1.0f), 2.5f) * std::clamp((1.0f - x) * 8.0f, 0.0f, 1.0f);
+                       const uint8_t v = Byte(255 * a);
+                       return Rgba{v, v, v, v};
+                   }),
+          folder);
+    // Metal debris: scorched plating.
+    Check(PaintPng(folder / "SCORCH.png", 64,
+                   [](float x, float y) {
+                       const float n = TileFbm(x * 4, y * 4, 4, 75);
+                       const float seam = std::fabs(x * 2 - std::floor(x * 2) - 0.5f) < 0.03f ? 0.6f : 1.0f;
+                       const float v = (60 + 120 * n) * seam;
+                       return Rgba{Byte(v * 1.05f), Byte(v * 0.95f), Byte(v * 0.9f), 255};
                    }),
           folder);
 }
@@ -803,61 +980,73 @@ void EffectTextures(const fs::path& folder)
 void Effects(const fs::path& folder)
 {
     EffectTextures(folder);
-    auto sphere = [&](const char* name, Surface surface, float squash) {
+    auto sphere = [&](const char* name, Surface surface, float squash, float size) {
         Shape s;
-        if (surface.glow) {
-            // Glowing balls are added to the screen: one solid shell would
-            // show as a hard-edged disc. Nested shells, dimmer outwards,
-            // add up to a glow that fades towards its rim from every side.
-            // The innermost comes first: effects recolour the first material.
-            // The shells are coarser than a solid ball: their rims fade out,
-            // and play draws hundreds of them at once (every bullet impact).
-            constexpr float kShare[] = {0.35f, 0.25f, 0.18f, 0.12f, 0.06f};
-            for (int k = 0; k < 5; ++k) {
-                Surface shell = surface;
-                shell.r *= kShare[k];
-                shell.g *= kShare[k];
-                shell.b *= kShare[k];
-                const float r = 0.2f * static_cast<float>(k + 1);
-                s.Ellipsoid({0, 0, 0}, {r, r * squash, r}, s.Material(shell), 10, 6);
-            }
-        } else {
-            s.Ellipsoid({0, 0, 0}, {1, squash, 1}, s.Material(surface), 14, 8);
+        // Glowing balls are added to the screen: one solid shell would show
+        // as a hard-edged disc. Three nested shells, dimmer outwards, add up
+        // to a glow that fades towards its rim from every side, and stay
+        // dim enough that the many copies of a big explosion do not turn
+        // the screen white. The innermost comes first: effects recolour the
+        // first material.
+        constexpr float kShare[] = {0.3f, 0.14f, 0.06f};
+        constexpr float kRadius[] = {0.3f, 0.55f, 0.8f};
+        for (int k = 0; k < 3; ++k) {
+            Surface shell = surface;
+            shell.r *= kShare[k];
+            shell.g *= kShare[k];
+            shell.b *= kShare[k];
+            // Small motes come by the hundred: coarser shells.
+            const float r = kRadius[k] * size;
+            s.Ellipsoid({0, 0, 0}, {r, r * squash, r}, s.Material(shell), size < 0.5f ? 8 : 12, size < 0.5f ? 4 : 6);
         }
         Save(s, folder / name);
     };
-    sphere("BOMB.X", Surface{1, 0.85f, 0.6f, 1, true, "FIRE.png"}, 1);
-    sphere("FIRE.X", Surface{1, 0.7f, 0.4f, 1, true, "FIRE.png"}, 1);
-    sphere("BLAST.X", Surface{1, 0.9f, 0.7f, 1, true, "FIRE.png"}, 0.8f);
-    sphere("SMOKE.X", Surface{0.55f, 0.55f, 0.58f, 0.8f, false, "SMOKE.png"}, 1);
-    sphere("MISSILESMOKE.X", Surface{0.8f, 0.8f, 0.82f, 0.7f, false, "SMOKE.png"}, 1);
-    sphere("CLOUD.X", Surface{0.9f, 0.9f, 0.95f, 0.6f, false, "SMOKE.png"}, 0.7f);
-    sphere("CLOUDR.X", Surface{0.95f, 0.8f, 0.7f, 0.6f, false, "SMOKE.png"}, 0.7f);
-    sphere("SPHERE.X", Surface{0.6f, 0.8f, 1.0f, 1, true, ""}, 1);
-    sphere("SPHERE2.X", Surface{1.0f, 0.6f, 0.9f, 1, true, ""}, 1);
-    sphere("SPHERE3.X", Surface{0.7f, 1.0f, 0.6f, 1, true, ""}, 1);
-    sphere("SPHERE4.X", Surface{1.0f, 0.9f, 0.5f, 1, true, ""}, 1);
-    auto billboard = [&](const char* name, const char* texture, float r, float g, float b) {
+    sphere("BOMB.X", Surface{1, 0.85f, 0.6f, 1, true, "FIRE.png"}, 1, 1);
+    sphere("FIRE.X", Surface{1, 0.7f, 0.4f, 1, true, "FIRE.png"}, 1, 1);
+    sphere("BLAST.X", Surface{1, 0.9f, 0.7f, 1, true, "FIRE.png"}, 0.8f, 1);
+    sphere("SPHERE.X", Surface{0.5f, 0.75f, 1.0f, 1, true, ""}, 1, 1);
+    // The other glow balls are sparks and trail motes, spawned by the
+    // hundred (every bullet of some kinds sheds two a frame): small.
+    sphere("SPHERE2.X", Surface{1.0f, 0.55f, 0.35f, 1, true, ""}, 1, 0.35f);
+    sphere("SPHERE3.X", Surface{0.6f, 1.0f, 0.5f, 1, true, ""}, 1, 0.35f);
+    sphere("SPHERE4.X", Surface{1.0f, 0.85f, 0.45f, 1, true, ""}, 1, 0.35f);
+    // Smoke: a lumpy puff of a few blended lobes that give off some light
+    // of their own, so their shaded side stays grey instead of black.
+    auto puff = [&](const char* name, float r, float g, float b, float alpha, float squash) {
         Shape s;
-        s.Quad(1, 1, s.Material(Surface{r, g, b, 1, true, texture}), true);
+        const int smoke = s.Material(Surface{r, g, b, alpha, false, "SMOKE.png", 0.55f});
+        s.Ellipsoid({0, 0, 0}, {0.6f, 0.55f * squash, 0.6f}, smoke, 10, 6);
+        s.Ellipsoid({0.3f, 0.15f * squash, 0.1f}, {0.38f, 0.35f * squash, 0.38f}, smoke, 8, 5);
+        s.Ellipsoid({-0.25f, 0.1f * squash, -0.2f}, {0.4f, 0.35f * squash, 0.36f}, smoke, 8, 5);
+        s.Ellipsoid({0.05f, -0.15f * squash, 0.3f}, {0.32f, 0.3f * squash, 0.3f}, smoke, 8, 5);
         Save(s, folder / name);
     };
-    billboard("SONICWAVEBILL.X", "RING.png", 0.8f, 0.9f, 1.0f);
-    billboard("SHOTHIT.X", "BURST.png", 0.6f, 0.8f, 1.0f);
-    billboard("SHOTHIT2.X", "BURST.png", 1.0f, 0.8f, 0.5f);
-    billboard("SHOTHIT3.X", "GLOW.png", 0.7f, 0.9f, 1.0f);
-    billboard("SHOTHIT4.X", "RING.png", 1.0f, 0.7f, 0.9f);
-    billboard("LASERHIT.X", "BURST.png", 0.5f, 1.0f, 0.8f);
-    billboard("LASERHITB.X", "GLOW.png", 0.5f, 0.8f, 1.0f);
-    billboard("RADIATE.X", "BURST.png", 1.0f, 0.95f, 0.8f);
+    puff("SMOKE.X", 0.7f, 0.7f, 0.72f, 0.8f, 1);
+    puff("MISSILESMOKE.X", 0.9f, 0.9f, 0.92f, 0.7f, 1);
+    puff("CLOUD.X", 0.95f, 0.95f, 1.0f, 0.6f, 0.7f);
+    puff("CLOUDR.X", 1.0f, 0.82f, 0.7f, 0.6f, 0.7f);
+    // Hit flashes are small: one at every bullet's impact.
+    auto billboard = [&](const char* name, const char* texture, float r, float g, float b, float half) {
+        Shape s;
+        s.Quad(half, half, s.Material(Surface{r, g, b, 1, true, texture}), true);
+        Save(s, folder / name);
+    };
+    billboard("SONICWAVEBILL.X", "RING.png", 0.5f, 0.6f, 0.7f, 1.0f);
+    billboard("SHOTHIT.X", "BURST.png", 0.6f, 0.8f, 1.0f, 0.5f);
+    billboard("SHOTHIT2.X", "BURST.png", 1.0f, 0.75f, 0.4f, 0.5f);
+    billboard("SHOTHIT3.X", "GLOW.png", 0.55f, 0.75f, 1.0f, 0.45f);
+    billboard("SHOTHIT4.X", "RING.png", 1.0f, 0.7f, 0.5f, 0.5f);
+    billboard("LASERHIT.X", "BURST.png", 0.5f, 1.0f, 0.8f, 0.6f);
+    billboard("LASERHITB.X", "GLOW.png", 0.5f, 0.8f, 1.0f, 0.6f);
+    billboard("RADIATE.X", "BURST.png", 1.0f, 0.85f, 0.6f, 0.8f);
     {
-        Shape s; // a ring that expands flat round z
-        s.Torus(1.0f, 0.06f, s.Material(Surface{0.8f, 0.9f, 1.0f, 0.8f, true, ""}), 32, 6);
+        Shape s; // a shock ring that expands flat round z: bright front, soft wake
+        s.Annulus(0.55f, 1.0f, 32, s.Material(Surface{0.55f, 0.65f, 0.8f, 1, true, "SHOCK.png"}));
         Save(s, folder / "SONICWAVE.X");
     }
     {
         Shape s;
-        s.Torus(1.0f, 0.12f, s.Material(Surface{0.6f, 0.8f, 1.0f, 0.7f, true, ""}), 32, 6);
+        s.Annulus(0.75f, 1.0f, 32, s.Material(Surface{0.4f, 0.6f, 0.9f, 1, true, "SHOCK.png"}));
         Save(s, folder / "WAVE.X");
     }
     {
@@ -882,12 +1071,17 @@ void Effects(const fs::path& folder)
         Save(s, folder / "LINE.X");
     }
     {
-        Shape s; // debris: a bent plate and a chunk
-        const int metal = s.Material(Lit(0.45f, 0.45f, 0.48f, "SMOKE.png"));
+        Shape s; // debris: torn plates round a chunk, with a glowing hot edge
+        const int metal = s.Material(Lit(0.55f, 0.52f, 0.5f, "SCORCH.png"));
+        const int ember = s.Material(Glow(1.0f, 0.45f, 0.1f));
         s.Push({0, 0, 0}, {20, 35, 10});
-        s.Box({0, 0, 0}, {0.6f, 0.25f, 0.4f}, metal);
+        s.Box({0, 0, 0}, {0.45f, 0.2f, 0.3f}, metal);
         s.Pop();
-        s.Plate({{0.2f, 0.1f, 0.1f}, {0.7f, 0.15f, -0.1f}, {0.5f, 0.1f, 0.4f}}, 0.05f, metal);
+        s.Plate({{0.1f, 0.05f, 0.1f}, {0.55f, 0.12f, -0.1f}, {0.48f, 0.1f, 0.2f}, {0.3f, 0.08f, 0.35f}}, 0.04f, metal);
+        s.Push({0, 0, 0}, {0, 0, 140});
+        s.Plate({{0.05f, 0, 0}, {0.45f, 0, -0.2f}, {0.35f, 0, 0.15f}}, 0.04f, metal);
+        s.Pop();
+        s.Ellipsoid({-0.2f, 0.05f, 0.05f}, {0.12f, 0.08f, 0.1f}, ember, 6, 4);
         Save(s, folder / "PIECE.X");
     }
 }
@@ -923,11 +1117,10 @@ bool PaintPng(const fs::path& path, int size, const std::function<Rgba(float, fl
     Image image(size, size);
     for (int y = 0; y < size; ++y) {
         for (int x = 0; x < size; ++x) {
-            const Rgba c = paint((static_cast<float>(x) + 0.5f) / static_cast<float>(size),
-                                 (static_cast<float>(y) + 0.5f) / static_cast<float>(size));
-            if (c.a > 0) {
-                image.FillRect(x, y, 1, 1, c);
-            }
+            // Straight alpha: a translucent texel keeps its colour.
+            image.Set(x, y,
+                      paint((static_cast<float>(x) + 0.5f) / static_cast<float>(size),
+                            (static_cast<float>(y) + 0.5f) / static_cast<float>(size)));
         }
     }
     fs::create_directories(path.parent_path());

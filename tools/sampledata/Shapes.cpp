@@ -196,6 +196,8 @@ void Shape::Loft(const std::vector<Ring>& rings, int sides, int material, bool i
     };
     const float zFirst = rings.front().z, zLast = rings.back().z;
     const float zSpan = std::fabs(zLast - zFirst) > 1e-6f ? zLast - zFirst : 1.0f;
+    const float girth = 2 * kPi * std::max(rings.front().rx, rings.front().ry);
+    const float aroundRepeats = std::max(1.0f, std::round(girth / texelScale_));
     const int base = static_cast<int>(vertices_.size());
     for (int r = 0; r < count; ++r) {
         for (int s = 0; s <= sides; ++s) {
@@ -213,7 +215,11 @@ void Shape::Loft(const std::vector<Ring>& rings, int sides, int material, bool i
             if (inward) {
                 n = Scale(n, -1);
             }
-            AddVertex(p, n, static_cast<float>(s) / static_cast<float>(sides), (rings[r].z - zFirst) / zSpan);
+            // Tunnels are seen from inside along their length: their texture
+            // repeats by the texel scale instead of stretching once over them.
+            const float u = static_cast<float>(s) / static_cast<float>(sides) * (inward ? aroundRepeats : 1.0f);
+            const float v = inward ? (rings[r].z - zFirst) / texelScale_ : (rings[r].z - zFirst) / zSpan;
+            AddVertex(p, n, u, v);
         }
     }
     for (int r = 0; r + 1 < count; ++r) {
@@ -339,6 +345,23 @@ void Shape::Grid(float x0, float x1, float z0, float z1, int cellsX, int cellsZ,
             AddTriangle(a, b, a + 1, material);
             AddTriangle(a + 1, b, b + 1, material);
         }
+    }
+}
+
+void Shape::Annulus(float inner, float outer, int segments, int material)
+{
+    const int base = static_cast<int>(vertices_.size());
+    for (int i = 0; i <= segments; ++i) {
+        const float a = 2 * kPi * static_cast<float>(i) / static_cast<float>(segments);
+        const float c = std::cos(a), s = std::sin(a);
+        const float v = static_cast<float>(i) / static_cast<float>(segments);
+        AddVertex({inner * c, inner * s, 0}, {0, 0, -1}, 0, v);
+        AddVertex({outer * c, outer * s, 0}, {0, 0, -1}, 1, v);
+    }
+    for (int i = 0; i < segments; ++i) {
+        const int a = base + 2 * i;
+        AddTriangle(a, a + 1, a + 2, material);
+        AddTriangle(a + 1, a + 3, a + 2, material);
     }
 }
 

@@ -59,7 +59,8 @@ public:
 
     void Box(Vec3 centre, Vec3 size, int material);
     // Along z; open ends are capped flat unless the ring has no radius.
-    // Inward lofts (tunnels) face their axis and have no caps.
+    // Inward lofts (tunnels) face their axis, have no caps, and repeat
+    // their texture every texel-scale units along and around.
     void Loft(const std::vector<Ring>& rings, int sides, int material, bool inward = false);
     void Ellipsoid(Vec3 centre, Vec3 radius, int material, int slices = 12, int stacks = 8, bool inward = false);
     // A flat outline in the XZ plane, thickness along y (wings, plates).
@@ -70,6 +71,9 @@ public:
     // takes the material that `pick` gives for its centre height.
     void Grid(float x0, float x1, float z0, float z1, int cellsX, int cellsZ, const std::function<float(float, float)>& height,
               const std::function<int(float x, float z, float h)>& pick);
+    // A flat ring round the z axis from `inner` to `outer` radius, facing
+    // -z; u runs across it from the inner edge to the outer one.
+    void Annulus(float inner, float outer, int segments, int material);
     // A flat quad facing -z in the XY plane (billboards and sprites).
     void Quad(float halfX, float halfY, int material, bool doubleSided = false);
 
