@@ -129,17 +129,17 @@ constexpr Table Build()
     t[7 * EFFECT2D_FRAMES + 7] = Frame(Cell(burst, 192, 64), {2, 0, -0.5f, 0, 0, 0, 0, 0, -1, 0, END, 5, 0});
     Put(t, 8, burst, {{0, 0, 0, 0, 10, 0, 0, 0, -1, 0, HOLD, 0, 0}});
     // Full-width bars sliding in from the left. The warning spawns its bar
-    // centred on (0, 0) and it holds through the whole boss fight (nothing
-    // moves it on): the offsets carry it to a strip along the top of the
-    // screen, where it does not cover the play.
+    // centred on (0, 0): the offsets carry it across the middle of the
+    // screen, where its bursts spell the word; it stays three seconds, then
+    // closes to a line and is gone, leaving the HUD and the fight clear.
     const Look bar0{640, 100, 0, 0, 128, 256, 64, 0x00FFFFFF, 6, 0};
     Put(t, 9, bar0,
-        {{1, -320, 50, 0, 0, 0, 0, 0, -1, 0, NEXT, 0, LEAVE},
-         {1, -160, 50, 0, 0, 0, 0, 0, -1, 0, NEXT, 1, 0},
-         {1, 0, 50, 0, 0, 0, 0, 0, -1, 0, NEXT, 1, 0},
-         {1, 160, 50, 0, 0, 0, 0, 0, -1, 0, NEXT, 1, 0},
-         {1, 320, 50, 0, 0, 0, 0, 0, -1, 0, NEXT, 1, 0},
-         {0, 0, 0, 0, 0, 0, 0, 0, -1, 0, HOLD, 0, 0}});
+        {{1, -320, 290, 0, 0, 0, 0, 0, -1, 0, NEXT, 0, LEAVE},
+         {1, -160, 290, 0, 0, 0, 0, 0, -1, 0, NEXT, 1, 0},
+         {1, 0, 290, 0, 0, 0, 0, 0, -1, 0, NEXT, 1, 0},
+         {1, 160, 290, 0, 0, 0, 0, 0, -1, 0, NEXT, 1, 0},
+         {1, 320, 290, 0, 0, 0, 0, 0, -1, 0, NEXT, 180, 0},
+         {0, 0, 0, 0, 0, 0, -0.1f, 0, -1, 0, HOLD, 0, 0}});
     const Look bar2{640, 100, 2, 0, 0, 256, 64, 0x00FFFFFF, 6, 0};
     Put(t, 10, bar2,
         {{1, 640, KEEP, 0, 0, 0, 0, 0, -1, 0, NEXT, 0, LEAVE},
