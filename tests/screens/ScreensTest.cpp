@@ -9,6 +9,7 @@
 #include "Main/Main.h"
 #include "Main/Main_Pause.h"
 #include "Main/Main_Score.h"
+#include "OrbSystem.h"
 #include "SaveData.h"
 #include "System.h"
 #include "GraphicsSupport.h"
@@ -79,6 +80,9 @@ protected:
         UserFolderTest::SetUp();
         mApplication = std::make_unique<Orb::Application>(ProductName);
         ASSERT_TRUE(mApplication->Initialize(GetModuleHandleA(nullptr), "", SW_SHOW)) << Log();
+        // 640 x 480, the logical screen itself: the cheapest frames to draw.
+        Orb::System::mpInstance->setResolution(1);
+        App_ResetDevice();
         lvtest::RunFrames(*mApplication, 10);
     }
     void TearDown() override
@@ -170,8 +174,9 @@ TEST_F(ScreensTest, TheHighScoreDetailSitsOnThePlainPartsOfItsPanel)
     EXPECT_GT(plain.Count(350, 100, 100, 130, Amber), 200) << "scene labels";
 }
 
-// The boss warning's band crosses the screen, then goes: three seconds on
-// the HUD's top row looks as it does without the warning.
+// The boss warning's band crosses the screen, then goes with its scan
+// lines: four and a half seconds on, the HUD's top row looks as it does
+// without the warning.
 TEST_F(ScreensTest, TheBossWarningShowsThenLeavesTheHudClear)
 {
     StartGame();
@@ -185,13 +190,17 @@ TEST_F(ScreensTest, TheBossWarningShowsThenLeavesTheHudClear)
     EXPECT_GT(changed, static_cast<int>(640 * 100 * shown.Scale() * shown.Scale() / 4)) << "the band across the middle";
 
     Demo_Warning();
-    Run(240);
+    Run(270);
     shown = Read();
+    for (const Effect2DRecord& record : Effect2DPool) {
+        EXPECT_FALSE(record.id >= 24 && record.id <= 27) << "scan line " << record.id;
+        EXPECT_NE(record.id, 9) << "the band";
+    }
     Effect2D_Initialize();
     without = Redraw();
     changed = 0;
     shown.Each(0, 0, 640, 100, [&](int x, int y) { changed += Difference(shown.At(x, y), without.At(x, y)) > 40; });
-    EXPECT_LT(changed, static_cast<int>(640 * 100 * shown.Scale() * shown.Scale() / 50)) << "the HUD's top row";
+    EXPECT_EQ(changed, 0) << "the HUD's top row";
 }
 
 // The stage tally hangs from the cut-scene's top bar: nothing of its panel

@@ -204,16 +204,19 @@ constexpr Table Build()
          {2, 0, -1, 0, 10, 0, 0, 0.1f, -1, 0, HOLD, 0, 0}});
     Put(t, 23, spark,
         {{2, 0, 1, 0, 0, 0, 0, 0, -1, 0, NEXT, 10, 0}, {0, 0, 0, 0, 0, 0, 0, 0, -1, 0, HOLD, 0, 0}});
-    // Scan-line sources: a new line every 7 updates until finished.
+    // Scan-line sources: a new line every 7 updates while the warning's
+    // band is up. Unseen, they shrink to nothing over 200 updates, which
+    // ends them with the band instead of lining the whole fight.
     const Look source{0, 0, 0, 0, 0, 0, 0, 0x00FFFFFF, 16, EFFECT2D_F_HIDDEN};
+    constexpr f32 kSourceLife = -0.005f;
     Put(t, 24, source,
         {{0, 0, 0, 0, 0, 0, 0, 0, -1, 0, NEXT, 0, LEAVE},
-         {0, 0, 0, 0, 0, 0, 0, 0, -1, 0, NEXT, 6, 0},
-         {0, 0, 0, 0, 0, 0, 0, 0, 25, 1, 1, 0, 0}});
+         {0, 0, 0, 0, 0, kSourceLife, kSourceLife, 0, -1, 0, NEXT, 6, 0},
+         {0, 0, 0, 0, 0, kSourceLife, kSourceLife, 0, 25, 1, 1, 0, 0}});
     Put(t, 26, source,
         {{0, 0, 0, 0, 0, 0, 0, 0, -1, 0, NEXT, 0, LEAVE},
-         {0, 0, 0, 0, 0, 0, 0, 0, -1, 0, NEXT, 6, 0},
-         {0, 0, 0, 0, 0, 0, 0, 0, 27, 1, 1, 0, 0}});
+         {0, 0, 0, 0, 0, kSourceLife, kSourceLife, 0, -1, 0, NEXT, 6, 0},
+         {0, 0, 0, 0, 0, kSourceLife, kSourceLife, 0, 27, 1, 1, 0, 0}});
     // Scan lines: a random height, then a slow drift down while fading.
     const Look line25{640, 2, 0, 0, 252, 256, 2, 0x0080C0FF, 16, 0};
     const Look line27{640, 2, 0, 0, 252, 256, 2, 0x00FF8080, 16, 0};
