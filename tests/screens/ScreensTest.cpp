@@ -174,6 +174,17 @@ TEST_F(ScreensTest, TheHighScoreDetailSitsOnThePlainPartsOfItsPanel)
     EXPECT_GT(plain.Count(350, 100, 100, 130, Amber), 200) << "scene labels";
 }
 
+// The records the boss warning spawned (its band, bursts and scan lines)
+// made free, so a frame drawn again shows the play without it.
+void FreeTheWarning()
+{
+    for (Effect2DRecord& record : Effect2DPool) {
+        if (record.id == 7 || record.id == 9 || (record.id >= 24 && record.id <= 27)) {
+            record.id = static_cast<s16>(EFFECT2D_FREE);
+        }
+    }
+}
+
 // The boss warning's band crosses the screen, then goes with its scan
 // lines: four and a half seconds on, the HUD's top row looks as it does
 // without the warning.
@@ -183,7 +194,7 @@ TEST_F(ScreensTest, TheBossWarningShowsThenLeavesTheHudClear)
     Demo_Warning();
     Run(60);
     Frame shown = Read();
-    Effect2D_Initialize();
+    FreeTheWarning();
     Frame without = Redraw();
     int changed = 0;
     shown.Each(0, 190, 640, 100, [&](int x, int y) { changed += Difference(shown.At(x, y), without.At(x, y)) > 40; });
@@ -196,7 +207,7 @@ TEST_F(ScreensTest, TheBossWarningShowsThenLeavesTheHudClear)
         EXPECT_FALSE(record.id >= 24 && record.id <= 27) << "scan line " << record.id;
         EXPECT_NE(record.id, 9) << "the band";
     }
-    Effect2D_Initialize();
+    FreeTheWarning();
     without = Redraw();
     changed = 0;
     shown.Each(0, 0, 640, 100, [&](int x, int y) { changed += Difference(shown.At(x, y), without.At(x, y)) > 40; });
