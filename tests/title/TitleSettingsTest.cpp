@@ -7,8 +7,11 @@
 #include "SaveData.h"
 #include "System.h"
 #include "TitleFixture.h"
+#include "port/window.h"
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace lvtest {
 namespace {
@@ -239,8 +242,32 @@ TEST_F(TitleSettingsTest, TheResolutionRowWrapsAndReportsTheMode)
     EXPECT_EQ(Text(97), "640x480");
     EXPECT_EQ(Orb::System::mpInstance->mDisplayMode, 1u);
     EXPECT_EQ(Text(185), GetGText(3, 0)) << "Settings changed";
-    Frame({kLeft});
-    EXPECT_EQ(Text(97), "1600x1200");
+}
+
+// The offscreen desktop is 1024 x 768 and its windows have no frame of
+// their own: 1280 x 960 and 1600 x 1200 would leave the menu partly off the
+// screen, so the row offers 640x480 to 1024x768 only; a size already chosen
+// that does not fit stays until the player steps away from it.
+TEST_F(TitleSettingsTest, TheResolutionRowOffersOnlySizesThatFitTheDesktop)
+{
+    ASSERT_EQ(GetSystemMetrics(SM_CXSCREEN), 1024);
+    ASSERT_EQ(GetSystemMetrics(SM_CYSCREEN), 768);
+    GameConfig.resolution = 3;
+    ToSubScreen(1, TITLE_STEP_SYSTEM);
+    EXPECT_EQ(Text(97), "1280x960") << "the current size stays listed";
+    Press(kDown);
+    std::vector<std::string> offered;
+    for (int i = 0; i < 4; ++i) {
+        Frame({kLeft});
+        offered.push_back(Text(97));
+    }
+    EXPECT_EQ(offered, (std::vector<std::string>{"1024x768", "800x600", "640x480", "1024x768"}));
+    Frame({kRight});
+    EXPECT_EQ(Text(97), "640x480") << "wraps past the sizes that do not fit";
+    Frame({kRight});
+    EXPECT_EQ(Text(97), "800x600");
+    EXPECT_EQ(GameConfig.resolution, 1u);
+    EXPECT_EQ(Orb::System::mpInstance->mDisplayMode, 2u);
 }
 
 } // namespace

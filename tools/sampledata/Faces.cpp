@@ -72,53 +72,67 @@ void Portrait(const Character& c, int n, const std::string& path, bool* ok)
         Rgba{static_cast<uint8_t>(c.backdrop.r / 3), static_cast<uint8_t>(c.backdrop.g / 3),
             static_cast<uint8_t>(c.backdrop.b / 3), 255});
     const float cx = 180.0f;
-    // Shoulders and neck.
-    Ellipse(image, cx, 380.0f, 150.0f, 90.0f, Rgba{static_cast<uint8_t>(c.hair.r / 2 + 40), 60, 90, 255});
-    Ellipse(image, cx, 290.0f, 34.0f, 50.0f, c.skin);
+    // The head sits in the upper 60 %: the demonstration's banner lies over
+    // the lower 40 % of a portrait on the right, where only the shoulders
+    // are. Features are placed on a 360-high head and drawn at 3/4 size.
+    constexpr float kScale = 0.75f;
+    constexpr float kLift = -20.0f;
+    const auto ellipse = [&](float x, float y, float rx, float ry, Rgba color) {
+        Ellipse(image, cx + (x - cx) * kScale, y * kScale + kLift, rx * kScale, ry * kScale, color);
+    };
+    const auto rect = [&](int x, int y, int w, int h, Rgba color) {
+        image.FillRect(static_cast<int>(cx + (static_cast<float>(x) - cx) * kScale),
+                       static_cast<int>(static_cast<float>(y) * kScale + kLift),
+                       std::max(1, static_cast<int>(static_cast<float>(w) * kScale)),
+                       std::max(1, static_cast<int>(static_cast<float>(h) * kScale)), color);
+    };
+    // Shoulders down to the lower edge, and the neck.
+    Ellipse(image, cx, 340.0f, 150.0f, 110.0f, Rgba{static_cast<uint8_t>(c.hair.r / 2 + 40), 60, 90, 255});
+    ellipse(cx, 290.0f, 34.0f, 50.0f, c.skin);
     // Hair behind the head.
     if (c.longHair) {
-        Ellipse(image, cx, 220.0f, 112.0f, 130.0f, c.hair);
+        ellipse(cx, 220.0f, 112.0f, 130.0f, c.hair);
     }
-    Ellipse(image, cx, 180.0f, 92.0f, 112.0f, c.skin);
+    ellipse(cx, 180.0f, 92.0f, 112.0f, c.skin);
     // Hair or helmet on top.
     if (c.visor) {
-        Ellipse(image, cx, 120.0f, 104.0f, 74.0f, c.hair);
-        image.FillRect(80, 120, 200, 16, Rgba{40, 40, 60, 255});
+        ellipse(cx, 120.0f, 104.0f, 74.0f, c.hair);
+        rect(80, 120, 200, 16, Rgba{40, 40, 60, 255});
     } else {
-        Ellipse(image, cx, 100.0f, 100.0f, 56.0f, c.hair);
-        Ellipse(image, cx - 50.0f, 124.0f, 40.0f, 34.0f, c.hair);
-        Ellipse(image, cx + 55.0f, 120.0f, 36.0f, 32.0f, c.hair);
+        ellipse(cx, 100.0f, 100.0f, 56.0f, c.hair);
+        ellipse(cx - 50.0f, 124.0f, 40.0f, 34.0f, c.hair);
+        ellipse(cx + 55.0f, 120.0f, 36.0f, 32.0f, c.hair);
     }
     const int eyes = n % 3;
     const int mouth = (n / 3 + n) % 3;
     for (float side : {-1.0f, 1.0f}) {
         const float ex = cx + side * 38.0f;
         if (eyes == 2) {
-            image.FillRect(static_cast<int>(ex) - 16, 190, 32, 4, Rgba{40, 30, 30, 255});
+            rect(static_cast<int>(ex) - 16, 190, 32, 4, Rgba{40, 30, 30, 255});
         } else {
             const float open = eyes == 0 ? 18.0f : 9.0f;
-            Ellipse(image, ex, 192.0f, 16.0f, open, Rgba{250, 250, 250, 255});
-            Ellipse(image, ex, 193.0f, 9.0f, std::min(open, 11.0f), c.eyes);
-            Ellipse(image, ex + 3.0f, 188.0f, 3.0f, 3.0f, Rgba{255, 255, 255, 230});
+            ellipse(ex, 192.0f, 16.0f, open, Rgba{250, 250, 250, 255});
+            ellipse(ex, 193.0f, 9.0f, std::min(open, 11.0f), c.eyes);
+            ellipse(ex + 3.0f, 188.0f, 3.0f, 3.0f, Rgba{255, 255, 255, 230});
         }
         // Brows: level, or slanted down toward the middle when angry.
         const int tilt = (n == 4 || n == 7) ? 6 : 0;
         for (int k = 0; k < 30; ++k) {
             const int x = static_cast<int>(ex) - 15 + k;
             const int lift = side < 0 ? tilt * k / 30 : tilt * (30 - k) / 30;
-            image.FillRect(x, 166 + lift, 1, 5, c.hair);
+            rect(x, 166 + lift, 1, 5, c.hair);
         }
     }
     switch (mouth) {
     case 0:
-        Ellipse(image, cx, 246.0f, 22.0f, 10.0f, Rgba{150, 60, 60, 255});
-        image.FillRect(static_cast<int>(cx) - 24, 236, 48, 9, c.skin);
+        ellipse(cx, 246.0f, 22.0f, 10.0f, Rgba{150, 60, 60, 255});
+        rect(static_cast<int>(cx) - 24, 236, 48, 9, c.skin);
         break;
     case 1:
-        image.FillRect(static_cast<int>(cx) - 16, 244, 32, 4, Rgba{140, 70, 70, 255});
+        rect(static_cast<int>(cx) - 16, 244, 32, 4, Rgba{140, 70, 70, 255});
         break;
     default:
-        Ellipse(image, cx, 246.0f, 13.0f, 15.0f, Rgba{110, 40, 40, 255});
+        ellipse(cx, 246.0f, 13.0f, 15.0f, Rgba{110, 40, 40, 255});
         break;
     }
     *ok = image.SavePng(path) && *ok;

@@ -246,12 +246,27 @@ void HudSheet(const fs::path& root, const Typeface& face)
     // The bonus items panel (256, 224, 128, 32), the count from (40, 12).
     Plate(image, 257, 225, 126, 30, 5, ink::kAmber);
     TextLeft(image, face, "BONUS", 262, 233, Style(8, ink::kAmber, 1));
-    // The result panel (0, 256, 256, 128); the lines run from x 92.
-    Plate(image, 1, 257, 254, 126, 8);
-    Gradient(image, 4, 260, 80, 120, WithAlpha(ink::kSteel, 140), WithAlpha(ink::kNavy, 40));
-    Text(image, face, "RESULT", 44, 276, Neon(15, ink::kAmber, WithAlpha(ink::kAmber, 110), 3));
-    Text(image, face, "リザルト", 44, 296, Style(11, ink::kWhite, 1));
-    Line(image, 88, 268, 88, 372, 1.0f, WithAlpha(ink::kCyan, 160));
+    // The result panel (0, 256, 256, 128): the stage tally's lines run from
+    // x 92, about 10 high from their tops at rows 18, 38, 58 and 92 (the
+    // boss bonus, the enemy bonus, the stage score and the total; rules at
+    // 73 and 107); the labels say which is which. Drawn at (12, 8), its top
+    // 40 rows lie on the cut-scene's black top bar: they are black too, and
+    // the plate opens out of the bar's lower edge.
+    Plate(image, 1, 280, 254, 103, 8);
+    Gradient(image, 4, 296, 80, 84, WithAlpha(ink::kSteel, 140), WithAlpha(ink::kNavy, 40));
+    image.FillRect(0, 256, 256, 40, ink::kShadow);
+    TextLeft(image, face, "RESULT", 8, 265, Neon(10, ink::kAmber, WithAlpha(ink::kAmber, 110), 2));
+    Line(image, 88, 300, 88, 372, 1.0f, WithAlpha(ink::kCyan, 160));
+    const struct {
+        int top;
+        const char* english;
+        const char* japanese;
+    } tally[] = {{18, "BOSS", "ボス"}, {38, "ENEMY", "撃墜"}, {58, "STAGE", "ステージ"}, {92, "TOTAL", "合計"}};
+    for (const auto& row : tally) {
+        const float cy = 256.0f + static_cast<float>(row.top) + 5.0f;
+        TextLeft(image, face, row.english, 6, cy, Style(10, ink::kAmber, 1));
+        TextLeft(image, face, row.japanese, 46, cy, Style(9, ink::kWhite, 1));
+    }
     Save(image, root, "INTERFACE01_nmip");
 
     // Loaded with the HUD but never drawn: the score digits in amber.
@@ -353,23 +368,48 @@ void Headings(const fs::path& root, const Typeface& face)
     Save(image, root, "TITLE04_nmip");
 }
 
-// The ranking picture (0, 0, 224, 256) and the language choice at
-// (224, 0) and (224, 32), 128 x 32 each.
+// The ranking's detail panel (0, 0, 224, 256) and the language choice at
+// (224, 0) and (224, 32), 128 x 32 each. The panel is drawn with its top
+// left at (348, 53) of the screen, under the detail text that starts at
+// (360, 72) in lines 18 high and 11.25 wide: the name on line 0 from column
+// 1, the seven scene scores on lines 2 to 8 from column 9, the play time
+// and the date on line 10 from columns 2 and 9. The labels fill the blank
+// columns and lines, the rest stays plain; the panel ends at row 232, above
+// the "Hi-scores" row at 292 of the screen.
 void RankingAndLanguage(const fs::path& root, const Typeface& face)
 {
     Image image(512, 256);
-    FillRoundRect(image, 2, 2, 220, 252, 12, WithAlpha(ink::kNavy, 200));
-    FrameRoundRect(image, 2, 2, 220, 252, 12, 2, ink::kAmber);
-    // A cup on a stand.
-    FillPolygon(image, {62, 50, 162, 50, 150, 120, 128, 140, 96, 140, 74, 120}, ink::kAmber);
-    Ring(image, 60, 80, 18, 6, ink::kAmber);
-    Ring(image, 164, 80, 18, 6, ink::kAmber);
-    FillRoundRect(image, 104, 138, 16, 30, 2, ink::kAmber);
-    FillRoundRect(image, 78, 166, 68, 16, 3, Rgba{200, 130, 30, 255});
-    FillPolygon(image, {112, 64, 118, 80, 134, 80, 121, 90, 126, 106, 112, 96, 98, 106, 103, 90, 90, 80, 106, 80},
-                ink::kWhite);
-    Text(image, face, "HIGH SCORES", 112, 206, Neon(22, ink::kWhite, WithAlpha(ink::kAmber, 150), 3));
-    Text(image, face, "ハイスコア", 112, 232, Style(16, ink::kAmber, 1));
+    constexpr float kLine = 18.0f;
+    constexpr float kTop = 19.0f; // line 0's top in the picture
+    constexpr float kColumn = 11.25f;
+    constexpr float kLeft = 12.0f; // column 0's left in the picture
+    const auto lineCentre = [&](int line) { return kTop + kLine * static_cast<float>(line) + 8.0f; };
+    FillRoundRect(image, 2, 2, 220, 230, 10, WithAlpha(ink::kNavy, 215));
+    FrameRoundRect(image, 2, 2, 220, 230, 10, 2, ink::kAmber);
+    // A small cup beside the name, right of the longest one.
+    FillPolygon(image, {198, 24, 216, 24, 214, 36, 210, 40, 204, 40, 200, 36}, ink::kAmber);
+    FillRoundRect(image, 205, 39, 4, 6, 1, ink::kAmber);
+    FillRoundRect(image, 200, 44, 14, 4, 1, Rgba{200, 130, 30, 255});
+    const TextStyle label = Style(10, ink::kAmber, 1);
+    const TextStyle small = Style(9, WithAlpha(ink::kWhite, 200), 1);
+    TextLeft(image, face, "PILOT", kLeft, 10, label);
+    TextLeft(image, face, "パイロット", kLeft + 36, 10, small);
+    // Rules between the name, the scores and the time.
+    Line(image, 10, lineCentre(1), 214, lineCentre(1), 1.0f, WithAlpha(ink::kCyan, 110));
+    Line(image, 10, lineCentre(9) - 4, 214, lineCentre(9) - 4, 1.0f, WithAlpha(ink::kCyan, 110));
+    for (int scene = 0; scene < 7; ++scene) {
+        const float cy = lineCentre(2 + scene);
+        char text[16];
+        std::snprintf(text, sizeof(text), "SCENE %d", scene + 1);
+        TextLeft(image, face, text, kLeft + 2, cy, label);
+        Line(image, kLeft + kColumn * 7.0f, cy, kLeft + kColumn * 8.6f, cy, 1.0f, WithAlpha(ink::kCyan, 90));
+    }
+    // The time and the date under their labels, on the blank line 9.
+    const float labelY = lineCentre(9) + 3;
+    TextLeft(image, face, "TIME", kLeft + kColumn * 2.0f, labelY, label);
+    TextLeft(image, face, "タイム", kLeft + kColumn * 2.0f + 30, labelY, small);
+    TextLeft(image, face, "DATE", kLeft + kColumn * 9.0f, labelY, label);
+    TextLeft(image, face, "日付", kLeft + kColumn * 9.0f + 30, labelY, small);
     const char* const choices[2] = {"日本語", "English"};
     for (int i = 0; i < 2; ++i) {
         const float y = 32.0f * i;
@@ -380,16 +420,38 @@ void RankingAndLanguage(const fs::path& root, const Typeface& face)
     Save(image, root, "TITLE05_nmip");
 }
 
-// The records screen's picture (0, 0, 512, 480), shown over the screen.
+// The records screen's picture (0, 0, 512, 480), shown over the screen
+// 1.25 times as wide. It labels what the result step writes there (screen
+// positions, texts 16 high from their top): the name at (180, 128), the
+// score at (180, 196), the play time at (350, 196) and the scene scores at
+// (230, 240 + 23 s).
 void RecordsPicture(const fs::path& root, const Typeface& face)
 {
     Image image(512, 512);
     Backdrop(image, 512, 480);
-    for (int y = 80; y < 460; y += 24) {
-        Line(image, 24, static_cast<float>(y), 488, static_cast<float>(y), 1.0f, WithAlpha(ink::kCyan, 40));
-    }
     FrameRoundRect(image, 16, 56, 480, 410, 10, 2, WithAlpha(ink::kCyan, 160));
     Text(image, face, "PLAY RECORDS", 340, 30, Neon(22, ink::kWhite, WithAlpha(ink::kCyan, 140), 3));
+    const auto x = [](float screenX) { return screenX / 1.25f; };
+    const TextStyle label = Style(12, ink::kAmber, 1);
+    const TextStyle small = Style(11, WithAlpha(ink::kWhite, 210), 1);
+    const auto caption = [&](float screenX, float cy, const char* english, const char* japanese) {
+        int baseline = 0;
+        const float width = static_cast<float>(face.Render(english, label.em, label.em, &baseline).width);
+        TextLeft(image, face, english, x(screenX), cy, label);
+        TextLeft(image, face, japanese, x(screenX) + width + 6, cy, small);
+        Line(image, x(screenX), cy + 8, x(screenX) + 200, cy + 8, 1.0f, WithAlpha(ink::kCyan, 90));
+    };
+    caption(180, 114, "PILOT", "パイロット");
+    caption(180, 182, "SCORE", "スコア");
+    caption(350, 182, "PLAY TIME", "プレイ時間");
+    for (int scene = 0; scene < 7; ++scene) {
+        const float cy = 248.0f + 23.0f * static_cast<float>(scene);
+        FillRoundRect(image, x(70), cy - 10, x(340) - x(70), 20, 4, WithAlpha(ink::kSteel, 90));
+        char text[16];
+        std::snprintf(text, sizeof(text), "SCENE %d", scene + 1);
+        TextLeft(image, face, text, x(78), cy, label);
+        TextLeft(image, face, kSceneNames[scene].japanese, x(78) + 60, cy, small);
+    }
     Save(image, root, "TITLE06_nmip");
 }
 

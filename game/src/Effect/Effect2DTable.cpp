@@ -129,17 +129,17 @@ constexpr Table Build()
     t[7 * EFFECT2D_FRAMES + 7] = Frame(Cell(burst, 192, 64), {2, 0, -0.5f, 0, 0, 0, 0, 0, -1, 0, END, 5, 0});
     Put(t, 8, burst, {{0, 0, 0, 0, 10, 0, 0, 0, -1, 0, HOLD, 0, 0}});
     // Full-width bars sliding in from the left. The warning spawns its bar
-    // centred on (0, 0) and it holds through the whole boss fight (nothing
-    // moves it on): the offsets carry it to a strip along the top of the
-    // screen, where it does not cover the play.
+    // centred on (0, 0): the offsets carry it across the middle of the
+    // screen, where its bursts spell the word; it stays three seconds, then
+    // closes to a line and is gone, leaving the HUD and the fight clear.
     const Look bar0{640, 100, 0, 0, 128, 256, 64, 0x00FFFFFF, 6, 0};
     Put(t, 9, bar0,
-        {{1, -320, 50, 0, 0, 0, 0, 0, -1, 0, NEXT, 0, LEAVE},
-         {1, -160, 50, 0, 0, 0, 0, 0, -1, 0, NEXT, 1, 0},
-         {1, 0, 50, 0, 0, 0, 0, 0, -1, 0, NEXT, 1, 0},
-         {1, 160, 50, 0, 0, 0, 0, 0, -1, 0, NEXT, 1, 0},
-         {1, 320, 50, 0, 0, 0, 0, 0, -1, 0, NEXT, 1, 0},
-         {0, 0, 0, 0, 0, 0, 0, 0, -1, 0, HOLD, 0, 0}});
+        {{1, -320, 290, 0, 0, 0, 0, 0, -1, 0, NEXT, 0, LEAVE},
+         {1, -160, 290, 0, 0, 0, 0, 0, -1, 0, NEXT, 1, 0},
+         {1, 0, 290, 0, 0, 0, 0, 0, -1, 0, NEXT, 1, 0},
+         {1, 160, 290, 0, 0, 0, 0, 0, -1, 0, NEXT, 1, 0},
+         {1, 320, 290, 0, 0, 0, 0, 0, -1, 0, NEXT, 180, 0},
+         {0, 0, 0, 0, 0, 0, -0.1f, 0, -1, 0, HOLD, 0, 0}});
     const Look bar2{640, 100, 2, 0, 0, 256, 64, 0x00FFFFFF, 6, 0};
     Put(t, 10, bar2,
         {{1, 640, KEEP, 0, 0, 0, 0, 0, -1, 0, NEXT, 0, LEAVE},
@@ -204,16 +204,19 @@ constexpr Table Build()
          {2, 0, -1, 0, 10, 0, 0, 0.1f, -1, 0, HOLD, 0, 0}});
     Put(t, 23, spark,
         {{2, 0, 1, 0, 0, 0, 0, 0, -1, 0, NEXT, 10, 0}, {0, 0, 0, 0, 0, 0, 0, 0, -1, 0, HOLD, 0, 0}});
-    // Scan-line sources: a new line every 7 updates until finished.
+    // Scan-line sources: a new line every 7 updates while the warning's
+    // band is up. Unseen, they shrink to nothing over 200 updates, which
+    // ends them with the band instead of lining the whole fight.
     const Look source{0, 0, 0, 0, 0, 0, 0, 0x00FFFFFF, 16, EFFECT2D_F_HIDDEN};
+    constexpr f32 kSourceLife = -0.005f;
     Put(t, 24, source,
         {{0, 0, 0, 0, 0, 0, 0, 0, -1, 0, NEXT, 0, LEAVE},
-         {0, 0, 0, 0, 0, 0, 0, 0, -1, 0, NEXT, 6, 0},
-         {0, 0, 0, 0, 0, 0, 0, 0, 25, 1, 1, 0, 0}});
+         {0, 0, 0, 0, 0, kSourceLife, kSourceLife, 0, -1, 0, NEXT, 6, 0},
+         {0, 0, 0, 0, 0, kSourceLife, kSourceLife, 0, 25, 1, 1, 0, 0}});
     Put(t, 26, source,
         {{0, 0, 0, 0, 0, 0, 0, 0, -1, 0, NEXT, 0, LEAVE},
-         {0, 0, 0, 0, 0, 0, 0, 0, -1, 0, NEXT, 6, 0},
-         {0, 0, 0, 0, 0, 0, 0, 0, 27, 1, 1, 0, 0}});
+         {0, 0, 0, 0, 0, kSourceLife, kSourceLife, 0, -1, 0, NEXT, 6, 0},
+         {0, 0, 0, 0, 0, kSourceLife, kSourceLife, 0, 27, 1, 1, 0, 0}});
     // Scan lines: a random height, then a slow drift down while fading.
     const Look line25{640, 2, 0, 0, 252, 256, 2, 0x0080C0FF, 16, 0};
     const Look line27{640, 2, 0, 0, 252, 256, 2, 0x00FF8080, 16, 0};

@@ -43,15 +43,16 @@ void ResetKeepingPlayTime(ScoreRecord* record)
     record->framesPlayed = frames;
 }
 
-void DrawButton(f32 y, s32 sourceX, s32 sourceY)
+void DrawButton(f32 x, f32 y, s32 sourceX, s32 sourceY)
 {
-    KIV_Render2DObject(530.0f, y, 24.0f, 24.0f, CommonImages[0], sourceX, sourceY, 24, 24, kBlendAlpha, kWhite);
+    KIV_Render2DObject(x, y, 24.0f, 24.0f, CommonImages[0], sourceX, sourceY, 24, 24, kBlendAlpha, kWhite);
 }
 
-void DrawActionButton(f32 y, u32 action)
+// The picture of the button the action is set to.
+void DrawActionButton(f32 x, f32 y, u32 action)
 {
-    const s32 x = (static_cast<s32>(GameConfig.buttons[action]) - 4) * 24;
-    DrawButton(y, x, x > 240 ? 24 : 0);
+    const s32 source = (static_cast<s32>(GameConfig.buttons[action]) - 4) * 24;
+    DrawButton(x, y, source, source > 240 ? 24 : 0);
 }
 
 } // namespace
@@ -142,9 +143,9 @@ void Pause_Draw()
     Font_Draw(" Switch Help on or off", 300.0f, 150.0f, 1.0f, kBlendAlpha, kYellow);
     Font_Draw(" Return to Game", 300.0f, 170.0f, 1.0f, kBlendAlpha, kYellow);
     Font_Draw(" Return to Title Page", 300.0f, 190.0f, 1.0f, kBlendAlpha, kYellow);
-    DrawActionButton(148.0f, kActionGatling);
-    DrawActionButton(168.0f, kActionPause);
-    DrawButton(188.0f, 0, 48);
+    DrawActionButton(530.0f, 148.0f, kActionGatling);
+    DrawActionButton(530.0f, 168.0f, kActionPause);
+    DrawButton(530.0f, 188.0f, 0, 48);
 }
 
 void Credits_Draw()
@@ -157,6 +158,11 @@ void Credits_Draw()
     char text[32];
     std::snprintf(text, sizeof(text), "credits : %d", static_cast<int>(ContinueCredits));
     Font_Draw(text, 320.0f, 200.0f, 1.0f, kBlendAlpha, kYellow);
+    // Which buttons answer: Accept continues, Cancel gives up.
+    DrawActionButton(250.0f, 228.0f, kActionAccept);
+    Font_Draw(" Continue", 276.0f, 230.0f, 1.0f, kBlendAlpha, kYellow);
+    DrawActionButton(250.0f, 254.0f, kActionCancel);
+    Font_Draw(" Give up", 276.0f, 256.0f, 1.0f, kBlendAlpha, kYellow);
 }
 
 void Main_ClearPauseRequests()

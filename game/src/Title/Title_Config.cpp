@@ -201,6 +201,31 @@ void SetVolumeValue(int valueItem, int barItem, f32 volume)
     MenuItem_SetSize(barItem, static_cast<int>(volume * 150.0f), 8);
 }
 
+// Whether resolution r (display mode r + 1) fits the desktop: in a window
+// with its frame, so that the whole menu stays on the screen; in full
+// screen the picture itself.
+bool ResolutionFits(int resolution)
+{
+    const int width = GetSystemMetrics(SM_CXSCREEN);
+    const int height = GetSystemMetrics(SM_CYSCREEN);
+    if (Settings()->checkFlag(Orb::SYSTEM_FLAG_FULLSCREEN)) {
+        const Orb::DisplayModeSize& size = Orb::DisplayModeTable[resolution + 1];
+        return static_cast<int>(size.width) <= width && static_cast<int>(size.height) <= height;
+    }
+    return resolution <= static_cast<int>(App_FittingResolution(width, height));
+}
+
+// The next resolution in the table's order, with wrap-around, that fits the
+// desktop; the current one stays on offer though it may not fit.
+int StepResolution(int current, int step)
+{
+    int resolution = current;
+    do {
+        Value_StepInt(&resolution, 0, 4, step, 1);
+    } while (resolution != current && resolution != 0 && !ResolutionFits(resolution));
+    return resolution;
+}
+
 // The display mode for resolution r is entry r + 1. A full-screen display
 // without the mode makes the reset fall back to 640 x 480.
 bool ApplyResolution()
@@ -432,10 +457,10 @@ void CONSYS_Update(TitleState* state)
             Title_PlaySe(TITLE_SE_SELECT);
             int resolution = static_cast<int>(config.resolution);
             if (left) {
-                Value_StepInt(&resolution, 0, 4, -1, 1);
+                resolution = StepResolution(resolution, -1);
             }
             if (right) {
-                Value_StepInt(&resolution, 0, 4, 1, 1);
+                resolution = StepResolution(resolution, 1);
             }
             config.resolution = static_cast<u32>(resolution);
             Title_StatusMessage(kSysMessage, ApplyResolution(), 3, 4);
