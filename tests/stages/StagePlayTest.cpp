@@ -111,7 +111,8 @@ public:
             if (!(DemoState.flags & DF_GAMERUNS) && DemoState.frame >= DEMO_SKIP_FIRST_FRAME && mDemoFrames % 8 == 0) {
                 pad->Action(kActionSkip);
             }
-            if (mDemoFrames % 20 == 10) {
+            // Under a cut-scene that plays on, accept is the gatling's button.
+            if (mDemoFrames % 20 == 10 && (mFires || !(DemoState.flags & DF_GAMERUNS))) {
                 pad->Action(kActionAccept);
             }
             ++mDemoFrames;
@@ -264,6 +265,8 @@ struct StageSeen {
     // The boss warning's band and lines, which hold or repeat, were gone
     // when the next stage began.
     bool spritesCleared = false;
+    // The count-down left at the end of each boss fight: what it paid.
+    std::vector<s32> bossTimeLeft;
     s32 frames = 0;
 
     // Kinds that appeared, fired and were shot down.
@@ -323,8 +326,10 @@ protected:
 
     // Plays the stage from its opening until the game links into the next
     // stage or, after stage 6, is completed.
-    // A pilot that never fires stops at the boss's appearance.
-    StageSeen Play(Orb::Application& application, s32 stage, s32 frameLimit, bool fires = true)
+    // A pilot that never fires stops at the boss's appearance, unless it
+    // waits the bosses out.
+    StageSeen Play(Orb::Application& application, s32 stage, s32 frameLimit, bool fires = true,
+                   bool waitsOut = false)
     {
         StageSeen seen;
         Pad pad;
@@ -336,8 +341,11 @@ protected:
         s32 wasParent[ENEMY_POOL_SIZE] = {};
         bool stageResult = false;
         const EnemyRecord* lastGauged = nullptr;
+        bool countingDown = false;
+        s32 bossTime = 0;
         const std::set<std::string> stageMeshes = MeshNames();
-        for (s32 frame = 0; frame < frameLimit && !seen.reached && (fires || !seen.bossAppeared); ++frame) {
+        for (s32 frame = 0; frame < frameLimit && !seen.reached && (fires || waitsOut || !seen.bossAppeared);
+             ++frame) {
             // The fighter cannot be hit: the pilot aims and fires but does
             // not dodge, and a lost game would end the stage early.
             PlayerState.flags |= PLAYER_FLAG_DEMO_NOHIT;
@@ -348,6 +356,12 @@ protected:
             application.UpdateAll();
             pilot.Learn();
             seen.frames = frame + 1;
+            // A boss fight's end pays what its count-down held on the frame before.
+            if (countingDown && !(GameModeFlags & GAMEMODE_BONUS_COUNTDOWN)) {
+                seen.bossTimeLeft.push_back(bossTime);
+            }
+            countingDown = (GameModeFlags & GAMEMODE_BONUS_COUNTDOWN) != 0;
+            bossTime = StageScores[stage].bossTime;
             if (frame < 3 && (DemoState.flags & DF_RUN) && DemoState.id == kOpenings[stage]) {
                 seen.opening = true;
             }
@@ -510,6 +524,37 @@ std::vector<StageCase> Cases()
 }
 
 INSTANTIATE_TEST_SUITE_P(Sets, EveryStageTest, ::testing::ValuesIn(Cases()),
+                         [](const ::testing::TestParamInfo<StageCase>& info) {
+                             return std::string(info.param.set) + std::to_string(info.param.stage);
+                         });
+
+// A boss that is not fought stays until its count-down has run out and
+// then leaves: only a boss destroyed early pays a bonus for the time left.
+class WaitedOutTest : public StagePlayTest, public ::testing::WithParamInterface<StageCase> {};
+
+TEST_P(WaitedOutTest, BossesLeaveOnlyWhenTheirCountDownHasRunOut)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "minutes of play that check the scripts, not memory use";
+#endif
+    const StageCase& c = GetParam();
+    Orb::Application application(ProductName);
+    ASSERT_TRUE(application.Initialize(GetModuleHandleA(nullptr), "", SW_SHOW)) << Log();
+    StartGame(c.flags, c.stage);
+
+    const StageSeen seen = Play(application, c.stage, 40000, false, true);
+    EXPECT_TRUE(seen.reached) << "the stage hands over: " << seen.Describe();
+    EXPECT_FALSE(seen.bossTimeLeft.empty()) << "a boss fight";
+    for (size_t i = 0; i < seen.bossTimeLeft.size(); ++i) {
+        EXPECT_EQ(seen.bossTimeLeft[i], 0) << "boss fight " << i << " ended with its count-down running";
+    }
+    EXPECT_FALSE(seen.bossKilled) << seen.Describe();
+    EXPECT_EQ(seen.kills, 0) << seen.Describe();
+
+    lvtest::CloseApplication(application);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sets, WaitedOutTest, ::testing::ValuesIn(Cases()),
                          [](const ::testing::TestParamInfo<StageCase>& info) {
                              return std::string(info.param.set) + std::to_string(info.param.stage);
                          });
