@@ -100,7 +100,7 @@ bool Shootable(const EnemyRecord& e)
 // or seen from behind), so the pilot learns it from what each direction did.
 class Pilot {
 public:
-    explicit Pilot(bool fires) : mFires(fires) {}
+    Pilot(bool fires, bool skips) : mFires(fires), mSkips(skips) {}
     void Frame(Pad* pad)
     {
         const PlayerRecord& p = PlayerState;
@@ -108,7 +108,8 @@ public:
         if (demo) {
             // A cut-scene is skipped once it allows it, unless the game
             // plays on under it; one that waits for a button gets one.
-            if (!(DemoState.flags & DF_GAMERUNS) && DemoState.frame >= DEMO_SKIP_FIRST_FRAME && mDemoFrames % 8 == 0) {
+            if (mSkips && !(DemoState.flags & DF_GAMERUNS) && DemoState.frame >= DEMO_SKIP_FIRST_FRAME &&
+                mDemoFrames % 8 == 0) {
                 pad->Action(kActionSkip);
             }
             // Under a cut-scene that plays on, accept is the gatling's button.
@@ -232,6 +233,7 @@ private:
     }
 
     bool mFires;
+    bool mSkips;
     s32 mPlayFrames = 0;
     s32 mDemoFrames = 0;
     s32 mHeld = -1;
@@ -327,13 +329,14 @@ protected:
     // Plays the stage from its opening until the game links into the next
     // stage or, after stage 6, is completed.
     // A pilot that never fires stops at the boss's appearance, unless it
-    // waits the bosses out.
+    // waits the bosses out: then it also watches every cut-scene to its
+    // end, which starts each boss's count-down as late as it can start.
     StageSeen Play(Orb::Application& application, s32 stage, s32 frameLimit, bool fires = true,
                    bool waitsOut = false)
     {
         StageSeen seen;
         Pad pad;
-        Pilot pilot(fires);
+        Pilot pilot(fires, !waitsOut);
         u32 lastDestroyed = 0;
         bool wasAlive[ENEMY_POOL_SIZE] = {};
         s32 wasType[ENEMY_POOL_SIZE] = {};
