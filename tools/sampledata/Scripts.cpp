@@ -90,8 +90,8 @@ bool ShareFolder(const fs::path& source, const fs::path& output, const std::stri
         } else if (!ReadBytes(own, &ownBytes) || !ReadBytes(it->path(), &storyBytes)) {
             ok = false;
         } else if (ownBytes == storyBytes) {
-            std::fprintf(stderr, "sampledata: %s repeats %s; the set takes the story set's file\n", own.c_str(),
-                         it->path().c_str());
+            std::fprintf(stderr, "sampledata: %s repeats %s unchanged; leave it out, the build fills it in\n",
+                         own.c_str(), it->path().c_str());
             ok = false;
         }
     }
