@@ -3,7 +3,9 @@
 // to the link into the next stage (after stage 6: the ending), by a scripted
 // pad: it steers the fighter onto the enemies, fires the gatling, the winder
 // and the lock-on weapons and their charges, and skips the cut-scenes as a
-// player in a hurry would. Each stage prints what it saw.
+// player in a hurry would. Each stage prints what it saw. Each stage is also
+// played by a pilot who never fires and watches every cut-scene, so that
+// every boss has to leave by itself once its time is up.
 #include "Application.h"
 #include "KIV/KIV_Input.h"
 #include "KIV/KIV_Mesh.h"
