@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 namespace {
@@ -88,6 +89,23 @@ TEST_F(StageEnemiesTest, EveryTypeRunsItsScriptWithoutAWarning)
     GameModeFlags = 0;
     lvtest::CloseApplication(application);
     EXPECT_EQ(Complaints(), "");
+}
+
+// A boss's gauge shows its type's name: a name a player can read, not a
+// number of the developers' (no digits, no "Boss").
+TEST(StageEnemyNamesTest, BossesShowRealNames)
+{
+    for (s32 stage = 0; stage < ENEMY_STAGES; ++stage) {
+        const EnemyTypeRecord* types = EnemyTypeTables[stage];
+        for (s32 t = 1; t < ENEMY_TYPE_COUNT && types[t].name[0] != '\0'; ++t) {
+            if (!(types[t].flags & ENEMYTYPE_BOSS)) {
+                continue;
+            }
+            const std::string name(types[t].name, strnlen(types[t].name, sizeof(types[t].name)));
+            EXPECT_TRUE(name.find_first_of("0123456789") == std::string::npos && name.find("Boss") == std::string::npos)
+                << "stage " << stage << " type " << t << ": " << name;
+        }
+    }
 }
 
 } // namespace

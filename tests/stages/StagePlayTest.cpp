@@ -3,7 +3,9 @@
 // to the link into the next stage (after stage 6: the ending), by a scripted
 // pad: it steers the fighter onto the enemies, fires the gatling, the winder
 // and the lock-on weapons and their charges, and skips the cut-scenes as a
-// player in a hurry would. Each stage prints what it saw.
+// player in a hurry would. Each stage prints what it saw. Each stage is also
+// played by a pilot who never fires and watches every cut-scene, so that
+// every boss has to leave by itself once its time is up.
 #include "Application.h"
 #include "KIV/KIV_Input.h"
 #include "KIV/KIV_Mesh.h"
@@ -100,7 +102,7 @@ bool Shootable(const EnemyRecord& e)
 // or seen from behind), so the pilot learns it from what each direction did.
 class Pilot {
 public:
-    explicit Pilot(bool fires) : mFires(fires) {}
+    Pilot(bool fires, bool skips) : mFires(fires), mSkips(skips) {}
     void Frame(Pad* pad)
     {
         const PlayerRecord& p = PlayerState;
@@ -108,10 +110,12 @@ public:
         if (demo) {
             // A cut-scene is skipped once it allows it, unless the game
             // plays on under it; one that waits for a button gets one.
-            if (!(DemoState.flags & DF_GAMERUNS) && DemoState.frame >= DEMO_SKIP_FIRST_FRAME && mDemoFrames % 8 == 0) {
+            if (mSkips && !(DemoState.flags & DF_GAMERUNS) && DemoState.frame >= DEMO_SKIP_FIRST_FRAME &&
+                mDemoFrames % 8 == 0) {
                 pad->Action(kActionSkip);
             }
-            if (mDemoFrames % 20 == 10) {
+            // Under a cut-scene that plays on, accept is the gatling's button.
+            if (mDemoFrames % 20 == 10 && (mFires || !(DemoState.flags & DF_GAMERUNS))) {
                 pad->Action(kActionAccept);
             }
             ++mDemoFrames;
@@ -231,6 +235,7 @@ private:
     }
 
     bool mFires;
+    bool mSkips;
     s32 mPlayFrames = 0;
     s32 mDemoFrames = 0;
     s32 mHeld = -1;
@@ -264,6 +269,8 @@ struct StageSeen {
     // The boss warning's band and lines, which hold or repeat, were gone
     // when the next stage began.
     bool spritesCleared = false;
+    // The count-down left at the end of each boss fight: what it paid.
+    std::vector<s32> bossTimeLeft;
     s32 frames = 0;
 
     // Kinds that appeared, fired and were shot down.
@@ -323,12 +330,15 @@ protected:
 
     // Plays the stage from its opening until the game links into the next
     // stage or, after stage 6, is completed.
-    // A pilot that never fires stops at the boss's appearance.
-    StageSeen Play(Orb::Application& application, s32 stage, s32 frameLimit, bool fires = true)
+    // A pilot that never fires stops at the boss's appearance, unless it
+    // waits the bosses out: then it also watches every cut-scene to its
+    // end, which starts each boss's count-down as late as it can start.
+    StageSeen Play(Orb::Application& application, s32 stage, s32 frameLimit, bool fires = true,
+                   bool waitsOut = false)
     {
         StageSeen seen;
         Pad pad;
-        Pilot pilot(fires);
+        Pilot pilot(fires, !waitsOut);
         u32 lastDestroyed = 0;
         bool wasAlive[ENEMY_POOL_SIZE] = {};
         s32 wasType[ENEMY_POOL_SIZE] = {};
@@ -336,8 +346,11 @@ protected:
         s32 wasParent[ENEMY_POOL_SIZE] = {};
         bool stageResult = false;
         const EnemyRecord* lastGauged = nullptr;
+        bool countingDown = false;
+        s32 bossTime = 0;
         const std::set<std::string> stageMeshes = MeshNames();
-        for (s32 frame = 0; frame < frameLimit && !seen.reached && (fires || !seen.bossAppeared); ++frame) {
+        for (s32 frame = 0; frame < frameLimit && !seen.reached && (fires || waitsOut || !seen.bossAppeared);
+             ++frame) {
             // The fighter cannot be hit: the pilot aims and fires but does
             // not dodge, and a lost game would end the stage early.
             PlayerState.flags |= PLAYER_FLAG_DEMO_NOHIT;
@@ -348,6 +361,12 @@ protected:
             application.UpdateAll();
             pilot.Learn();
             seen.frames = frame + 1;
+            // A boss fight's end pays what its count-down held on the frame before.
+            if (countingDown && !(GameModeFlags & GAMEMODE_BONUS_COUNTDOWN)) {
+                seen.bossTimeLeft.push_back(bossTime);
+            }
+            countingDown = (GameModeFlags & GAMEMODE_BONUS_COUNTDOWN) != 0;
+            bossTime = StageScores[stage].bossTime;
             if (frame < 3 && (DemoState.flags & DF_RUN) && DemoState.id == kOpenings[stage]) {
                 seen.opening = true;
             }
@@ -510,6 +529,37 @@ std::vector<StageCase> Cases()
 }
 
 INSTANTIATE_TEST_SUITE_P(Sets, EveryStageTest, ::testing::ValuesIn(Cases()),
+                         [](const ::testing::TestParamInfo<StageCase>& info) {
+                             return std::string(info.param.set) + std::to_string(info.param.stage);
+                         });
+
+// A boss that is not fought stays until its count-down has run out and
+// then leaves: only a boss destroyed early pays a bonus for the time left.
+class WaitedOutTest : public StagePlayTest, public ::testing::WithParamInterface<StageCase> {};
+
+TEST_P(WaitedOutTest, BossesLeaveOnlyWhenTheirCountDownHasRunOut)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "minutes of play that check the scripts, not memory use";
+#endif
+    const StageCase& c = GetParam();
+    Orb::Application application(ProductName);
+    ASSERT_TRUE(application.Initialize(GetModuleHandleA(nullptr), "", SW_SHOW)) << Log();
+    StartGame(c.flags, c.stage);
+
+    const StageSeen seen = Play(application, c.stage, 40000, false, true);
+    EXPECT_TRUE(seen.reached) << "the stage hands over: " << seen.Describe();
+    EXPECT_FALSE(seen.bossTimeLeft.empty()) << "a boss fight";
+    for (size_t i = 0; i < seen.bossTimeLeft.size(); ++i) {
+        EXPECT_EQ(seen.bossTimeLeft[i], 0) << "boss fight " << i << " ended with its count-down running";
+    }
+    EXPECT_FALSE(seen.bossKilled) << seen.Describe();
+    EXPECT_EQ(seen.kills, 0) << seen.Describe();
+
+    lvtest::CloseApplication(application);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sets, WaitedOutTest, ::testing::ValuesIn(Cases()),
                          [](const ::testing::TestParamInfo<StageCase>& info) {
                              return std::string(info.param.set) + std::to_string(info.param.stage);
                          });

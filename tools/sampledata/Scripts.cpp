@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -14,16 +15,25 @@ namespace sample {
 
 namespace {
 
-bool Convert(const fs::path& from, const fs::path& to)
+bool ReadBytes(const fs::path& path, std::string* bytes)
 {
-    std::ifstream input(from, std::ios::binary);
+    std::ifstream input(path, std::ios::binary);
     std::ostringstream text;
     text << input.rdbuf();
     if (!input) {
-        std::fprintf(stderr, "sampledata: cannot read %s\n", from.c_str());
+        std::fprintf(stderr, "sampledata: cannot read %s\n", path.c_str());
         return false;
     }
-    std::string bytes = text.str();
+    *bytes = text.str();
+    return true;
+}
+
+bool Convert(const fs::path& from, const fs::path& to)
+{
+    std::string bytes;
+    if (!ReadBytes(from, &bytes)) {
+        return false;
+    }
     if (from.extension() == ".stx") {
         const std::string converted = TEXT_Cp932FromUtf8(bytes.c_str());
         // Anything beyond ASCII must survive the round trip, or a character
@@ -46,6 +56,52 @@ bool Convert(const fs::path& from, const fs::path& to)
     return true;
 }
 
+// The other sets repeat the story set's files in the folders named here;
+// a file of their own takes the place of the story set's.
+struct SharedFolders {
+    const char* set;
+    std::vector<const char*> folders;
+};
+const SharedFolders kSharedFolders[] = {
+    {"DATA/SCRIPTHT", {"DEMO", "ENEMY"}},
+    {"DATA/SCRIPTBR", {"DEMO", "ENEMY"}},
+    {"DATA/SCRIPTEN", {"DEMO"}},
+};
+const char* const kStorySet = "DATA/SCRIPT";
+
+// Writes the story set's files of `folder` into `set` where the set has none
+// of its own. A file of its own that repeats the story set's is refused: a
+// change made to one copy alone would leave the other behind.
+bool ShareFolder(const fs::path& source, const fs::path& output, const std::string& set, const char* folder)
+{
+    const fs::path story = source / kStorySet / folder;
+    std::error_code error;
+    bool ok = true;
+    for (fs::recursive_directory_iterator it(story, error), end; !error && it != end; it.increment(error)) {
+        if (!it->is_regular_file()) {
+            continue;
+        }
+        const fs::path relative = fs::relative(it->path(), source / kStorySet);
+        const fs::path own = source / set / relative;
+        std::string ownBytes;
+        std::string storyBytes;
+        if (!fs::exists(own)) {
+            ok = Convert(it->path(), output / set / relative) && ok;
+        } else if (!ReadBytes(own, &ownBytes) || !ReadBytes(it->path(), &storyBytes)) {
+            ok = false;
+        } else if (ownBytes == storyBytes) {
+            std::fprintf(stderr, "sampledata: %s repeats %s unchanged; leave it out, the build fills it in\n",
+                         own.c_str(), it->path().c_str());
+            ok = false;
+        }
+    }
+    if (error) {
+        std::fprintf(stderr, "sampledata: cannot list %s\n", story.c_str());
+        return false;
+    }
+    return ok;
+}
+
 } // namespace
 
 bool WriteScripts(const fs::path& source, const fs::path& output)
@@ -60,6 +116,11 @@ bool WriteScripts(const fs::path& source, const fs::path& output)
     if (error) {
         std::fprintf(stderr, "sampledata: cannot list %s\n", source.c_str());
         return false;
+    }
+    for (const SharedFolders& shared : kSharedFolders) {
+        for (const char* folder : shared.folders) {
+            ok = ShareFolder(source, output, shared.set, folder) && ok;
+        }
     }
     return ok;
 }
