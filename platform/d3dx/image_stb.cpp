@@ -1,4 +1,4 @@
-// PNG, BMP, TGA and JPEG through stb_image (its one implementation unit).
+// PNG, BMP and TGA through stb_image (its one implementation unit).
 #include "image.h"
 
 #include <climits>
@@ -8,7 +8,6 @@
 #define STBI_ONLY_PNG
 #define STBI_ONLY_BMP
 #define STBI_ONLY_TGA
-#define STBI_ONLY_JPEG
 #define STBI_NO_STDIO
 #define STBI_NO_LINEAR
 #define STBI_NO_HDR
@@ -32,9 +31,6 @@ FileFormat Sniff(const uint8_t* data, std::size_t size)
     static const uint8_t kPng[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
     if (size >= sizeof(kPng) && std::memcmp(data, kPng, sizeof(kPng)) == 0) {
         return FileFormat::Png;
-    }
-    if (size >= 3 && data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF) {
-        return FileFormat::Jpg;
     }
     if (size >= 2 && data[0] == 'B' && data[1] == 'M') {
         return FileFormat::Bmp;
