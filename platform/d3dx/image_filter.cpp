@@ -1,6 +1,8 @@
 // Colour keys, scaling and mip chains of decoded levels.
 #include "image.h"
 
+#include "../os/big_buffer.h"
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -178,10 +180,11 @@ ImageLevel ResizeLevel(const ImageLevel& source, uint32_t width, uint32_t height
     out.width = width;
     out.height = height;
     if (width == source.width && height == source.height) {
-        out.pixels = source.pixels;
+        os::SizeBigBuffer(&out.pixels, source.pixels.size());
+        std::memcpy(out.pixels.data(), source.pixels.data(), source.pixels.size());
         return out;
     }
-    out.pixels.assign(static_cast<std::size_t>(width) * height * 4, 0);
+    os::SizeBigBuffer(&out.pixels, static_cast<std::size_t>(width) * height * 4);
     const bool shrinking = width <= source.width && height <= source.height;
     switch (filter) {
     case Filter::None:

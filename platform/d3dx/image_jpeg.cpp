@@ -2,6 +2,8 @@
 // is given: images come from packs and mods, so no decoder that trusts them.
 #include "image.h"
 
+#include "../os/big_buffer.h"
+
 #include <csetjmp>
 #include <cstdio>
 
@@ -99,7 +101,7 @@ bool Read(const uint8_t* data, std::size_t size, ImageInfo* info, ImageLevel* le
     jpeg_start_decompress(&jpeg);
     level->width = info->width;
     level->height = info->height;
-    level->pixels.resize(static_cast<std::size_t>(info->width) * info->height * 4);
+    os::SizeBigBuffer(&level->pixels, static_cast<std::size_t>(info->width) * info->height * 4);
     while (jpeg.output_scanline < jpeg.output_height && !errors.cutShort) {
         JSAMPROW row = level->pixels.data() + static_cast<std::size_t>(jpeg.output_scanline) * info->width * 4;
         jpeg_read_scanlines(&jpeg, &row, 1);

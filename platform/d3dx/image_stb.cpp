@@ -1,6 +1,8 @@
 // PNG, BMP and TGA through stb_image (its one implementation unit).
 #include "image.h"
 
+#include "../os/big_buffer.h"
+
 #include <climits>
 #include <cstring>
 
@@ -174,7 +176,7 @@ bool DecodeStb(const uint8_t* data, std::size_t size, Image* image, std::string*
     level.width = info.width;
     level.height = info.height;
     const std::size_t texels = static_cast<std::size_t>(info.width) * info.height;
-    level.pixels.resize(texels * 4);
+    os::SizeBigBuffer(&level.pixels, texels * 4);
     for (std::size_t i = 0; i < texels; ++i) {
         const stbi_uc* from = rgba + i * 4;
         uint8_t* to = level.pixels.data() + i * 4;
