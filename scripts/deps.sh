@@ -8,7 +8,7 @@ PACKAGES=(
   libsdl2-dev libgl-dev libegl-dev libgl1-mesa-dri libegl-mesa0
   libfaudio-dev libvorbis-dev libcurl4-openssl-dev
   libfreetype-dev libfontconfig-dev fonts-ipafont-gothic
-  libstb-dev libpng-dev zlib1g-dev libminizip-dev picojson-dev libdw-dev
+  libstb-dev libpng-dev libjpeg62-turbo-dev zlib1g-dev libminizip-dev picojson-dev libdw-dev
   libgtest-dev libgmock-dev libbenchmark-dev
 )
 

@@ -4,6 +4,8 @@
 #include "device.h"
 #include "hooks.h"
 
+#include "../os/big_buffer.h"
+
 #include <algorithm>
 
 namespace lvd3d {
@@ -23,7 +25,7 @@ Texture::Texture(Device* device, UINT width, UINT height, UINT levels, DWORD usa
         // Filled with zeros, or drawn to: only alpha-less storage is known opaque.
         level.opaque = !HasAlpha(format);
         if (!IsRenderTarget()) {
-            level.data.assign(LevelBytes(format, level.width, level.height), 0);
+            os::SizeBigBuffer(&level.data, LevelBytes(format, level.width, level.height));
             level.dirty = true;
         }
     }

@@ -9,7 +9,10 @@ bool ReadImageInfo(const void* data, std::size_t size, ImageInfo* info, std::str
         return false;
     }
     const auto* bytes = static_cast<const uint8_t*>(data);
-    return IsDds(data, size) ? ReadDdsInfo(bytes, size, info, error) : ReadStbInfo(bytes, size, info, error);
+    if (IsDds(data, size)) {
+        return ReadDdsInfo(bytes, size, info, error);
+    }
+    return IsJpeg(data, size) ? ReadJpegInfo(bytes, size, info, error) : ReadStbInfo(bytes, size, info, error);
 }
 
 bool DecodeImage(const void* data, std::size_t size, Image* image, std::string* error, uint32_t maxWidth,
@@ -26,7 +29,10 @@ bool DecodeImage(const void* data, std::size_t size, Image* image, std::string* 
         return false;
     }
     const auto* bytes = static_cast<const uint8_t*>(data);
-    return IsDds(data, size) ? DecodeDds(bytes, size, image, error) : DecodeStb(bytes, size, image, error);
+    if (IsDds(data, size)) {
+        return DecodeDds(bytes, size, image, error);
+    }
+    return IsJpeg(data, size) ? DecodeJpeg(bytes, size, image, error) : DecodeStb(bytes, size, image, error);
 }
 
 } // namespace d3dx

@@ -1,6 +1,6 @@
-// Image files decoded on the CPU for the D3DX texture functions: PNG, BMP,
-// TGA and JPEG through stb_image, DDS through our own reader. Private to the
-// stand-in layer.
+// Image files decoded on the CPU for the D3DX texture functions: PNG, BMP
+// and TGA through stb_image, JPEG through libjpeg-turbo, DDS through our own
+// reader. Private to the stand-in layer.
 #pragma once
 
 #include <cstddef>
@@ -71,6 +71,9 @@ bool DecodeImage(const void* data, std::size_t size, Image* image, std::string* 
 bool IsDds(const void* data, std::size_t size);
 bool ReadDdsInfo(const uint8_t* data, std::size_t size, ImageInfo* info, std::string* error);
 bool DecodeDds(const uint8_t* data, std::size_t size, Image* image, std::string* error);
+bool IsJpeg(const void* data, std::size_t size);
+bool ReadJpegInfo(const uint8_t* data, std::size_t size, ImageInfo* info, std::string* error);
+bool DecodeJpeg(const uint8_t* data, std::size_t size, Image* image, std::string* error);
 bool ReadStbInfo(const uint8_t* data, std::size_t size, ImageInfo* info, std::string* error);
 bool DecodeStb(const uint8_t* data, std::size_t size, Image* image, std::string* error);
 

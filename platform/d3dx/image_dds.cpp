@@ -3,6 +3,8 @@
 // header are not read.
 #include "image.h"
 
+#include "../os/big_buffer.h"
+
 #include <algorithm>
 #include <bit>
 #include <cstring>
@@ -204,6 +206,17 @@ uint8_t Channel(uint32_t texel, uint32_t mask, uint8_t absent)
 void DecodeMasked(const Layout& layout, const uint8_t* from, ImageLevel* level)
 {
     const std::size_t texels = static_cast<std::size_t>(level->width) * level->height;
+    // 32-bit colour is stored as B, G, R, A already: copied whole.
+    if (!layout.luminance && layout.bytesPerTexel == 4 && layout.red == 0xFF0000 && layout.green == 0xFF00 &&
+        layout.blue == 0xFF && (layout.alpha == 0xFF000000 || layout.alpha == 0)) {
+        std::memcpy(level->pixels.data(), from, texels * 4);
+        if (layout.alpha == 0) {
+            for (std::size_t i = 0; i < texels; ++i) {
+                level->pixels[i * 4 + 3] = 255;
+            }
+        }
+        return;
+    }
     for (std::size_t i = 0; i < texels; ++i) {
         uint32_t texel = 0;
         for (uint32_t b = 0; b < layout.bytesPerTexel; ++b) {
@@ -355,7 +368,7 @@ bool DecodeDds(const uint8_t* data, std::size_t size, Image* image, std::string*
         ImageLevel level;
         level.width = std::max(parsed.info.width >> i, 1u);
         level.height = std::max(parsed.info.height >> i, 1u);
-        level.pixels.resize(static_cast<std::size_t>(level.width) * level.height * 4);
+        os::SizeBigBuffer(&level.pixels, static_cast<std::size_t>(level.width) * level.height * 4);
         if (parsed.layout.compressed) {
             DecodeBlocks(parsed.layout, from, &level);
         } else {

@@ -1,6 +1,8 @@
 // Colour keys, scaling and mip chains of decoded levels.
 #include "image.h"
 
+#include "../os/big_buffer.h"
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -24,13 +26,63 @@ uint32_t Nearest(uint32_t i, uint32_t to, uint32_t from)
 
 void SamplePoint(const ImageLevel& source, ImageLevel* out)
 {
+    // The columns are the same on every row: found once, not per texel.
+    std::vector<uint32_t> columns(out->width);
+    for (uint32_t x = 0; x < out->width; ++x) {
+        columns[x] = Nearest(x, out->width, source.width);
+    }
     for (uint32_t y = 0; y < out->height; ++y) {
-        const uint32_t sy = Nearest(y, out->height, source.height);
+        const uint8_t* from = Texel(source, 0, Nearest(y, out->height, source.height));
+        uint8_t* to = out->pixels.data() + static_cast<std::size_t>(y) * out->width * 4;
         for (uint32_t x = 0; x < out->width; ++x) {
-            std::memcpy(out->pixels.data() + (static_cast<std::size_t>(y) * out->width + x) * 4,
-                        Texel(source, Nearest(x, out->width, source.width), sy), 4);
+            std::memcpy(to + static_cast<std::size_t>(x) * 4, from + static_cast<std::size_t>(columns[x]) * 4, 4);
         }
     }
+}
+
+uint32_t Load32(const uint8_t* at)
+{
+    uint32_t value;
+    std::memcpy(&value, at, 4);
+    return value;
+}
+
+// A side halved or kept, as every mip level is made: each texel is the mean
+// of the two or four it covers, rounded half up, which is exactly what the
+// area and linear filters give there, in integers at the speed of memory.
+// A kept side reads its texel twice, which leaves the mean alone. The four
+// bytes of a texel are summed at once, two to a 32-bit word (16 bits each,
+// room for four bytes and the rounding).
+void Halve(const ImageLevel& source, ImageLevel* out)
+{
+    constexpr uint32_t kLanes = 0x00FF00FF;
+    constexpr uint32_t kHalf = 0x00020002;
+    const std::size_t stepX = source.width == out->width ? 0 : 4;
+    const std::size_t stepY = source.height == out->height ? 0 : static_cast<std::size_t>(source.width) * 4;
+    const std::size_t sourceStride = static_cast<std::size_t>(source.width) * 4 * (stepY ? 2 : 1);
+    const std::size_t pairStride = stepX ? 8 : 4;
+    for (uint32_t y = 0; y < out->height; ++y) {
+        const uint8_t* top = source.pixels.data() + y * sourceStride;
+        const uint8_t* bottom = top + stepY;
+        uint8_t* to = out->pixels.data() + static_cast<std::size_t>(y) * out->width * 4;
+        for (uint32_t x = 0; x < out->width; ++x, top += pairStride, bottom += pairStride, to += 4) {
+            const uint32_t a = Load32(top);
+            const uint32_t b = Load32(top + stepX);
+            const uint32_t c = Load32(bottom);
+            const uint32_t d = Load32(bottom + stepX);
+            const uint32_t even = (a & kLanes) + (b & kLanes) + (c & kLanes) + (d & kLanes) + kHalf;
+            const uint32_t odd =
+                ((a >> 8) & kLanes) + ((b >> 8) & kLanes) + ((c >> 8) & kLanes) + ((d >> 8) & kLanes) + kHalf;
+            const uint32_t texel = ((even >> 2) & kLanes) | (((odd >> 2) & kLanes) << 8);
+            std::memcpy(to, &texel, 4);
+        }
+    }
+}
+
+bool IsHalving(const ImageLevel& source, const ImageLevel& out)
+{
+    const auto halvedOrKept = [](uint32_t from, uint32_t to) { return from == to || from == to * 2; };
+    return halvedOrKept(source.width, out.width) && halvedOrKept(source.height, out.height);
 }
 
 // Weights of the two source texels around a destination texel's centre.
@@ -127,11 +179,12 @@ ImageLevel ResizeLevel(const ImageLevel& source, uint32_t width, uint32_t height
     ImageLevel out;
     out.width = width;
     out.height = height;
-    out.pixels.assign(static_cast<std::size_t>(width) * height * 4, 0);
     if (width == source.width && height == source.height) {
-        out.pixels = source.pixels;
+        os::SizeBigBuffer(&out.pixels, source.pixels.size());
+        std::memcpy(out.pixels.data(), source.pixels.data(), source.pixels.size());
         return out;
     }
+    os::SizeBigBuffer(&out.pixels, static_cast<std::size_t>(width) * height * 4);
     const bool shrinking = width <= source.width && height <= source.height;
     switch (filter) {
     case Filter::None:
@@ -141,11 +194,11 @@ ImageLevel ResizeLevel(const ImageLevel& source, uint32_t width, uint32_t height
         SamplePoint(source, &out);
         break;
     case Filter::Linear:
-        SampleLinear(source, &out);
-        break;
     case Filter::Triangle:
     case Filter::Box:
-        if (shrinking) {
+        if (IsHalving(source, out)) {
+            Halve(source, &out);
+        } else if (shrinking && filter != Filter::Linear) {
             SampleArea(source, &out);
         } else {
             SampleLinear(source, &out);

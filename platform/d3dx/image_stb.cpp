@@ -1,5 +1,7 @@
-// PNG, BMP, TGA and JPEG through stb_image (its one implementation unit).
+// PNG, BMP and TGA through stb_image (its one implementation unit).
 #include "image.h"
+
+#include "../os/big_buffer.h"
 
 #include <climits>
 #include <cstring>
@@ -8,7 +10,6 @@
 #define STBI_ONLY_PNG
 #define STBI_ONLY_BMP
 #define STBI_ONLY_TGA
-#define STBI_ONLY_JPEG
 #define STBI_NO_STDIO
 #define STBI_NO_LINEAR
 #define STBI_NO_HDR
@@ -32,9 +33,6 @@ FileFormat Sniff(const uint8_t* data, std::size_t size)
     static const uint8_t kPng[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
     if (size >= sizeof(kPng) && std::memcmp(data, kPng, sizeof(kPng)) == 0) {
         return FileFormat::Png;
-    }
-    if (size >= 3 && data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF) {
-        return FileFormat::Jpg;
     }
     if (size >= 2 && data[0] == 'B' && data[1] == 'M') {
         return FileFormat::Bmp;
@@ -178,7 +176,7 @@ bool DecodeStb(const uint8_t* data, std::size_t size, Image* image, std::string*
     level.width = info.width;
     level.height = info.height;
     const std::size_t texels = static_cast<std::size_t>(info.width) * info.height;
-    level.pixels.resize(texels * 4);
+    os::SizeBigBuffer(&level.pixels, texels * 4);
     for (std::size_t i = 0; i < texels; ++i) {
         const stbi_uc* from = rgba + i * 4;
         uint8_t* to = level.pixels.data() + i * 4;

@@ -197,59 +197,59 @@ void FillInfo(const d3dx::ImageInfo& image, D3DXIMAGE_INFO* info)
     info->ImageFileFormat = static_cast<D3DXIMAGE_FILEFORMAT>(image.fileFormat);
 }
 
-void WriteTexel(D3DFORMAT format, const uint8_t* bgra, uint8_t* to)
+// One row of B, G, R, A texels in the texture's format: the format is
+// looked at once a row, so the common 32-bit ones are plain copies.
+void WriteRow(D3DFORMAT format, const uint8_t* bgra, uint8_t* to, uint32_t width)
 {
-    const uint32_t b = bgra[0];
-    const uint32_t g = bgra[1];
-    const uint32_t r = bgra[2];
-    const uint32_t a = bgra[3];
-    uint32_t packed = 0;
+    const auto packed16 = [&](auto pack) {
+        for (uint32_t x = 0; x < width; ++x, bgra += 4, to += 2) {
+            const uint32_t value = pack(bgra[2], bgra[1], bgra[0], bgra[3]);
+            to[0] = static_cast<uint8_t>(value);
+            to[1] = static_cast<uint8_t>(value >> 8);
+        }
+    };
     switch (format) {
     case D3DFMT_A8R8G8B8:
-        std::memcpy(to, bgra, 4);
+        std::memcpy(to, bgra, static_cast<std::size_t>(width) * 4);
         return;
     case D3DFMT_X8R8G8B8:
-        to[0] = bgra[0];
-        to[1] = bgra[1];
-        to[2] = bgra[2];
-        to[3] = 0xFF;
+        for (uint32_t x = 0; x < width; ++x, bgra += 4, to += 4) {
+            to[0] = bgra[0];
+            to[1] = bgra[1];
+            to[2] = bgra[2];
+            to[3] = 0xFF;
+        }
         return;
     case D3DFMT_A8:
-        to[0] = static_cast<uint8_t>(a);
+        for (uint32_t x = 0; x < width; ++x) {
+            to[x] = bgra[static_cast<std::size_t>(x) * 4 + 3];
+        }
         return;
     case D3DFMT_L8:
-        to[0] = static_cast<uint8_t>((r * 77 + g * 150 + b * 29 + 128) >> 8);
+        for (uint32_t x = 0; x < width; ++x, bgra += 4) {
+            to[x] = static_cast<uint8_t>((bgra[2] * 77u + bgra[1] * 150u + bgra[0] * 29u + 128u) >> 8);
+        }
         return;
     case D3DFMT_R5G6B5:
-        packed = ((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3);
-        break;
+        packed16([](uint32_t r, uint32_t g, uint32_t b, uint32_t) { return ((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3); });
+        return;
     case D3DFMT_X1R5G5B5:
-        packed = 0x8000 | ((r >> 3) << 10) | ((g >> 3) << 5) | (b >> 3);
-        break;
+        packed16([](uint32_t r, uint32_t g, uint32_t b, uint32_t) {
+            return 0x8000 | ((r >> 3) << 10) | ((g >> 3) << 5) | (b >> 3);
+        });
+        return;
     case D3DFMT_A1R5G5B5:
-        packed = ((a >> 7) << 15) | ((r >> 3) << 10) | ((g >> 3) << 5) | (b >> 3);
-        break;
+        packed16([](uint32_t r, uint32_t g, uint32_t b, uint32_t a) {
+            return ((a >> 7) << 15) | ((r >> 3) << 10) | ((g >> 3) << 5) | (b >> 3);
+        });
+        return;
     case D3DFMT_A4R4G4B4:
-        packed = ((a >> 4) << 12) | ((r >> 4) << 8) | ((g >> 4) << 4) | (b >> 4);
-        break;
+        packed16([](uint32_t r, uint32_t g, uint32_t b, uint32_t a) {
+            return ((a >> 4) << 12) | ((r >> 4) << 8) | ((g >> 4) << 4) | (b >> 4);
+        });
+        return;
     default:
         return;
-    }
-    to[0] = static_cast<uint8_t>(packed);
-    to[1] = static_cast<uint8_t>(packed >> 8);
-}
-
-UINT BytesPerTexel(D3DFORMAT format)
-{
-    switch (format) {
-    case D3DFMT_A8R8G8B8:
-    case D3DFMT_X8R8G8B8:
-        return 4;
-    case D3DFMT_A8:
-    case D3DFMT_L8:
-        return 1;
-    default:
-        return 2;
     }
 }
 
@@ -260,13 +260,9 @@ HRESULT WriteLevel(IDirect3DTexture9* texture, UINT index, D3DFORMAT format, con
     if (FAILED(result)) {
         return result;
     }
-    const UINT bytes = BytesPerTexel(format);
     for (uint32_t y = 0; y < level.height; ++y) {
-        uint8_t* row = static_cast<uint8_t*>(locked.pBits) + static_cast<std::size_t>(y) * locked.Pitch;
-        for (uint32_t x = 0; x < level.width; ++x) {
-            WriteTexel(format, level.pixels.data() + (static_cast<std::size_t>(y) * level.width + x) * 4,
-                       row + static_cast<std::size_t>(x) * bytes);
-        }
+        WriteRow(format, level.pixels.data() + static_cast<std::size_t>(y) * level.width * 4,
+                 static_cast<uint8_t*>(locked.pBits) + static_cast<std::size_t>(y) * locked.Pitch, level.width);
     }
     return texture->UnlockRect(index);
 }
@@ -359,29 +355,30 @@ HRESULT D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice9* device, LPCVOID da
             d3dx::ApplyColorKey(&level, colorKey);
         }
     }
-    // Levels stored in the file are taken while the size is the file's.
-    const bool fileSize = targetWidth == image.info.width && targetHeight == image.info.height;
-    std::vector<d3dx::ImageLevel> chain;
-    chain.reserve(levels);
-    for (UINT i = 0; i < levels; ++i) {
-        const UINT levelWidth = std::max(targetWidth >> i, 1u);
-        const UINT levelHeight = std::max(targetHeight >> i, 1u);
-        if (fileSize && i < image.levels.size()) {
-            chain.push_back(std::move(image.levels[i]));
-        } else if (i == 0) {
-            chain.push_back(d3dx::ResizeLevel(image.levels[0], levelWidth, levelHeight, imageFilter));
-        } else {
-            chain.push_back(d3dx::ResizeLevel(chain.back(), levelWidth, levelHeight, levelFilter));
-        }
-    }
-
     IDirect3DTexture9* made = nullptr;
     HRESULT result = device->CreateTexture(targetWidth, targetHeight, levels, usage, chosen, pool, &made, nullptr);
     if (FAILED(result)) {
         return result;
     }
+    // Level by level, each made from the one above and written before the
+    // next, so a big picture is held once besides the texture's own copy.
+    // Levels stored in the file are taken while the size is the file's.
+    const bool fileSize = targetWidth == image.info.width && targetHeight == image.info.height;
+    d3dx::ImageLevel above;
     for (UINT i = 0; i < levels && SUCCEEDED(result); ++i) {
-        result = WriteLevel(made, i, chosen, chain[i]);
+        const UINT levelWidth = std::max(targetWidth >> i, 1u);
+        const UINT levelHeight = std::max(targetHeight >> i, 1u);
+        d3dx::ImageLevel level;
+        if (fileSize && i < image.levels.size()) {
+            level = std::move(image.levels[i]);
+        } else if (i == 0) {
+            level = d3dx::ResizeLevel(image.levels[0], levelWidth, levelHeight, imageFilter);
+            std::vector<d3dx::ImageLevel>().swap(image.levels);
+        } else {
+            level = d3dx::ResizeLevel(above, levelWidth, levelHeight, levelFilter);
+        }
+        result = WriteLevel(made, i, chosen, level);
+        above = std::move(level);
     }
     if (FAILED(result)) {
         made->Release();

@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <jpeglib.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -265,6 +268,99 @@ TEST(ImageDecodeTest, PngBmpTgaAndJpegDecodeToTheirPixels)
     EXPECT_FALSE(Decode(Bytes(cases[3].file.begin(), cases[3].file.begin() + cases[3].file.size() / 3), &image));
     EXPECT_FALSE(Decode(Bytes{'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0, 0, 0}, &image));
     EXPECT_FALSE(Decode(Bytes{}, &image));
+}
+
+// A JPEG of the given colour space through libjpeg, with an Adobe marker for
+// CMYK as other programs write it.
+Bytes CompressJpeg(int width, int height, J_COLOR_SPACE space, int components, const Bytes& samples)
+{
+    jpeg_compress_struct jpeg{};
+    jpeg_error_mgr errors{};
+    jpeg.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&jpeg);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&jpeg, &buffer, &size);
+    jpeg.image_width = static_cast<JDIMENSION>(width);
+    jpeg.image_height = static_cast<JDIMENSION>(height);
+    jpeg.input_components = components;
+    jpeg.in_color_space = space;
+    jpeg_set_defaults(&jpeg);
+    jpeg_set_quality(&jpeg, 100, TRUE);
+    jpeg_start_compress(&jpeg, TRUE);
+    while (jpeg.next_scanline < jpeg.image_height) {
+        JSAMPROW row = const_cast<uint8_t*>(samples.data()) + jpeg.next_scanline * width * components;
+        jpeg_write_scanlines(&jpeg, &row, 1);
+    }
+    jpeg_finish_compress(&jpeg);
+    jpeg_destroy_compress(&jpeg);
+    Bytes file(buffer, buffer + size);
+    std::free(buffer);
+    return file;
+}
+
+TEST(ImageDecodeTest, GreyAndCmykJpegsDecodeToTheirColours)
+{
+    Image image;
+    ASSERT_TRUE(Decode(CompressJpeg(8, 8, JCS_GRAYSCALE, 1, Bytes(64, 0x5A)), &image));
+    EXPECT_EQ(image.info.format, PixelFormat::L8);
+    EXPECT_EQ(image.info.fileFormat, FileFormat::Jpg);
+    EXPECT_EQ(TexelsOf(image.levels[0]), Texels(64, 0xFF5A5A5A));
+
+    // Stored inverted: 255 is no ink. Half black over full cyan leaves
+    // green and blue at half and no red.
+    Bytes cmyk;
+    for (int i = 0; i < 64; ++i) {
+        cmyk.insert(cmyk.end(), {0x00, 0xFF, 0xFF, 0x80});
+    }
+    ASSERT_TRUE(Decode(CompressJpeg(8, 8, JCS_CMYK, 4, cmyk), &image));
+    EXPECT_EQ(image.info.format, PixelFormat::X8R8G8B8);
+    for (uint32_t texel : TexelsOf(image.levels[0])) {
+        EXPECT_NEAR(texel & 0xFF, 0x80, 3);
+        EXPECT_NEAR((texel >> 8) & 0xFF, 0x80, 3);
+        EXPECT_NEAR((texel >> 16) & 0xFF, 0x00, 3);
+        EXPECT_EQ(texel >> 24, 0xFFu);
+    }
+}
+
+// Images come from packs and mods: a file whose tables claim more than the
+// decoder holds, or whose data ends early, is refused without reading or
+// writing beyond either.
+TEST(ImageDecodeTest, JpegsWithBrokenTablesOrCutShortAreRefused)
+{
+    // Busy enough that its scan is far longer than the cut below.
+    Argbs texels;
+    for (uint32_t i = 0; i < 64 * 64; ++i) {
+        texels.push_back(Argb(0xFF, i * 7, i * 13, i * 29));
+    }
+    const Bytes whole = MakeJpeg(64, 64, texels);
+    // The first Huffman table's code counts raised to 255 each: 4080 codes
+    // where a table holds 256.
+    Bytes counts = whole;
+    const uint8_t marker[2] = {0xFF, 0xC4};
+    const auto table = std::search(counts.begin(), counts.end(), std::begin(marker), std::end(marker));
+    ASSERT_NE(table, counts.end());
+    std::fill(table + 5, table + 21, 0xFF);
+    struct Case {
+        const char* label;
+        Bytes file;
+    };
+    const Case cases[] = {
+        // Start of image, then a Huffman table of 255 + 255 codes that the
+        // file does not even hold.
+        {"nine bytes", {0xFF, 0xD8, 0xFF, 0xC4, 0x00, 0x14, 0x00, 0xFF, 0xFF}},
+        {"counts beyond the table", counts},
+        {"no end of image", Bytes(whole.begin(), whole.end() - 2)},
+        {"cut in its scan", Bytes(whole.begin(), whole.end() - 200)},
+        {"start of image only", {0xFF, 0xD8, 0xFF}},
+    };
+    for (const Case& c : cases) {
+        Image image;
+        std::string error;
+        EXPECT_FALSE(d3dx::DecodeImage(c.file.data(), c.file.size(), &image, &error)) << c.label;
+        EXPECT_FALSE(error.empty()) << c.label;
+        std::printf("%s: %s\n", c.label, error.c_str());
+    }
 }
 
 TEST(ImageDecodeTest, BmpAndTgaFilesCutShortAreRefusedNotZeroFilled)

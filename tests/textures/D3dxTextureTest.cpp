@@ -243,13 +243,18 @@ TEST_F(D3dxTextureTest, FormatsColourKeysAndBrokenFiles)
     }
 
     const Bytes png = MakePng(2, 2, Argbs(4, 0xFFFFFFFF));
+    D3DXIMAGE_INFO info{};
     texture = reinterpret_cast<IDirect3DTexture9*>(0x1);
     EXPECT_EQ(Load(Bytes(png.begin(), png.begin() + 60), &texture), D3DXERR_INVALIDDATA);
     EXPECT_EQ(texture, nullptr);
     EXPECT_EQ(Load(Bytes{'n', 'o', 't', ' ', 'a', 'n', ' ', 'i', 'm', 'a', 'g', 'e'}, &texture), D3DXERR_INVALIDDATA);
+    // A JPEG Huffman table of more codes than a table holds.
+    const Bytes overrun = {0xFF, 0xD8, 0xFF, 0xC4, 0x00, 0x14, 0x00, 0xFF, 0xFF};
+    EXPECT_EQ(Load(overrun, &texture), D3DXERR_INVALIDDATA);
+    EXPECT_EQ(D3DXGetImageInfoFromFileInMemory(overrun.data(), static_cast<UINT>(overrun.size()), &info),
+              D3DXERR_INVALIDDATA);
     EXPECT_STREQ(DXGetErrorStringA(D3DXERR_INVALIDDATA), "D3DXERR_INVALIDDATA");
     EXPECT_EQ(Load(png, &texture, 0, 0, D3DFMT_UNKNOWN, 7), D3DERR_INVALIDCALL) << "no filter 7";
-    D3DXIMAGE_INFO info{};
     EXPECT_EQ(D3DXGetImageInfoFromFileInMemory(png.data(), 10, &info), D3DXERR_INVALIDDATA);
 }
 

@@ -2,6 +2,8 @@
 
 #include <vorbis/vorbisenc.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -31,6 +33,20 @@ bool WritePages(FILE* out, ogg_stream_state* stream, bool flush)
 }
 
 } // namespace
+
+std::vector<short> NormalisedPcm(const std::vector<float>& mix, float level)
+{
+    float peak = 0.0001f;
+    for (float v : mix) {
+        peak = std::max(peak, std::fabs(v));
+    }
+    std::vector<short> pcm(mix.size());
+    for (size_t i = 0; i < mix.size(); ++i) {
+        const float v = std::tanh(1.5f * mix[i] / peak) / std::tanh(1.5f) * level;
+        pcm[i] = static_cast<short>(std::lround(std::clamp(v, -1.0f, 1.0f) * 32767.0f));
+    }
+    return pcm;
+}
 
 bool SaveWav(const std::string& path, const std::vector<short>& samples)
 {

@@ -109,25 +109,15 @@ void Render(std::vector<float>& out, const Layer& layer, uint32_t seed)
     }
 }
 
-std::vector<short> ToPcm(const std::vector<float>& mix, float gain)
-{
-    float peak = 0.0001f;
-    for (float v : mix) {
-        peak = std::max(peak, std::fabs(v));
-    }
-    std::vector<short> pcm(mix.size());
-    for (size_t i = 0; i < mix.size(); ++i) {
-        // Normalised, then gently saturated so loud effects stay round.
-        const float v = std::tanh(1.5f * mix[i] / peak) / std::tanh(1.5f) * gain;
-        pcm[i] = static_cast<short>(std::clamp(v, -1.0f, 1.0f) * 32767.0f);
-    }
-    return pcm;
-}
-
 // ---- effects ------------------------------------------------------------------
 
+// An effect and its peak as a share of full scale. The game plays up to a
+// dozen at once over the music, so each is set well below full scale by how
+// often and how many at a time it sounds: the gatling and the hits many
+// times a second, explosions and warnings now and then.
 struct Effect {
     const char* name;
+    float level;
     std::vector<Layer> layers;
 };
 
@@ -181,75 +171,75 @@ std::vector<Layer> Chord(const std::vector<float>& hz, float step, float length)
 std::vector<Effect> Effects()
 {
     return {
-        {"Select", {Tone(Wave::Square, 1200.0f, 1200.0f, 0.0f, 0.04f, 0.6f, 30.0f)}},
-        {"Decide",
+        {"Select", 0.3f, {Tone(Wave::Square, 1200.0f, 1200.0f, 0.0f, 0.04f, 0.6f, 30.0f)}},
+        {"Decide", 0.3f,
             {Tone(Wave::Square, 880.0f, 880.0f, 0.0f, 0.06f, 0.6f, 10.0f),
                 Tone(Wave::Square, 1320.0f, 1320.0f, 0.06f, 0.12f, 0.6f, 12.0f)}},
-        {"Cancel", {Tone(Wave::Square, 600.0f, 300.0f, 0.0f, 0.12f, 0.6f, 12.0f)}},
-        {"Extend", Chord({523.0f, 659.0f, 784.0f, 1047.0f}, 0.08f, 0.7f)},
-        {"Bomb1", Blast(0.6f)},
-        {"Bomb2", Blast(1.0f)},
-        {"Bomb3", Blast(1.6f)},
-        {"Bomb4", Blast(2.4f)},
-        {"BombLB",
+        {"Cancel", 0.3f, {Tone(Wave::Square, 600.0f, 300.0f, 0.0f, 0.12f, 0.6f, 12.0f)}},
+        {"Extend", 0.25f, Chord({523.0f, 659.0f, 784.0f, 1047.0f}, 0.08f, 0.7f)},
+        {"Bomb1", 0.22f, Blast(0.6f)},
+        {"Bomb2", 0.25f, Blast(1.0f)},
+        {"Bomb3", 0.28f, Blast(1.6f)},
+        {"Bomb4", 0.3f, Blast(2.4f)},
+        {"BombLB", 0.3f,
             [] {
                 std::vector<Layer> l = Blast(2.0f);
                 l.push_back(Tone(Wave::Saw, 400.0f, 60.0f, 0.0f, 1.2f, 0.5f, 2.0f));
                 return l;
             }()},
-        {"Damage1", {Hiss(0.0f, 0.3f, 0.8f, 10.0f, 0.6f), Tone(Wave::Saw, 300.0f, 90.0f, 0.0f, 0.3f, 0.6f, 8.0f)}},
-        {"Shot1", Laser(1800.0f, 900.0f, 0.08f, Wave::Square)},
-        {"Shot2", Laser(2400.0f, 600.0f, 0.25f, Wave::Saw)},
-        {"Shot3", {Hiss(0.0f, 0.5f, 0.7f, 3.0f, 0.3f), Tone(Wave::Saw, 180.0f, 320.0f, 0.0f, 0.5f, 0.4f, 2.0f)}},
-        {"Shot4", Laser(500.0f, 480.0f, 0.6f, Wave::Saw)},
-        {"Shot5", Laser(300.0f, 1200.0f, 0.7f, Wave::Square)},
-        {"Shot6", Laser(1400.0f, 1000.0f, 0.1f, Wave::Triangle)},
-        {"Shot7", Laser(900.0f, 200.0f, 0.35f, Wave::Square)},
-        {"Shot8", {Hiss(0.0f, 0.06f, 0.9f, 20.0f, 0.8f), Tone(Wave::Square, 220.0f, 180.0f, 0.0f, 0.06f, 0.5f, 25.0f)}},
-        {"Shot9", Laser(700.0f, 1400.0f, 0.3f, Wave::Triangle)},
-        {"ShotA", Laser(3000.0f, 1500.0f, 0.15f, Wave::Sine)},
-        {"ShotB", Laser(160.0f, 120.0f, 0.4f, Wave::Saw)},
-        {"Charge",
+        {"Damage1", 0.25f, {Hiss(0.0f, 0.3f, 0.8f, 10.0f, 0.6f), Tone(Wave::Saw, 300.0f, 90.0f, 0.0f, 0.3f, 0.6f, 8.0f)}},
+        {"Shot1", 0.1f, Laser(1800.0f, 900.0f, 0.08f, Wave::Square)},
+        {"Shot2", 0.13f, Laser(2400.0f, 600.0f, 0.25f, Wave::Saw)},
+        {"Shot3", 0.18f, {Hiss(0.0f, 0.5f, 0.7f, 3.0f, 0.3f), Tone(Wave::Saw, 180.0f, 320.0f, 0.0f, 0.5f, 0.4f, 2.0f)}},
+        {"Shot4", 0.18f, Laser(500.0f, 480.0f, 0.6f, Wave::Saw)},
+        {"Shot5", 0.18f, Laser(300.0f, 1200.0f, 0.7f, Wave::Square)},
+        {"Shot6", 0.15f, Laser(1400.0f, 1000.0f, 0.1f, Wave::Triangle)},
+        {"Shot7", 0.18f, Laser(900.0f, 200.0f, 0.35f, Wave::Square)},
+        {"Shot8", 0.15f, {Hiss(0.0f, 0.06f, 0.9f, 20.0f, 0.8f), Tone(Wave::Square, 220.0f, 180.0f, 0.0f, 0.06f, 0.5f, 25.0f)}},
+        {"Shot9", 0.18f, Laser(700.0f, 1400.0f, 0.3f, Wave::Triangle)},
+        {"ShotA", 0.18f, Laser(3000.0f, 1500.0f, 0.15f, Wave::Sine)},
+        {"ShotB", 0.18f, Laser(160.0f, 120.0f, 0.4f, Wave::Saw)},
+        {"Charge", 0.18f,
             {Layer{Wave::Saw, 120.0f, 1400.0f, 0.0f, 1.2f, 0.6f, 0.8f, 0.0f, 12.0f, 1.0f},
                 Layer{Wave::Sine, 240.0f, 2800.0f, 0.0f, 1.2f, 0.3f, 0.8f, 0.0f, 0.0f, 1.0f}}},
-        {"BitLoop",
+        {"BitLoop", 0.15f,
             {Layer{Wave::Triangle, 330.0f, 330.0f, 0.0f, 1.0f, 0.5f, 0.05f, 0.0f, 8.0f, 1.0f},
                 Layer{Wave::Sine, 495.0f, 495.0f, 0.0f, 1.0f, 0.3f, 0.05f, 0.0f, 6.0f, 1.0f}}},
-        {"Hit1", {Hiss(0.0f, 0.05f, 0.8f, 40.0f, 0.9f)}},
-        {"Hit2", {Hiss(0.0f, 0.07f, 0.8f, 30.0f, 0.5f), Tone(Wave::Square, 800.0f, 400.0f, 0.0f, 0.05f, 0.4f, 30.0f)}},
-        {"Hit3", {Tone(Wave::Triangle, 1600.0f, 1200.0f, 0.0f, 0.08f, 0.8f, 25.0f)}},
-        {"Hit4", {Hiss(0.0f, 0.1f, 0.7f, 20.0f, 0.3f), Tone(Wave::Sine, 200.0f, 90.0f, 0.0f, 0.1f, 0.7f, 20.0f)}},
-        {"OverKl", {Hiss(0.0f, 0.25f, 0.9f, 8.0f, 0.7f), Tone(Wave::Saw, 90.0f, 40.0f, 0.0f, 0.25f, 0.7f, 6.0f)}},
-        {"LockOn", Beep(1760.0f, 0.03f, 2, 0.05f)},
-        {"Slot", Beep(1046.0f, 0.04f, 3, 0.06f)},
-        {"Maximum", Chord({440.0f, 554.0f, 659.0f, 880.0f, 1109.0f}, 0.05f, 0.6f)},
-        {"Warning",
+        {"Hit1", 0.1f, {Hiss(0.0f, 0.05f, 0.8f, 40.0f, 0.9f)}},
+        {"Hit2", 0.12f, {Hiss(0.0f, 0.07f, 0.8f, 30.0f, 0.5f), Tone(Wave::Square, 800.0f, 400.0f, 0.0f, 0.05f, 0.4f, 30.0f)}},
+        {"Hit3", 0.14f, {Tone(Wave::Triangle, 1600.0f, 1200.0f, 0.0f, 0.08f, 0.8f, 25.0f)}},
+        {"Hit4", 0.18f, {Hiss(0.0f, 0.1f, 0.7f, 20.0f, 0.3f), Tone(Wave::Sine, 200.0f, 90.0f, 0.0f, 0.1f, 0.7f, 20.0f)}},
+        {"OverKl", 0.22f, {Hiss(0.0f, 0.25f, 0.9f, 8.0f, 0.7f), Tone(Wave::Saw, 90.0f, 40.0f, 0.0f, 0.25f, 0.7f, 6.0f)}},
+        {"LockOn", 0.18f, Beep(1760.0f, 0.03f, 2, 0.05f)},
+        {"Slot", 0.2f, Beep(1046.0f, 0.04f, 3, 0.06f)},
+        {"Maximum", 0.25f, Chord({440.0f, 554.0f, 659.0f, 880.0f, 1109.0f}, 0.05f, 0.6f)},
+        {"Warning", 0.25f,
             {Layer{Wave::Square, 620.0f, 620.0f, 0.0f, 0.35f, 0.6f, 0.01f, 0.0f, 0.0f, 0.6f},
                 Layer{Wave::Square, 460.0f, 460.0f, 0.4f, 0.35f, 0.6f, 0.01f, 0.0f, 0.0f, 0.6f},
                 Layer{Wave::Square, 620.0f, 620.0f, 0.8f, 0.35f, 0.6f, 0.01f, 0.0f, 0.0f, 0.6f},
                 Layer{Wave::Square, 460.0f, 460.0f, 1.2f, 0.35f, 0.6f, 0.01f, 0.0f, 0.0f, 0.6f}}},
-        {"Boost",
+        {"Boost", 0.22f,
             {Layer{Wave::Noise, 100.0f, 100.0f, 0.0f, 0.9f, 0.8f, 0.15f, 2.0f, 0.0f, 0.2f},
                 Tone(Wave::Saw, 80.0f, 160.0f, 0.0f, 0.9f, 0.4f, 2.0f)}},
-        {"Through",
+        {"Through", 0.22f,
             {Layer{Wave::Noise, 100.0f, 100.0f, 0.0f, 1.0f, 0.9f, 0.45f, 3.0f, 0.0f, 0.35f},
                 Tone(Wave::Sine, 300.0f, 120.0f, 0.2f, 0.8f, 0.4f, 3.0f)}},
-        {"Spark",
+        {"Spark", 0.2f,
             {Hiss(0.0f, 0.15f, 0.8f, 15.0f, 0.9f), Hiss(0.08f, 0.1f, 0.6f, 25.0f, 1.0f),
                 Hiss(0.15f, 0.12f, 0.5f, 20.0f, 0.9f)}},
-        {"Spark2", {Layer{Wave::Noise, 100.0f, 100.0f, 0.0f, 0.4f, 0.7f, 0.002f, 5.0f, 30.0f, 0.9f}}},
-        {"Spark3",
+        {"Spark2", 0.2f, {Layer{Wave::Noise, 100.0f, 100.0f, 0.0f, 0.4f, 0.7f, 0.002f, 5.0f, 30.0f, 0.9f}}},
+        {"Spark3", 0.2f,
             {Layer{Wave::Square, 2200.0f, 3300.0f, 0.0f, 0.3f, 0.4f, 0.002f, 6.0f, 40.0f, 1.0f},
                 Hiss(0.0f, 0.3f, 0.4f, 10.0f, 1.0f)}},
-        {"Touch", {Tone(Wave::Sine, 1000.0f, 1000.0f, 0.0f, 0.05f, 0.7f, 40.0f)}},
-        {"Quake",
+        {"Touch", 0.25f, {Tone(Wave::Sine, 1000.0f, 1000.0f, 0.0f, 0.05f, 0.7f, 40.0f)}},
+        {"Quake", 0.28f,
             {Layer{Wave::Noise, 100.0f, 100.0f, 0.0f, 1.6f, 1.0f, 0.2f, 1.5f, 7.0f, 0.05f},
                 Tone(Wave::Sine, 45.0f, 30.0f, 0.0f, 1.6f, 0.8f, 1.5f)}},
-        {"PileDriver",
+        {"PileDriver", 0.3f,
             {Tone(Wave::Sine, 110.0f, 40.0f, 0.0f, 0.2f, 1.0f, 12.0f), Hiss(0.0f, 0.15f, 0.7f, 20.0f, 0.4f),
                 Tone(Wave::Sine, 110.0f, 40.0f, 0.3f, 0.2f, 1.0f, 12.0f), Hiss(0.3f, 0.15f, 0.7f, 20.0f, 0.4f),
                 Tone(Wave::Sine, 110.0f, 40.0f, 0.6f, 0.3f, 1.0f, 8.0f)}},
-        {"DrillStart",
+        {"DrillStart", 0.25f,
             {Layer{Wave::Saw, 60.0f, 420.0f, 0.0f, 1.3f, 0.7f, 0.3f, 0.5f, 25.0f, 0.6f},
                 Hiss(0.0f, 1.3f, 0.3f, 1.0f, 0.3f)}},
     };
@@ -367,6 +357,9 @@ int Compose(std::vector<float>& mix, const Track& track, int number)
     return static_cast<int>(bar * kRate);
 }
 
+// The music's peak: under the effects, with room for them above it.
+constexpr float kMusicLevel = 0.22f;
+
 const Track kTracks[] = {
     {57, 150.0f, true, true, Wave::Square}, // 000 stage 0
     {52, 168.0f, true, true, Wave::Saw}, // 001 stage 0 boss, last stage
@@ -418,7 +411,7 @@ bool WriteSounds(const std::string& effectFolder, const std::string& musicFolder
         for (size_t n = 0; n < found->layers.size(); ++n) {
             Render(mix, found->layers[n], static_cast<uint32_t>(i * 16 + n));
         }
-        ok = SaveWav(effectFolder + "/" + name + ".wav", ToPcm(mix, 0.8f)) && ok;
+        ok = SaveWav(effectFolder + "/" + name + ".wav", NormalisedPcm(mix, found->level)) && ok;
     }
     static_assert(sizeof(kTracks) / sizeof(kTracks[0]) == SOUND_BGM_COUNT, "one tune per music track");
     for (u32 i = 0; i < SOUND_BGM_COUNT; ++i) {
@@ -430,7 +423,7 @@ bool WriteSounds(const std::string& effectFolder, const std::string& musicFolder
         // loop comes round in time.
         const int bars = static_cast<int>(4.0f * 4.0f * 60.0f / kTracks[i].tempo * kRate);
         mix.resize(static_cast<size_t>(intro + std::min(body, bars)));
-        ok = SaveOgg(path, ToPcm(mix, 0.7f)) && ok;
+        ok = SaveOgg(path, NormalisedPcm(mix, kMusicLevel)) && ok;
         if (kTracks[i].loops) {
             ok = SaveText(path + ".sli",
                      "LoopStart=" + std::to_string(intro)
