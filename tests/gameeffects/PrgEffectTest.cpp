@@ -346,19 +346,34 @@ TEST_F(PrgEffectTest, TheDrawGateSortsRecordsIntoThreePasses)
         u32 flags;
         u8 blendMode;
         bool passes[4];
+        s32 kind = 0;
     } cases[] = {
         {0, 0, {true, false, false, false}},  {0, 8, {true, false, false, false}},
         {0, 16, {true, false, false, false}}, {0, 1, {false, true, false, false}},
         {0, 2, {false, true, false, false}},  {0, 4, {false, true, false, false}},
         {0, 5, {false, true, false, false}},  {0, 6, {false, false, false, false}},
         {PRGEFFECT_LATE, 16, {false, false, true, false}}, {PRGEFFECT_LATE, 1, {false, false, true, false}},
+        // Adding the copy of the screen waits for the copy: before it, the
+        // record would add its own glow of the frame before.
+        {PRGEFFECT_SCREEN_COPY, 1, {false, false, true, false}},
+        {PRGEFFECT_SCREEN_COPY, 5, {false, false, true, false}},
+        {PRGEFFECT_SCREEN_COPY, 16, {true, false, false, false}},
+        {PRGEFFECT_SCREEN_COPY, 2, {false, true, false, false}},
+        {PRGEFFECT_SCREEN_COPY, 1, {false, false, true, false}, 4},
+        {PRGCABLE_SCREEN_COPY, 1, {false, false, true, false}, 6},
+        {PRGEFFECT_SCREEN_COPY, 1, {false, true, false, false}, 6},
+        {0, 1, {false, false, true, false}, 7},
+        {0, 8, {true, false, false, false}, 7},
     };
     for (const auto& c : cases) {
         for (s32 pass = 0; pass < 4; ++pass) {
             EffectDrawCounter = 0;
-            PrgEffect_DrawRecord(record, pass, record->state, c.flags, c.blendMode, 0);
+            // Records of the other kinds are free ones: their draws skip them.
+            void* const of[] = {record, nullptr, nullptr, nullptr, &PrgEffectPool4[0], nullptr, &PrgEffectPool6[0],
+                                &PrgEffectPool7[0]};
+            PrgEffect_DrawRecord(of[c.kind], pass, record->state, c.flags, c.blendMode, c.kind);
             EXPECT_EQ(EffectDrawCounter, c.passes[pass] ? 1 : 0)
-                << "flags " << c.flags << " blend " << int(c.blendMode) << " pass " << pass;
+                << "kind " << c.kind << " flags " << c.flags << " blend " << int(c.blendMode) << " pass " << pass;
         }
     }
     // A free record is never drawn.

@@ -5,6 +5,7 @@
 // for people to look at; the test holds that the effects do not wash the
 // picture out and that no black blots appear.
 #include "Application.h"
+#include "Effect/Effect2D.h"
 #include "Effect/Effect3D.h"
 #include "Effect/PrgEffect.h"
 #include "KIV/KIV_Camera.h"
@@ -94,6 +95,10 @@ void ReachBusyMoment(Orb::Application& application, s32 stage)
     for (int i = 0; i < 150; ++i) {
         application.UpdateAll();
     }
+    // The stage's opening title has gone by a boss fight. It would show
+    // wrongly besides: a 2D animation moves to its next frame only when it
+    // is drawn, so over updates alone the title's letters swell on and on.
+    Effect2D_Initialize();
     Enemy_ReleaseAll();
     Enemy_ResetPool();
     Enemy_LoadStageModels(stage);
@@ -154,6 +159,11 @@ void ReachBusyMoment(Orb::Application& application, s32 stage)
             }
         }
         application.UpdateAll();
+        // Drawn from the large kill on, as in play: effects that read the
+        // copy of the screen see the frames before theirs.
+        if (frame >= 30) {
+            application.RenderAll();
+        }
     }
 }
 
@@ -205,9 +215,13 @@ TEST_F(BusyStageTest, EachStageAtABusyMomentReadsClearly)
         const std::vector<std::string> failed = lvtest::WriteScreenshots(
             application, {{name, [stage](Orb::Application& app) { ReachBusyMoment(app, stage); }}}, folder.string());
         EXPECT_TRUE(failed.empty()) << name;
-        // The programmed rings and bands, which the game draws from its own
-        // recipes in vertex colours, are left out of the measure: what is
-        // held is the look of the models, bullets and effect meshes.
+        // The explosions' glows and lenses brighten what lies behind them;
+        // fed their own glow again frame after frame they burned into
+        // screen-sized white discs even over the dark sea.
+        EXPECT_LT(Measure().white, 0.2) << name << ": the explosions' glows wash the picture out";
+        // Without the programmed rings and bands, which the game draws from
+        // its own recipes, what is held is the look of the models, bullets
+        // and effect meshes.
         PrgEffect_Initialize();
         lvtest::RunFrames(application, 1);
         const Exposure exposure = Measure();

@@ -166,6 +166,17 @@ constexpr Table Build()
     Set(t, 47, 0, {.next = 1, .blend = 0});
     Set(t, 47, 1, Emit(14, 2, 1, 20, 2));
     Set(t, 47, 2, {.next = -1, .blend = 0});
+    // The explosions' pieces. Each recipe throws many copies of these with
+    // random angles at one point: as sparks and puffs they scatter and fade;
+    // by their numbers' stock behaviours they grew into rings and balls
+    // that piled up into screen-sized discs.
+    Spark(t, 24);
+    Spark(t, 25);
+    Smoke(t, 26);
+    Smoke(t, 27);
+    Smoke(t, 28);
+    Spark(t, 46);
+    Spark(t, 48);
     // 17: a flash that throws two 18.
     Flash(t, 17);
     Set(t, 17, 1, Emit(18, 2, 2, 0, 2));
@@ -219,6 +230,10 @@ constexpr Table Build()
     // in ten frames.
     Set(t, 81, 0, {.scale = {-0.9f, -0.9f, 0.0f}, .next = 1, .flags = 0x50004000});
     Set(t, 81, 1, {.scale = {0.11f, 0.11f, 0.0f}, .next = 1, .duration = kForever, .fade = -0.1f, .flags = 0x50004000});
+    // 104: a bullet's trail mote. Some bullets drop two every frame, so a
+    // mote lives only a few frames: it shrinks and fades where it was left.
+    Set(t, 104, 0, {.scale = {-0.5f, -0.5f, -0.5f}, .next = 1});
+    Set(t, 104, 1, {.scale = {-0.08f, -0.08f, -0.08f}, .next = 1, .duration = kForever, .fade = -0.2f});
     // 115 to 125: emitters of small flashes and sparks.
     Set(t, 115, 0, {.next = 1});
     Set(t, 115, 1, Emit(116, 17, 2, 10, 2));

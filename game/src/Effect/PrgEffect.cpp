@@ -93,6 +93,24 @@ template <typename T, int N> void OfferPool(T (&pool)[N], s32 pass, s32 kind)
     }
 }
 
+// A record that adds the screen copy onto the screen. Drawn before the copy
+// is taken, it would read its own glow of the frame before and add it
+// again, frame after frame, until its whole disc burns white whatever lies
+// behind it; after the copy it brightens the scene as it is.
+bool AddsScreenCopy(s32 kind, u32 flags, u8 blendMode)
+{
+    if (blendMode != 1 && blendMode != 5) {
+        return false;
+    }
+    if (kind == 7) {
+        return true;
+    }
+    if (kind == 6) {
+        return (flags & PRGCABLE_SCREEN_COPY) != 0;
+    }
+    return kind <= 4 && (flags & PRGEFFECT_SCREEN_COPY) != 0;
+}
+
 } // namespace
 
 void PrgEffect_Initialize()
@@ -172,7 +190,7 @@ void PrgEffect_DrawRecord(void* record, s32 pass, s32 state, u32 flags, u8 blend
         return;
     }
     bool draw = false;
-    if (flags & PRGEFFECT_LATE) {
+    if ((flags & PRGEFFECT_LATE) || AddsScreenCopy(kind, flags, blendMode)) {
         draw = pass == 2;
     } else if (pass == 0) {
         draw = blendMode == 0 || blendMode == 8 || blendMode == 16;

@@ -55,7 +55,8 @@ void PrgEffect_Initialize();
 void PrgEffect_Release();
 void PrgEffect_UpdateAll();
 // The draw gate: pass 0 takes blend modes 0, 8 and 16, pass 1 modes 1, 2,
-// 4 and 5, pass 2 every late record.
+// 4 and 5, pass 2 every late record and every record that adds the screen
+// copy (modes 1 and 5), which must not read its own glow back.
 void PrgEffect_DrawRecord(void* record, s32 pass, s32 state, u32 flags, u8 blendMode, s32 kind);
 // Every record of kinds 0 to 7 offered to the gate (the 3D effect draw).
 void PrgEffect_DrawWorldKinds(s32 pass);
