@@ -76,7 +76,8 @@ std::string Walk(const fs::path& script, int stage, int* lines)
         ++number;
         std::smatch match;
         const size_t first = line.find_first_not_of(" \t");
-        if (first == std::string::npos || line.compare(first, 2, "//") == 0 || !std::regex_search(line, match, command)) {
+        if (first == std::string::npos || line.compare(first, 2, "//") == 0 ||
+            !std::regex_search(line, match, command)) {
             continue;
         }
         const std::string op = match[1].str();
@@ -84,7 +85,8 @@ std::string Walk(const fs::path& script, int stage, int* lines)
         std::smatch words;
         const std::string said = std::regex_search(args, words, quoted) ? words[1].str() : std::string();
         const std::vector<int> n = Numbers(args);
-        Slot* const slot = op.rfind("charaimage_", 0) == 0 && !n.empty() && (n[0] == 0 || n[0] == 1) ? &slots[n[0]] : nullptr;
+        const bool slotCommand = op.rfind("charaimage_", 0) == 0 && !n.empty() && (n[0] == 0 || n[0] == 1);
+        Slot* const slot = slotCommand ? &slots[n[0]] : nullptr;
         if (op == "name") {
             name = said;
         } else if (op == "charaimage_set" && slot && n.size() == 2) {

@@ -279,7 +279,9 @@ TEST_F(ScreensTest, TheSecondSpeakersFaceStandsOverTheNamePlate)
     ASSERT_TRUE(herFace()) << "her line comes within ten seconds";
     Run(30); // faded in
     const Frame frame = Read();
-    const auto hair = [](Pixel p) { return Red(p) >= 180 && Red(p) <= 220 && Green(p) >= 75 && Green(p) <= 105 && Blue(p) >= 45 && Blue(p) <= 75; };
+    const auto hair = [](Pixel p) {
+        return Red(p) >= 180 && Red(p) <= 220 && Green(p) >= 75 && Green(p) <= 105 && Blue(p) >= 45 && Blue(p) <= 75;
+    };
     EXPECT_GT(frame.Count(38, 252, 180, 180, hair), 500) << "over the plate";
     EXPECT_LT(frame.Count(422, 252, 180, 180, hair), 50) << "on the right";
 }
