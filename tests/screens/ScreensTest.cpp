@@ -256,6 +256,36 @@ TEST_F(ScreensTest, TheDemonstrationBannerLeavesTheRightPortraitsFaceInView)
     EXPECT_GE(banner.Count(422, 252, 180, 180, mouth) * 10, face * 9);
 }
 
+// The name plate lies under the left portrait: when the second speaker of
+// stage 1's opening talks, her face (red hair) is the one over the plate,
+// and none of her shows on the right.
+TEST_F(ScreensTest, TheSecondSpeakersFaceStandsOverTheNamePlate)
+{
+    System_ReleaseProcess();
+    Main_Initialize(0, 1, 0, -1);
+    ProcessMode = PROCESS_GAME;
+    const auto herFace = [] {
+        for (const CharaImage& image : DemoState.image) {
+            if ((image.flags & 0x1) && image.face == 10) {
+                return true;
+            }
+        }
+        return false;
+    };
+    int frames = 0;
+    for (; frames < 600 && !herFace(); ++frames) {
+        Run(1);
+    }
+    ASSERT_TRUE(herFace()) << "her line comes within ten seconds";
+    Run(30); // faded in
+    const Frame frame = Read();
+    const auto hair = [](Pixel p) {
+        return Red(p) >= 180 && Red(p) <= 220 && Green(p) >= 75 && Green(p) <= 105 && Blue(p) >= 45 && Blue(p) <= 75;
+    };
+    EXPECT_GT(frame.Count(38, 252, 180, 180, hair), 500) << "over the plate";
+    EXPECT_LT(frame.Count(422, 252, 180, 180, hair), 50) << "on the right";
+}
+
 // The continue screen shows the buttons that answer it: Accept continues,
 // Cancel gives up, as the controller settings set them.
 TEST_F(ScreensTest, TheContinueScreenShowsWhichButtonsAnswerIt)
