@@ -37,6 +37,7 @@ namespace {
 constexpr u32 kActionAccept = 0;
 constexpr u32 kActionCancel = 1;
 constexpr u32 kActionGatling = 2;
+constexpr u32 kActionSkip = 5;
 constexpr u32 kActionPause = 6;
 
 class GameFlowTest : public lvtest::UserFolderTest {
@@ -258,6 +259,29 @@ TEST_F(GameFlowTest, OneGameRunsFromItsOpeningToTheHighScoresAndPlaysBackTheSame
     PlayBack(&score, &end);
     EXPECT_EQ(score, finalScore);
     EXPECT_EQ(end, recordedEnd);
+}
+
+// Stage 1's opening lets its waves loose when it ends, watched to its end or
+// skipped at the first chance; never while it still plays.
+TEST_F(GameFlowTest, StageOnesWavesStartWhenItsOpeningEnds)
+{
+    for (const bool skip : {true, false}) {
+        SCOPED_TRACE(skip ? "skipped" : "watched");
+        StartGame(0, 1);
+        ASSERT_TRUE(RunUntil([] { return DemoState.id == 9 && DemoState.frame >= DEMO_SKIP_FIRST_FRAME; }, 200));
+        if (skip) {
+            // The sample scripts hold the skip off through this opening; a
+            // set that allows it must not lose the waves.
+            DemoState.flags &= ~DF_NOSKIP;
+            Press(kActionSkip);
+            ASSERT_FALSE(DemoState.flags & DF_RUN) << "skipped";
+        }
+        ASSERT_TRUE(RunUntil(
+            [] { return !(DemoState.flags & DF_RUN) || (EnemySetController.flags & ENEMYSET_RUNNING) != 0; }, 3000));
+        EXPECT_FALSE(DemoState.flags & DF_RUN) << "the waves started under the cut-scene";
+        EXPECT_TRUE(EnemySetController.flags & ENEMYSET_RUNNING) << "the waves run";
+        EXPECT_TRUE(RunUntil([] { return CountedEnemies > 0; }, 1200)) << "the first wave comes";
+    }
 }
 
 // A game that ends unfiled, left from the pause or after a continue, leaves
