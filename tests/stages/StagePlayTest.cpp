@@ -23,6 +23,7 @@
 #include "TestSupport.h"
 #include "_Initialize.h"
 #include "port/window.h"
+#include "Pilot.h"
 #include "ProgramSupport.h"
 
 #include <gtest/gtest.h>
@@ -40,42 +41,6 @@ namespace {
 // The cut-scene each stage opens with.
 const s32 kOpenings[7] = {1, 9, 17, 25, 33, 41, 49};
 
-constexpr u32 kActionAccept = 0;
-constexpr u32 kActionGatling = 2;
-constexpr u32 kActionWinder = 3;
-constexpr u32 kActionLockOn = 4;
-constexpr u32 kActionSkip = 5;
-
-// The pad: what is held this frame, turned into the edge states the game
-// reads (pressed on the first frame, released on the frame after).
-class Pad {
-public:
-    void Clear() { mDown = 0; }
-    void Action(u32 action) { Button(GameConfig.buttons[action]); }
-    void Button(u32 button) { mDown |= 1u << button; }
-    void Apply()
-    {
-        for (u32 b = 0; b < KIV_BUTTON_COUNT; ++b) {
-            const bool down = (mDown >> b) & 1u;
-            const bool was = (mWas >> b) & 1u;
-            KIV_PadState[b] = down ? (was ? KIV_BUTTON_HELD : KIV_BUTTON_PRESSED)
-                                   : (was ? KIV_BUTTON_RELEASED : KIV_BUTTON_UP);
-        }
-        mWas = mDown;
-    }
-
-private:
-    u32 mDown = 0;
-    u32 mWas = 0;
-};
-
-POINT ToScreen(const D3DXVECTOR3& p)
-{
-    POINT screen{};
-    KIV_WorldToScreen(0, &screen, &p);
-    return screen;
-}
-
 // The file names of the stage's meshes.
 std::set<std::string> MeshNames()
 {
@@ -87,158 +52,6 @@ std::set<std::string> MeshNames()
     }
     return names;
 }
-
-bool Shootable(const EnemyRecord& e)
-{
-    return e.type != 0 && !(e.flags & (ENEMY_DEAD | ENEMY_NOLOCK | ENEMY_NODAMAGE)) && e.typeRecord &&
-           !(e.typeRecord->flags & ENEMYTYPE_SHOTLIKE) && Enemy_IsOnScreen(&e, false);
-}
-
-// A player who steers the fighter so that its guns point at the nearest
-// enemy and works through the weapons. Which screen direction a pad
-// direction moves the fighter depends on the camera (some views are rolled
-// or seen from behind), so the pilot learns it from what each direction did.
-class Pilot {
-public:
-    explicit Pilot(bool fires) : mFires(fires) {}
-    void Frame(Pad* pad)
-    {
-        const PlayerRecord& p = PlayerState;
-        const bool demo = (DemoState.flags & DF_RUN) != 0;
-        if (demo) {
-            // A cut-scene is skipped once it allows it, unless the game
-            // plays on under it; one that waits for a button gets one.
-            if (!(DemoState.flags & DF_GAMERUNS) && DemoState.frame >= DEMO_SKIP_FIRST_FRAME && mDemoFrames % 8 == 0) {
-                pad->Action(kActionSkip);
-            }
-            if (mDemoFrames % 20 == 10) {
-                pad->Action(kActionAccept);
-            }
-            ++mDemoFrames;
-        } else {
-            mDemoFrames = 0;
-        }
-        if (p.flags & PLAYER_FLAG_PAD_OFF) {
-            mHeld = -1;
-            return;
-        }
-        Steer(pad);
-        if (mFires) {
-            Fire(pad);
-        }
-        ++mPlayFrames;
-    }
-    // After the frame: what the held direction did on the screen.
-    void Learn()
-    {
-        const POINT now{PlayerState.screenX, PlayerState.screenY};
-        if (mHeld >= 0 && mHadFrame) {
-            const f32 dx = static_cast<f32>(now.x - mLast.x);
-            const f32 dy = static_cast<f32>(now.y - mLast.y);
-            mResponse[mHeld][0] += (dx - mResponse[mHeld][0]) * 0.2f;
-            mResponse[mHeld][1] += (dy - mResponse[mHeld][1]) * 0.2f;
-        }
-        mLast = now;
-        mHadFrame = true;
-    }
-
-private:
-    void Steer(Pad* pad)
-    {
-        const PlayerRecord& p = PlayerState;
-        mHeld = -1;
-        if (!p.mesh) {
-            return;
-        }
-        D3DXVECTOR3 forward;
-        KIV_GetMtxRow(&forward, 2, &p.mesh->world);
-        const D3DXVECTOR3 ahead = p.position + forward * 4.0f;
-        const POINT at{p.screenX, p.screenY};
-        const POINT to = ToScreen(ahead);
-        f32 fx = static_cast<f32>(to.x - at.x);
-        f32 fy = static_cast<f32>(to.y - at.y);
-        const f32 flen = std::sqrt(fx * fx + fy * fy);
-        // Seen from the side the guns sweep along the line of fire: only the
-        // offset across it matters. Seen from behind, the whole offset does.
-        const bool across = flen > 16.0f;
-        if (across) {
-            fx /= flen;
-            fy /= flen;
-        }
-        // The enemy nearest the line of fire.
-        f32 best = 1e9f;
-        f32 wantX = 0.0f;
-        f32 wantY = 0.0f;
-        for (const EnemyRecord& e : EnemyPool) {
-            if (!Shootable(e)) {
-                continue;
-            }
-            const POINT s = ToScreen(e.position);
-            f32 dx = static_cast<f32>(s.x - at.x);
-            f32 dy = static_cast<f32>(s.y - at.y);
-            if (across) {
-                const f32 along = dx * fx + dy * fy;
-                dx -= along * fx;
-                dy -= along * fy;
-            }
-            const f32 d = dx * dx + dy * dy;
-            if (d < best) {
-                best = d;
-                wantX = dx;
-                wantY = dy;
-            }
-        }
-        // Nothing to aim at, or in line already (within 10 pixels).
-        if (best > 1e8f || best < 100.0f) {
-            return;
-        }
-        // The direction whose learnt move goes most the wanted way.
-        f32 bestDot = 0.0f;
-        for (s32 b = 0; b < 4; ++b) {
-            const f32 dot = mResponse[b][0] * wantX + mResponse[b][1] * wantY;
-            if (dot > bestDot) {
-                bestDot = dot;
-                mHeld = b;
-            }
-        }
-        if (mHeld >= 0) {
-            pad->Button(static_cast<u32>(mHeld));
-        }
-    }
-    // Gatling bursts, a gatling charge, winder bursts and a winder charge,
-    // then the lock-on: held to fire homing shots, let go to fill its gauge
-    // and pressed again for the charged salvo.
-    void Fire(Pad* pad) const
-    {
-        const s32 t = mPlayFrames % 720;
-        const bool tap = (t / 5) % 2 == 0;
-        if (t < 240) {
-            if (tap) {
-                pad->Action(kActionGatling);
-            }
-        } else if (t < 302) {
-            pad->Action(kActionGatling);
-        } else if (t < 360) {
-            if (tap) {
-                pad->Action(kActionWinder);
-            }
-        } else if (t < 422) {
-            pad->Action(kActionWinder);
-        } else if (t < 440) {
-        } else if (t < 560 || (t >= 620 && t < 700)) {
-            pad->Action(kActionLockOn);
-        }
-    }
-
-    bool mFires;
-    s32 mPlayFrames = 0;
-    s32 mDemoFrames = 0;
-    s32 mHeld = -1;
-    bool mHadFrame = false;
-    POINT mLast{};
-    // Screen pixels per frame for up, down, left and right.
-    f32 mResponse[4][2] = {{0.0f, -1.0f}, {0.0f, 1.0f}, {-1.0f, 0.0f}, {1.0f, 0.0f}};
-};
 
 // What one stage showed.
 struct StageSeen {
@@ -327,8 +140,8 @@ protected:
     StageSeen Play(Orb::Application& application, s32 stage, s32 frameLimit, bool fires = true)
     {
         StageSeen seen;
-        Pad pad;
-        Pilot pilot(fires);
+        lvtest::Pad pad;
+        lvtest::Pilot pilot(fires);
         u32 lastDestroyed = 0;
         bool wasAlive[ENEMY_POOL_SIZE] = {};
         s32 wasType[ENEMY_POOL_SIZE] = {};
