@@ -34,6 +34,11 @@ void Pad::Action(u32 action)
     Button(GameConfig.buttons[action]);
 }
 
+void Pad::Drop(u32 action)
+{
+    mDown &= ~(1u << GameConfig.buttons[action]);
+}
+
 void Pad::Apply()
 {
     for (u32 b = 0; b < KIV_BUTTON_COUNT; ++b) {

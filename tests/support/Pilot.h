@@ -18,6 +18,8 @@ public:
     // The button the configuration maps to an action.
     void Action(u32 action);
     void Button(u32 button) { mDown |= 1u << button; }
+    // Lets go of an action's button again this frame.
+    void Drop(u32 action);
     // Writes the frame's states into the game's pad.
     void Apply();
 
