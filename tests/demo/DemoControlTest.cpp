@@ -103,6 +103,19 @@ TEST_F(DemoTest, InputWaitHoldsTheFrameUntilAccept)
     EXPECT_EQ(DemoState.image[0].easeFrame, 1);
 }
 
+// A replay records no Accept: the one watching the playback gives it.
+TEST_F(DemoTest, InputWaitTakesTheLiveAcceptInAPlayback)
+{
+    GameModeFlags = GAMEMODE_REPLAY;
+    SetScript(0, "inputwait ;\nstep_set 7;\nwait 100;\n");
+    Demo_Start(kScriptOnly, 0);
+    Frames(10);
+    EXPECT_EQ(DemoState.step, 0);
+    Press(0);
+    Frames(1);
+    EXPECT_EQ(DemoState.step, 7);
+}
+
 TEST_F(DemoTest, MessageWaitIsReleasedOnceHalfTheMessageIsTyped)
 {
     const std::string message(40, 'a');

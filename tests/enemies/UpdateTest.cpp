@@ -142,6 +142,16 @@ TEST_F(EnemyUpdateTest, MovementModes)
          },
          // t = 0.5 on the curve through P0, P0, P1, P2: 0.5625 P1 - 0.0625 P2.
          2, D3DXVECTOR3(1.125f, -0.625f, 0.0f), 6},
+        {"a path of one point runs its segment to point 1",
+         [](EnemyRecord* e) {
+             e->moveMode = 6;
+             e->movePoints[1] = D3DXVECTOR3(2.0f, 0.0f, 0.0f);
+             e->movePoints[2] = D3DXVECTOR3(4.0f, 0.0f, 0.0f);
+             e->moveCount = 0;
+             e->moveSpeed = 0.5f;
+         },
+         // t 0, 0.5, then 1 lands on point 1 and the path ends.
+         3, D3DXVECTOR3(2.0f, 0.0f, 0.0f), 0},
         {"circle 8 in x-y",
          [](EnemyRecord* e) {
              e->moveMode = 8;

@@ -18,6 +18,7 @@
 #include "Player/PlayerShot.h"
 #include "SaveData.h"
 #include "System.h"
+#include "GraphicsSupport.h"
 #include "TestSupport.h"
 #include "Title/Title_Step.h"
 #include "_Initialize.h"
@@ -31,12 +32,14 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
 constexpr u32 kActionAccept = 0;
 constexpr u32 kActionCancel = 1;
 constexpr u32 kActionGatling = 2;
+constexpr u32 kActionSkip = 5;
 constexpr u32 kActionPause = 6;
 
 class GameFlowTest : public lvtest::UserFolderTest {
@@ -258,6 +261,62 @@ TEST_F(GameFlowTest, OneGameRunsFromItsOpeningToTheHighScoresAndPlaysBackTheSame
     PlayBack(&score, &end);
     EXPECT_EQ(score, finalScore);
     EXPECT_EQ(end, recordedEnd);
+}
+
+// Stage 1's opening lets its waves loose when it ends, watched to its end or
+// skipped at the first chance; never while it still plays.
+TEST_F(GameFlowTest, StageOnesWavesStartWhenItsOpeningEnds)
+{
+    for (const bool skip : {true, false}) {
+        SCOPED_TRACE(skip ? "skipped" : "watched");
+        StartGame(0, 1);
+        ASSERT_TRUE(RunUntil([] { return DemoState.id == 9 && DemoState.frame >= DEMO_SKIP_FIRST_FRAME; }, 200));
+        if (skip) {
+            // The sample scripts hold the skip off through this opening; a
+            // set that allows it must not lose the waves.
+            DemoState.flags &= ~DF_NOSKIP;
+            Press(kActionSkip);
+            ASSERT_FALSE(DemoState.flags & DF_RUN) << "skipped";
+        }
+        ASSERT_TRUE(RunUntil(
+            [] { return !(DemoState.flags & DF_RUN) || (EnemySetController.flags & ENEMYSET_RUNNING) != 0; }, 3000));
+        EXPECT_FALSE(DemoState.flags & DF_RUN) << "the waves started under the cut-scene";
+        EXPECT_TRUE(EnemySetController.flags & ENEMYSET_RUNNING) << "the waves run";
+        EXPECT_TRUE(RunUntil([] { return CountedEnemies > 0; }, 1200)) << "the first wave comes";
+    }
+}
+
+// Stage 1's last cut-scene ends on a white screen and the game links into
+// stage 2, whose opening never runs the stage's own fade from white: the
+// link clears the picture, watched or skipped.
+TEST_F(GameFlowTest, TheStageAfterALinkIsSeen)
+{
+    for (const bool skip : {false, true}) {
+        SCOPED_TRACE(skip ? "skipped" : "watched");
+        StartGame(0, 1);
+        ASSERT_TRUE(RunUntil([] { return DemoState.id == 9 && (DemoState.flags & DF_RUN); }, 10));
+        // The boss has fallen: the stage's last cut-scene from its own script.
+        Demo_Start(13, 4);
+        if (skip) {
+            ASSERT_TRUE(RunUntil([] { return DemoState.frame >= DEMO_SKIP_FIRST_FRAME; }, 200));
+            DemoState.flags &= ~DF_NOSKIP;
+            Press(kActionSkip);
+        }
+        ASSERT_TRUE(RunUntil([] { return StageNo == 2; }, 3000));
+        EXPECT_GT(ScreenFade.alpha, 0.0f) << "the cut-scene ended on a full-screen colour";
+        RunUntil([] { return false; }, 240);
+        mApplication->RenderAll();
+        UINT width = 0;
+        const std::vector<lvtest::Pixel> picture = lvtest::ReadRenderTarget(&width);
+        ASSERT_FALSE(picture.empty());
+        double sum = 0.0;
+        for (const lvtest::Pixel p : picture) {
+            sum += ((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF);
+        }
+        const double mean = sum / (picture.size() * 3.0 * 255.0);
+        EXPECT_LT(mean, 0.9) << "stage 2 under a white screen, 240 frames after the link";
+        EXPECT_EQ(ScreenFade.alpha, 0.0f);
+    }
 }
 
 // A game that ends unfiled, left from the pause or after a continue, leaves

@@ -259,6 +259,30 @@ TEST_F(KivScreenFadeTest, AlphaStepsTowardItsTargetAfterTheDelay)
     EXPECT_EQ(ScreenFade.alpha, 255.0f) << "clamped to 255";
 }
 
+TEST_F(KivScreenFadeTest, AFadeHeldAtItsTargetFadesOutFromWhereItStands)
+{
+    ScreenFade_Start(SCREENFADE_EARLY, 255, 128, 0, 0.0f, 200.0f, 2, 0);
+    for (int i = 0; i < 10; ++i) {
+        ScreenFade_Update();
+    }
+    ASSERT_EQ(ScreenFade.alpha, 200.0f);
+    ScreenFade_FadeOut(4);
+    ScreenFade_Update();
+    EXPECT_EQ(ScreenFade.alpha, 150.0f);
+    for (int i = 0; i < 5; ++i) {
+        ScreenFade_Update();
+    }
+    EXPECT_EQ(ScreenFade.alpha, 0.0f);
+    EXPECT_EQ(ScreenFade.flags, SCREENFADE_EARLY);
+    EXPECT_EQ(ScreenFade.red, 255);
+    EXPECT_EQ(ScreenFade.green, 128);
+
+    // Nothing shown: nothing changes.
+    ScreenFade_FadeOut(4);
+    ScreenFade_Update();
+    EXPECT_EQ(ScreenFade.alpha, 0.0f);
+}
+
 TEST_F(KivScreenFadeTest, EachFadeDrawsInItsOwnPass)
 {
     ScreenFade_Start(0, 0x00, 0x00, 0x00, 128.0f, 128.0f, 1, 0);

@@ -11,7 +11,7 @@
 #include "Player/Player.h"
 #include "ProgramSupport.h"
 #include "SoundDS/OrbDSound.h"
-#include "StagePilot.h"
+#include "Pilot.h"
 #include "System.h"
 #include "TestSupport.h"
 #include "_Initialize.h"
@@ -70,7 +70,7 @@ TEST_P(SoundMixTest, TheBossFightNeverClips)
     const int master = OXSND_GetUserVolume(OXSND_CATEGORY_MASTER);
     OXSND_SetUserVolume(OXSND_CATEGORY_MASTER, 0);
     lvtest::Pad pad;
-    lvtest::Pilot pilot(true, true);
+    lvtest::Pilot pilot;
     long heardFrom = -1;
     long lastFrame = 0;
     s32 heard = 0;

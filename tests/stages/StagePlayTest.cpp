@@ -25,8 +25,8 @@
 #include "TestSupport.h"
 #include "_Initialize.h"
 #include "port/window.h"
+#include "Pilot.h"
 #include "ProgramSupport.h"
-#include "StagePilot.h"
 
 #include <gtest/gtest.h>
 
@@ -39,9 +39,6 @@
 #include <vector>
 
 namespace {
-
-using lvtest::Pad;
-using lvtest::Pilot;
 
 // The cut-scene each stage opens with.
 const s32 kOpenings[7] = {1, 9, 17, 25, 33, 41, 49};
@@ -150,8 +147,8 @@ protected:
                    bool waitsOut = false)
     {
         StageSeen seen;
-        Pad pad;
-        Pilot pilot(fires, !waitsOut);
+        lvtest::Pad pad;
+        lvtest::Pilot pilot(fires, false, !waitsOut);
         u32 lastDestroyed = 0;
         bool wasAlive[ENEMY_POOL_SIZE] = {};
         s32 wasType[ENEMY_POOL_SIZE] = {};

@@ -58,6 +58,13 @@ void ScreenFade_Start(u32 flags, u8 red, u8 green, u8 blue, f32 alphaFrom, f32 a
     ScreenFade.step = (alphaTo - alphaFrom) / static_cast<f32>(frames);
 }
 
+void ScreenFade_FadeOut(s32 frames)
+{
+    ScreenFade.target = 0.0f;
+    ScreenFade.delay = 0;
+    ScreenFade.step = -ScreenFade.alpha / static_cast<f32>(frames);
+}
+
 void ScreenFade_Update()
 {
     ScreenFade.delay -= 1;

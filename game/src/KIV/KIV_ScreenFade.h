@@ -35,6 +35,9 @@ void ScreenFade_Release();
 // Replaces the running fade. With SCREENFADE_CAPTURE the screen is copied
 // now (a solid fade when there is no capture image). `frames` at least 1.
 void ScreenFade_Start(u32 flags, u8 red, u8 green, u8 blue, f32 alphaFrom, f32 alphaTo, s32 frames, s32 delay);
+// Fades the running fade out from the alpha it stands at to 0 over
+// `frames` (at least 1), in its colour, pass and captured picture.
+void ScreenFade_FadeOut(s32 frames);
 // Once per frame of the process that owns the fade.
 void ScreenFade_Update();
 // The early pass (late false) draws a fade with SCREENFADE_EARLY, the late

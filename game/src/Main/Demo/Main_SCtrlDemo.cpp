@@ -210,7 +210,9 @@ void Demo_Update()
             OXSND_StopStreamAll(0, kSkipMusicFadeFrames);
         }
     }
-    if (Input_ActionPushed(0, false)) {
+    // A replay holds no Accept: a playback takes the watcher's, or a
+    // cut-scene that waits for it would hold the playback for ever.
+    if (Input_ActionPushed(0, (GameModeFlags & GAMEMODE_REPLAY) != 0)) {
         for (ScriptThread& t : s.thread) {
             if (t.text && (t.flags & THREAD_INPUTWAIT)) {
                 t.flags &= ~THREAD_INPUTWAIT;

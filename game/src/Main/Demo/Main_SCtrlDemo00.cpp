@@ -35,6 +35,8 @@ constexpr u32 kPlayerDemoFlags = PLAYER_FLAG_NOPAD | PLAYER_FLAG_DEMO_NOHIT | PL
 constexpr s32 kSeBomb3 = 6;
 constexpr s32 kSeWarning = 31;
 constexpr u32 kEnemySetRunning = 0x1;
+// As long as a stage opening's fade from white.
+constexpr s32 kLinkFadeFrames = 180;
 constexpr s32 kCloudMesh = 13;
 // An Effect3D angle that asks for a random one.
 constexpr f32 kRandomAngle = -999.9f;
@@ -318,6 +320,10 @@ void DemoShape_StageChange(s32 stage, s32 firstDemo)
     Demo_ReleaseFaces();
     Demo_LoadFaces(stage);
     Stage_LinkLoad(stage);
+    // A linked stage skips its opening, whose fade is what clears the
+    // picture after a cut-scene that ends on a full-screen colour: without
+    // this the screen stays that colour for the whole stage.
+    ScreenFade_FadeOut(kLinkFadeFrames);
     Demo_Request(DF_REQNOW, static_cast<u16>(firstDemo), 0);
 }
 

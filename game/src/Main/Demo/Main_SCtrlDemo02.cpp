@@ -34,12 +34,13 @@ void DemoUpdate_9(DemoStateRecord* state)
     }
     if (state->frame >= t2 + 20) {
         StageState.scrollDrawMode = 4;
-        DemoShape_WaveOn();
     }
 }
 
 void DemoEnd_9(DemoStateRecord*)
 {
+    // The waves wait for the cut-scene's end, however early it is skipped.
+    DemoShape_WaveOn();
     StageState.bgModel = StageModels[2];
     Stage_SetLighting(&StageState, StageNo);
     Stage_SetViewMode(1);

@@ -17,6 +17,7 @@
 #include "Main/Main.h"
 #include "Main/Main_Stage.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -137,7 +138,9 @@ void Move(EnemyRecord* enemy)
         break;
     case 6: {
         const s32 s = enemy->moveIndex;
-        const s32 last = enemy->moveCount - 1;
+        // A path of one point (move_path 0 alone) still runs its segment to
+        // point 1.
+        const s32 last = std::max(enemy->moveCount - 1, 0);
         const D3DXVECTOR3& p0 = PathPoint(enemy, s == 0 ? 0 : s - 1);
         const D3DXVECTOR3& p1 = PathPoint(enemy, s);
         const D3DXVECTOR3& p2 = PathPoint(enemy, s + 1);
