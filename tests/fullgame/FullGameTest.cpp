@@ -53,20 +53,12 @@ struct GameCase {
     // The run is filed with its replay (a boss-rush run is filed in its own
     // table and keeps none).
     bool storesReplay;
-    // A known fault of the set's scripts: its stage-0 opening does not fade
-    // out the white the title leaves with.
-    const char* titleWhiteKept;
 };
 
 void PrintTo(const GameCase& c, std::ostream* out)
 {
     *out << c.name;
 }
-
-// Stage 0 opens with its script 001, which in these sets is a copy of the
-// boss entry, while their real opening (000, which fades in) never runs.
-const char* const kOpeningIsABossEntry =
-    "known fault of the set's scripts: its stage-0 opening (script 001) leaves the title's white up";
 
 constexpr u32 kActionAccept = 0;
 constexpr u32 kActionCancel = 1;
@@ -282,12 +274,6 @@ protected:
         };
         for (; frame < kFrameLimit && ProcessMode == PROCESS_GAME; ++frame) {
             Frame(&pilot, &pad);
-            if (frame == 0 && c.titleWhiteKept && ScreenFade.alpha >= 255.0f && ScreenFade.target >= 255.0f) {
-                // Known and left to the set's scripts: say so, clear it and
-                // look at the rest of the game.
-                std::printf("%s: %s\n", c.name, c.titleWhiteKept);
-                ScreenFade_Init();
-            }
             if (ProcessMode != PROCESS_GAME) {
                 break;
             }
@@ -427,11 +413,10 @@ TEST_P(FullGameTest, PlaysFromTheTitleToTheEndingAndPlaysBackTheSame)
 }
 
 INSTANTIATE_TEST_SUITE_P(Sets, FullGameTest,
-                         ::testing::Values(GameCase{"Story", 0, 0, 0, true, true, nullptr},
-                                           GameCase{"StoryEnglish", 0, 0, 1, false, true, nullptr},
-                                           GameCase{"Remaster", 0, 1, 0, false, true, kOpeningIsABossEntry},
-                                           GameCase{"BossRush", GAMEMODE_BOSSRUSH, 0, 0, false, false,
-                                                    kOpeningIsABossEntry}),
+                         ::testing::Values(GameCase{"Story", 0, 0, 0, true, true},
+                                           GameCase{"StoryEnglish", 0, 0, 1, false, true},
+                                           GameCase{"Remaster", 0, 1, 0, false, true},
+                                           GameCase{"BossRush", GAMEMODE_BOSSRUSH, 0, 0, false, false}),
                          [](const ::testing::TestParamInfo<GameCase>& info) { return info.param.name; });
 
 } // namespace
