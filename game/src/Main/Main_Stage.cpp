@@ -214,6 +214,24 @@ void DrawScroll()
     }
 }
 
+// Whether the scroll's meshes draw without transparency in its mode.
+bool ScrollDrawsOpaque()
+{
+    const StageStateRecord& s = StageState;
+    return s.scrollDrawMode == 0 && s.scrollCopy[0].opaque && s.scrollCopy[1].opaque;
+}
+
+// The backdrop model, unfogged in its own colour.
+void DrawBackdrop()
+{
+    StageStateRecord& s = StageState;
+    IDirect3DDevice9* device = Device();
+    KIV_SetAmbient(s.bgColor[3], s.bgColor[0], s.bgColor[1], s.bgColor[2]);
+    device->SetRenderState(D3DRS_FOGENABLE, FALSE);
+    KIV_RenderMesh(s.bgModel, 0, -1.0f);
+    device->SetRenderState(D3DRS_FOGENABLE, TRUE);
+}
+
 void SeaVertex(KIVLVERTEX* v, int q, int c, int layer)
 {
     const SeaStateRecord& sea = SeaState;
@@ -628,17 +646,36 @@ void Stage_DrawBackground()
     if (s.drawFlags & STAGE_CLOUDS) {
         Stage_DrawSea();
     } else {
-        if ((s.drawFlags & STAGE_BGMODEL) && s.bgModel) {
-            KIV_SetAmbient(s.bgColor[3], s.bgColor[0], s.bgColor[1], s.bgColor[2]);
-            device->SetRenderState(D3DRS_FOGENABLE, FALSE);
-            KIV_RenderMesh(s.bgModel, 0, -1.0f);
+        const bool model = (s.drawFlags & STAGE_BGMODEL) && s.bgModel;
+        const bool scroll = (s.drawFlags & STAGE_SCROLL) != 0;
+        const bool scrollLit = GameConfig.quality == 2 && (s.drawFlags & STAGE_SCROLL_LIT);
+        if (model && scroll && s.bgModel->opaque && ScrollDrawsOpaque()) {
+            // Nothing shows through either, so the order only decides what
+            // the rasterizer shades: the scroll first, and the backdrop's
+            // pixels behind it are dropped by depth before they are shaded.
+            DWORD cull = D3DCULL_CCW;
+            device->GetRenderState(D3DRS_CULLMODE, &cull);
+            device->LightEnable(1, scrollLit ? TRUE : FALSE);
+            // Fogged, as it is after the backdrop.
             device->SetRenderState(D3DRS_FOGENABLE, TRUE);
-        }
-        if (GameConfig.quality == 2 && (s.drawFlags & STAGE_SCROLL_LIT)) {
-            device->LightEnable(1, TRUE);
-        }
-        if (s.drawFlags & STAGE_SCROLL) {
             DrawScroll();
+            device->LightEnable(1, FALSE);
+            device->SetRenderState(D3DRS_CULLMODE, cull);
+            DrawBackdrop();
+            // As the scroll, drawn last, would have left them.
+            device->SetRenderState(D3DRS_CULLMODE, D3DCULL_CCW);
+            KIV_SetAmbient(s.scrollColor[3], s.scrollColor[0], s.scrollColor[1], s.scrollColor[2]);
+            device->LightEnable(1, scrollLit ? TRUE : FALSE);
+        } else {
+            if (model) {
+                DrawBackdrop();
+            }
+            if (scrollLit) {
+                device->LightEnable(1, TRUE);
+            }
+            if (scroll) {
+                DrawScroll();
+            }
         }
     }
     if (s.darkness > 0.02f) {
