@@ -370,35 +370,29 @@ enum Phase { PHASE_WAVES, PHASE_BOSS, PHASE_BOSS_EXPLOSION, PHASE_CUT_SCENE, PHA
 const char* const kPhaseNames[PHASE_COUNT] = {"waves", "boss", "boss_explosion", "cut_scene"};
 constexpr int kFramesPerSecond = 60;
 
-// The phase of the frame just updated. A boss's explosion is what follows
-// the boss's end until the next cut-scene, for at most five seconds.
+// The phase of the frame just updated. A boss's explosion is the five
+// seconds after its end, whether or not a cut-scene has begun over it.
 class PhaseTracker {
 public:
     Phase Next()
     {
-        if (DemoState.flags & DF_RUN) {
-            mExplosionFrames = 0;
-            mBossSeen = false;
-            return PHASE_CUT_SCENE;
-        }
         bool bossAlive = false;
         for (const EnemyRecord& enemy : EnemyPool) {
             bossAlive |= enemy.type != 0 && enemy.typeRecord && (enemy.typeRecord->flags & ENEMYTYPE_BOSS) &&
                          !(enemy.flags & (ENEMY_DEAD | ENEMY_DYING | ENEMY_FREEING));
         }
-        if (bossAlive) {
-            mBossSeen = true;
-            return PHASE_BOSS;
-        }
-        if (mBossSeen) {
-            mBossSeen = false;
+        if (mBossSeen && !bossAlive) {
             mExplosionFrames = 5 * kFramesPerSecond;
         }
+        mBossSeen = bossAlive;
         if (mExplosionFrames > 0) {
             --mExplosionFrames;
             return PHASE_BOSS_EXPLOSION;
         }
-        return PHASE_WAVES;
+        if (DemoState.flags & DF_RUN) {
+            return PHASE_CUT_SCENE;
+        }
+        return bossAlive ? PHASE_BOSS : PHASE_WAVES;
     }
 
 private:
