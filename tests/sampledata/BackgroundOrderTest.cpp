@@ -1,7 +1,9 @@
 // Stage 0's sky is drawn after its opaque cloud floor, so that the
-// rasterizer drops the sky's hidden pixels by depth before it shades them:
-// the picture must be the one the sky-first order gives, pixel for pixel,
-// at moments of real play (the first demonstration's waves and boss).
+// rasterizer drops the sky's hidden pixels by depth before it shades them,
+// and not at all where the floor fills the view nearer than the sky: the
+// picture must be the one the sky-first order gives, pixel for pixel, at
+// moments of real play (the first demonstration's waves and boss), with
+// fewer fragments shaded.
 #include "Application.h"
 #include "GraphicsSupport.h"
 #include "Graphics/OrbGraphics.h"
@@ -36,7 +38,10 @@ std::vector<lvtest::Pixel> DrawBackground(bool skyFirst)
     Stage_DrawBackground();
     StageState.bgModel->opaque = 1;
     device->EndScene();
-    return lvtest::ReadRenderTarget();
+    std::vector<lvtest::Pixel> pixels = lvtest::ReadRenderTarget();
+    // Each drawing is a frame of its own for the fragment count.
+    device->Present(nullptr, nullptr, nullptr, nullptr);
+    return pixels;
 }
 
 TEST_F(BackgroundOrderTest, TheSkyDrawnAfterTheOpaqueFloorLeavesThePictureAsItWas)
@@ -56,6 +61,11 @@ TEST_F(BackgroundOrderTest, TheSkyDrawnAfterTheOpaqueFloorLeavesThePictureAsItWa
 
     // Waves, and the boss with the camera looking down on the floor. Play
     // runs in the update; only the compared frames are drawn.
+    D3D9FrameFragments stale{};
+    while (D3D9_TakeFrameFragments(&stale)) {
+    }
+    D3D9_CountFragments(TRUE);
+    OXDX_GetDevice()->Present(nullptr, nullptr, nullptr, nullptr);
     u32 frame = 0;
     for (const u32 at : {600u, 1500u}) {
         for (; frame < at && ProcessMode == PROCESS_GAME; ++frame) {
@@ -70,6 +80,36 @@ TEST_F(BackgroundOrderTest, TheSkyDrawnAfterTheOpaqueFloorLeavesThePictureAsItWa
             differing += before[i] != after[i];
         }
         EXPECT_EQ(differing, 0u) << "pixels changed at frame " << frame;
+    }
+    // Looking level over the floor: the sky shows above it and is drawn.
+    StgCamera.finalTarget = StgCamera.finalEye + D3DXVECTOR3(0.0f, 0.0f, 100.0f);
+    const std::vector<lvtest::Pixel> before = DrawBackground(true);
+    const std::vector<lvtest::Pixel> after = DrawBackground(false);
+    EXPECT_TRUE(before == after) << "pixels changed looking level";
+    D3D9_CountFragments(FALSE);
+    // Counts arrive at a Present once the driver has them.
+    for (int i = 0; i < 3; ++i) {
+        lvtest::ReadRenderTarget();
+        OXDX_GetDevice()->Present(nullptr, nullptr, nullptr, nullptr);
+    }
+    std::vector<ULONGLONG> counts;
+    D3D9FrameFragments count{};
+    while (D3D9_TakeFrameFragments(&count)) {
+        counts.push_back(count.fragments);
+    }
+    // Without pipeline statistics the driver counts nothing.
+    if (!counts.empty()) {
+        ASSERT_GE(counts.size(), 6u);
+        // Sky first, then floor first, at each moment: the floor covers the
+        // whole view at both, so the sky's fragments are gone; looking
+        // level, the sky is drawn.
+        const D3DPRESENT_PARAMETERS* size = OXDX_GetPresentParameters();
+        const double pixels = static_cast<double>(size->BackBufferWidth) * size->BackBufferHeight;
+        for (size_t i = 0; i < 4; i += 2) {
+            EXPECT_LT(static_cast<double>(counts[i + 1]), static_cast<double>(counts[i]) - 0.8 * pixels)
+                << "drawing " << i / 2;
+        }
+        EXPECT_EQ(counts[5], counts[4]) << "looking level";
     }
     lvtest::CloseApplication(application);
     EXPECT_EQ(Complaints(), "");
