@@ -14,6 +14,7 @@
 #include "Effect/Effect2D.h"
 #include "Effect/Effect3D.h"
 #include "Graphics/OrbFrameClock.h"
+#include "Graphics/OrbGraphics.h"
 #include "KIV/KIV_Camera.h"
 #include "KIV/KIV_Vector.h"
 #include "Main/Enemy/Main_Enemy.h"
@@ -97,6 +98,10 @@ void Frame(Orb::Application& application)
 // frame (all threads), frames per second and both against the floor.
 void MeasureFrames(benchmark::State& state, const std::function<void()>& frame)
 {
+    D3D9FrameFragments count{};
+    while (D3D9_TakeFrameFragments(&count)) {
+    }
+    D3D9_CountFragments(TRUE);
     int frames = 0;
     const double cpu = CpuSeconds();
     const double wall = WallSeconds();
@@ -104,9 +109,29 @@ void MeasureFrames(benchmark::State& state, const std::function<void()>& frame)
         frame();
         ++frames;
     }
+    const double cpuEnd = CpuSeconds();
+    const double wallEnd = WallSeconds();
+    D3D9_CountFragments(FALSE);
+    // The last frames' counts come in while a few more frames are drawn.
+    double fragments = 0.0;
+    int counted = 0;
+    for (int i = 0; i < 10 && counted < frames; ++i) {
+        while (D3D9_TakeFrameFragments(&count)) {
+            fragments += static_cast<double>(count.fragments);
+            ++counted;
+        }
+        if (counted < frames) {
+            frame();
+        }
+    }
+    if (counted > 0) {
+        const D3DPRESENT_PARAMETERS* size = OXDX_GetPresentParameters();
+        state.counters["frags_px"] =
+            fragments / counted / (static_cast<double>(size->BackBufferWidth) * size->BackBufferHeight);
+    }
     FrameFigures figures;
-    figures.cpuMs = (CpuSeconds() - cpu) * 1000.0 / frames;
-    figures.fps = frames / (WallSeconds() - wall);
+    figures.cpuMs = (cpuEnd - cpu) * 1000.0 / frames;
+    figures.fps = frames / (wallEnd - wall);
     state.counters["cpu_ms"] = figures.cpuMs;
     state.counters["fps"] = figures.fps;
     if (Floor.cpuMs > 0.0) {
