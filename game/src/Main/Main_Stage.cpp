@@ -102,6 +102,26 @@ tagKIVMESH* LoadStageMesh(int stage, const char* file)
     return mesh;
 }
 
+// What the sky can be skipped by: the extent of a scroll mesh in its own
+// space, known to be a height field over that rectangle whose faces all
+// face up (so that, seen from above, a ray crossing the slab between its
+// lowest and highest points inside the rectangle meets a drawn face); and
+// the sky mesh's longest edge, which bounds how much nearer than its nearest
+// vertex the sky can come. Measured once per mesh.
+struct ScrollShape {
+    const ID3DXMesh* mesh = nullptr;
+    bool heightField = false;
+    D3DXVECTOR3 min{};
+    D3DXVECTOR3 max{};
+};
+struct SkyShape {
+    const ID3DXMesh* mesh = nullptr;
+    f32 longestEdge = 0.0f;
+    std::vector<D3DXVECTOR3> vertices;
+};
+ScrollShape ScrollShapeCache;
+SkyShape SkyShapeCache;
+
 // A scroll copy shares the buffers of its mesh: once that mesh is gone the
 // copy must not be drawn, so it is cleared with it.
 void ForgetMesh(tagKIVMESH* mesh)
@@ -114,6 +134,13 @@ void ForgetMesh(tagKIVMESH* mesh)
     }
     if (s.bgModel == mesh) {
         s.bgModel = nullptr;
+    }
+    // A mesh made later at the same address must be measured anew.
+    if (ScrollShapeCache.mesh == mesh->mesh) {
+        ScrollShapeCache = ScrollShape{};
+    }
+    if (SkyShapeCache.mesh == mesh->mesh) {
+        SkyShapeCache = SkyShape{};
     }
     if (s.sunMesh == mesh) {
         s.sunMesh = nullptr;
@@ -217,26 +244,6 @@ void DrawScroll()
         DrawMeshAt(a, dx, dz, mode);
     }
 }
-
-// What the sky can be skipped by: the extent of a scroll mesh in its own
-// space, known to be a height field over that rectangle whose faces all
-// face up (so that, seen from above, a ray crossing the slab between its
-// lowest and highest points inside the rectangle meets a drawn face); and
-// the sky mesh's longest edge, which bounds how much nearer than its nearest
-// vertex the sky can come. Measured once per mesh.
-struct ScrollShape {
-    const ID3DXMesh* mesh = nullptr;
-    bool heightField = false;
-    D3DXVECTOR3 min{};
-    D3DXVECTOR3 max{};
-};
-struct SkyShape {
-    const ID3DXMesh* mesh = nullptr;
-    f32 longestEdge = 0.0f;
-    std::vector<D3DXVECTOR3> vertices;
-};
-ScrollShape ScrollShapeCache;
-SkyShape SkyShapeCache;
 
 // Positions and triangles of an X-file mesh (positions first in the vertex,
 // 16-bit indices); false when they cannot be read.
