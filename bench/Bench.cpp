@@ -1,9 +1,11 @@
-// The frame benchmark: the title and a stage with every pool full, at
+// The frame benchmark: the title and real play (the three demonstration
+// replays played back as the title plays them, each from start to end) at
 // 640x480 and 1024x768, beside an empty clear-and-swap loop of the same size
 // (the floor: absolute times vary from machine to machine, the ratio to the
-// floor is what we track); the game's update alone; the worst enemy scripts;
-// the time from start to the first frame and to the title menu; peak
-// resident memory.
+// floor is what we track); how many fragments the driver shades per window
+// pixel in play, by phase; a stage with every pool full and the game's
+// update alone there; the worst enemy scripts; the time from start to the
+// first frame and to the title menu; peak resident memory.
 //
 // Each size runs in a process of its own (the engine starts once per
 // process), and so does the start-up measurement; without arguments the
@@ -12,6 +14,7 @@
 #include "Effect/Effect2D.h"
 #include "Effect/Effect3D.h"
 #include "Graphics/OrbFrameClock.h"
+#include "Graphics/OrbGraphics.h"
 #include "KIV/KIV_Camera.h"
 #include "KIV/KIV_Vector.h"
 #include "Main/Enemy/Main_Enemy.h"
@@ -21,6 +24,7 @@
 #include "Main/Main.h"
 #include "Main/Main_EnemySet.h"
 #include "Main/Main_Script.h"
+#include "Main/Demo/Main_SCtrlDemo.h"
 #include "Player/Player.h"
 #include "Player/PlayerShot.h"
 #include "Player/PlayerShotEffect.h"
@@ -36,6 +40,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -92,6 +98,10 @@ void Frame(Orb::Application& application)
 // frame (all threads), frames per second and both against the floor.
 void MeasureFrames(benchmark::State& state, const std::function<void()>& frame)
 {
+    D3D9FrameFragments count{};
+    while (D3D9_TakeFrameFragments(&count)) {
+    }
+    D3D9_CountFragments(TRUE);
     int frames = 0;
     const double cpu = CpuSeconds();
     const double wall = WallSeconds();
@@ -99,9 +109,29 @@ void MeasureFrames(benchmark::State& state, const std::function<void()>& frame)
         frame();
         ++frames;
     }
+    const double cpuEnd = CpuSeconds();
+    const double wallEnd = WallSeconds();
+    D3D9_CountFragments(FALSE);
+    // The last frames' counts come in while a few more frames are drawn.
+    double fragments = 0.0;
+    int counted = 0;
+    for (int i = 0; i < 10 && counted < frames; ++i) {
+        while (D3D9_TakeFrameFragments(&count)) {
+            fragments += static_cast<double>(count.fragments);
+            ++counted;
+        }
+        if (counted < frames) {
+            frame();
+        }
+    }
+    if (counted > 0) {
+        const D3DPRESENT_PARAMETERS* size = OXDX_GetPresentParameters();
+        state.counters["frags_px"] =
+            fragments / counted / (static_cast<double>(size->BackBufferWidth) * size->BackBufferHeight);
+    }
     FrameFigures figures;
-    figures.cpuMs = (CpuSeconds() - cpu) * 1000.0 / frames;
-    figures.fps = frames / (WallSeconds() - wall);
+    figures.cpuMs = (cpuEnd - cpu) * 1000.0 / frames;
+    figures.fps = frames / (wallEnd - wall);
     state.counters["cpu_ms"] = figures.cpuMs;
     state.counters["fps"] = figures.fps;
     if (Floor.cpuMs > 0.0) {
@@ -353,6 +383,151 @@ void StartStage(Orb::Application& application)
     }
 }
 
+// ---- real play: the demonstration replays ----------------------------------------------------
+//
+// Each replay plays as the title plays it, from its first frame until the
+// game hands back to the title, every frame drawn. CPU time (all threads)
+// is taken per second of play (60 frames): the mean and the worst second.
+// The fragments the driver shades are counted per frame and shown per
+// window pixel: over the replay, in its busiest second and by phase of play.
+
+enum Phase { PHASE_WAVES, PHASE_BOSS, PHASE_BOSS_EXPLOSION, PHASE_CUT_SCENE, PHASE_COUNT };
+const char* const kPhaseNames[PHASE_COUNT] = {"waves", "boss", "boss_explosion", "cut_scene"};
+constexpr int kFramesPerSecond = 60;
+
+// The phase of the frame just updated. A boss's explosion is the five
+// seconds after its end, whether or not a cut-scene has begun over it.
+class PhaseTracker {
+public:
+    Phase Next()
+    {
+        bool bossAlive = false;
+        for (const EnemyRecord& enemy : EnemyPool) {
+            bossAlive |= enemy.type != 0 && enemy.typeRecord && (enemy.typeRecord->flags & ENEMYTYPE_BOSS) &&
+                         !(enemy.flags & (ENEMY_DEAD | ENEMY_DYING | ENEMY_FREEING));
+        }
+        if (mBossSeen && !bossAlive) {
+            mExplosionFrames = 5 * kFramesPerSecond;
+        }
+        mBossSeen = bossAlive;
+        if (mExplosionFrames > 0) {
+            --mExplosionFrames;
+            return PHASE_BOSS_EXPLOSION;
+        }
+        if (DemoState.flags & DF_RUN) {
+            return PHASE_CUT_SCENE;
+        }
+        return bossAlive ? PHASE_BOSS : PHASE_WAVES;
+    }
+
+private:
+    bool mBossSeen = false;
+    int mExplosionFrames = 0;
+};
+
+void MeasureReplay(benchmark::State& state, Orb::Application& application, int number, u32 width, u32 height)
+{
+    std::vector<Phase> phases;
+    PhaseTracker tracker;
+    std::vector<double> secondCpuMs;
+    double cpuTotal = 0.0;
+    for (auto _ : state) {
+        System_ReleaseProcess();
+        Main_Initialize(GAMEMODE_REPLAY | GAMEMODE_DEMO, static_cast<u32>(number), 0, number);
+        ProcessMode = PROCESS_GAME;
+        D3D9FrameFragments stale{};
+        while (D3D9_TakeFrameFragments(&stale)) {
+        }
+        D3D9_CountFragments(TRUE);
+        double secondStart = CpuSeconds();
+        const double start = secondStart;
+        int inSecond = 0;
+        // The demonstration's own end hands back to the title; the bound
+        // only guards against a replay that never ends.
+        for (u32 guard = 0; guard < 2 * DEMO_END_FRAME && ProcessMode == PROCESS_GAME; ++guard) {
+            application.UpdateAll();
+            phases.push_back(tracker.Next());
+            application.RenderAll();
+            if (++inSecond == kFramesPerSecond) {
+                const double now = CpuSeconds();
+                secondCpuMs.push_back((now - secondStart) * 1000.0 / kFramesPerSecond);
+                secondStart = now;
+                inSecond = 0;
+            }
+        }
+        cpuTotal = CpuSeconds() - start;
+        D3D9_CountFragments(FALSE);
+    }
+    // The last frames' counts arrive while the title runs on.
+    std::vector<double> fragments(phases.size(), -1.0);
+    D3D9FrameFragments count{};
+    ULONGLONG first = 0;
+    bool haveFirst = false;
+    for (int i = 0; i < 30; ++i) {
+        while (D3D9_TakeFrameFragments(&count)) {
+            if (!haveFirst) {
+                first = count.frame;
+                haveFirst = true;
+            }
+            const ULONGLONG index = count.frame - first;
+            if (index < fragments.size()) {
+                fragments[index] = static_cast<double>(count.fragments);
+            }
+        }
+        Frame(application);
+    }
+    const double pixels = static_cast<double>(width) * height;
+    const size_t frames = phases.size();
+    state.counters["frames"] = static_cast<double>(frames);
+    state.counters["cpu_ms"] = frames ? cpuTotal * 1000.0 / static_cast<double>(frames) : 0.0;
+    state.counters["cpu_ms_worst_s"] =
+        secondCpuMs.empty() ? 0.0 : *std::max_element(secondCpuMs.begin(), secondCpuMs.end());
+    if (Floor.cpuMs > 0.0 && frames) {
+        state.counters["cpu_x_floor"] = cpuTotal * 1000.0 / static_cast<double>(frames) / Floor.cpuMs;
+    }
+    state.counters["peak_MiB"] = PeakResidentMiB();
+    if (!haveFirst) {
+        // The driver offers no count: the figures are left out.
+        return;
+    }
+    double total = 0.0;
+    size_t counted = 0;
+    std::array<double, PHASE_COUNT> phaseSum{};
+    std::array<size_t, PHASE_COUNT> phaseFrames{};
+    double busiest = 0.0;
+    double windowSum = 0.0;
+    size_t windowFrames = 0;
+    for (size_t i = 0; i < frames; ++i) {
+        if (fragments[i] >= 0.0) {
+            total += fragments[i];
+            ++counted;
+            phaseSum[phases[i]] += fragments[i];
+            ++phaseFrames[phases[i]];
+            windowSum += fragments[i];
+            ++windowFrames;
+        }
+        if ((i + 1) % kFramesPerSecond == 0) {
+            if (windowFrames) {
+                busiest = std::max(busiest, windowSum / static_cast<double>(windowFrames));
+            }
+            windowSum = 0.0;
+            windowFrames = 0;
+        }
+    }
+    if (counted) {
+        state.counters["frags_px"] = total / static_cast<double>(counted) / pixels;
+        state.counters["frags_px_worst_s"] = busiest / pixels;
+    }
+    for (int phase = 0; phase < PHASE_COUNT; ++phase) {
+        if (phaseFrames[phase]) {
+            state.counters[std::string("frags_px_") + kPhaseNames[phase]] =
+                phaseSum[phase] / static_cast<double>(phaseFrames[phase]) / pixels;
+            state.counters[std::string("s_") + kPhaseNames[phase]] =
+                static_cast<double>(phaseFrames[phase]) / kFramesPerSecond;
+        }
+    }
+}
+
 // ---- worst scripts -------------------------------------------------------------------------
 
 struct WorstScript {
@@ -427,6 +602,14 @@ int RunSize(int argc, char** argv, u32 width, u32 height, u32 resolution)
         RunToTitleMenu(application);
         MeasureFrames(state, [&] { Frame(application); });
     })->Iterations(kFrames)->UseRealTime()->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+    for (int number = 0; number < 3; ++number) {
+        benchmark::RegisterBenchmark(("replay" + std::to_string(number) + "/" + size).c_str(),
+                                     [&application, number, width, height](benchmark::State& state) {
+                                         MeasureReplay(state, application, number, width, height);
+                                     })
+            ->Iterations(1)
+            ->Unit(benchmark::kMillisecond);
+    }
     benchmark::RegisterBenchmark(("stage_full_pools/" + size).c_str(), [&](benchmark::State& state) {
         StartStage(application);
         MeasureFrames(state, [&] {

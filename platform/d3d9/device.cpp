@@ -3,6 +3,7 @@
 #include "device.h"
 
 #include "adapter.h"
+#include "fragment_count.h"
 #include "hooks.h"
 #include "../window/window_internal.h"
 
@@ -63,6 +64,7 @@ Device::~Device()
                 gl.DeleteSync(fence);
             }
         }
+        FragmentCountRelease();
         CollectGarbage();
         lvwin::DetachDevice(mWindow);
     } else {
@@ -483,6 +485,7 @@ HRESULT Device::Present(const RECT* sourceRect, const RECT* destRect, HWND destW
     mTargetsDirty = true;
     mFramesInFlight = true;
     ++mPresentCount;
+    FragmentCountPresent(mPresentCount);
     return D3D_OK;
 }
 

@@ -252,11 +252,15 @@ private:
     };
     Zeros OutputZeros(const VertexLayout& layout, const std::uint8_t* vertices, UINT stride,
                       UINT vertexCount) const;
+    // True when every pixel of the draw leaves the texture stages with
+    // alpha 1 (opaque vertices, material and textures).
+    bool AlphaIsOne(const VertexLayout& layout, const std::uint8_t* vertices, UINT stride, UINT vertexCount) const;
     // True when the blend would hand on the source as it is: source alpha
-    // over the target with alpha 1 at every pixel (opaque vertices and
-    // textures), so blending can be left off.
-    bool BlendIsNoOp(const VertexLayout& layout, const std::uint8_t* vertices, UINT stride,
-                     UINT vertexCount) const;
+    // over the target with alpha 1 at every pixel, so blending can be left
+    // off.
+    bool BlendIsNoOp(bool alphaOne) const;
+    // True when the alpha test lets every pixel of the draw through.
+    bool AlphaTestPassesAll() const;
     // device_surfaces.cpp
     bool ResolveForRead(Surface& surface, GLuint* fbo);
     // Lets the frames sent by Present finish before `source` is read: the
@@ -355,6 +359,8 @@ private:
     int mAlphaTestOn = -1;
     // The draw being flushed needs no blending (see BlendIsNoOp).
     bool mBlendNoOp = false;
+    // Every pixel of the draw being flushed has alpha 1 (see AlphaIsOne).
+    bool mAlphaOne = false;
 
     std::mutex mResourceLock;
     std::vector<ResourceCore*> mResources;

@@ -454,13 +454,11 @@ Device::Zeros Device::OutputZeros(const VertexLayout& layout, const std::uint8_t
     return current;
 }
 
-bool Device::BlendIsNoOp(const VertexLayout& layout, const std::uint8_t* vertices, UINT stride,
-                         UINT vertexCount) const
+bool Device::AlphaIsOne(const VertexLayout& layout, const std::uint8_t* vertices, UINT stride,
+                        UINT vertexCount) const
 {
     const DWORD* rs = mRenderStates;
-    const bool overBlend = (rs[D3DRS_SRCBLEND] == D3DBLEND_SRCALPHA && rs[D3DRS_DESTBLEND] == D3DBLEND_INVSRCALPHA) ||
-                           rs[D3DRS_SRCBLEND] == D3DBLEND_BOTHSRCALPHA;
-    if (mProgram || !rs[D3DRS_ALPHABLENDENABLE] || rs[D3DRS_BLENDOP] != D3DBLENDOP_ADD || !overBlend) {
+    if (mProgram) {
         return false;
     }
     // Vertices without a colour are white, or lit with the material's alpha;
@@ -520,6 +518,19 @@ bool Device::BlendIsNoOp(const VertexLayout& layout, const std::uint8_t* vertice
     return current;
 }
 
+bool Device::AlphaTestPassesAll() const
+{
+    return mAlphaOne && AlphaPasses(mRenderStates[D3DRS_ALPHAFUNC], 0xFF, mRenderStates[D3DRS_ALPHAREF] & 0xFF);
+}
+
+bool Device::BlendIsNoOp(bool alphaOne) const
+{
+    const DWORD* rs = mRenderStates;
+    const bool overBlend = (rs[D3DRS_SRCBLEND] == D3DBLEND_SRCALPHA && rs[D3DRS_DESTBLEND] == D3DBLEND_INVSRCALPHA) ||
+                           rs[D3DRS_SRCBLEND] == D3DBLEND_BOTHSRCALPHA;
+    return alphaOne && rs[D3DRS_ALPHABLENDENABLE] && rs[D3DRS_BLENDOP] == D3DBLENDOP_ADD && overBlend;
+}
+
 HRESULT Device::Draw(D3DPRIMITIVETYPE type, UINT primitiveCount, const std::uint8_t* vertices, UINT stride,
                      UINT vertexCount, const void* indices, bool indices32, const BufferRanges& buffers)
 {
@@ -540,7 +551,8 @@ HRESULT Device::Draw(D3DPRIMITIVETYPE type, UINT primitiveCount, const std::uint
         return D3DERR_INVALIDCALL;
     }
     ProgramHook::Use use = ProgramHook::Use::FixedFunction;
-    mBlendNoOp = BlendIsNoOp(layout, vertices, stride, vertexCount);
+    mAlphaOne = AlphaIsOne(layout, vertices, stride, vertexCount);
+    mBlendNoOp = BlendIsNoOp(mAlphaOne);
     const int simple = mProgram ? 0 : SimpleProgram(layout);
     FlushState(layout, mProgram != nullptr, simple != 0);
     UseSimpleProgram(simple);

@@ -335,6 +335,12 @@ bool Device::AlphaTestIsNoOp() const
     const DWORD* rs = mRenderStates;
     const DWORD reference = rs[D3DRS_ALPHAREF] & 0xFF;
     bool dropsOnlyZero = false;
+    // Pixels of alpha 1 all pass a test that 255 passes: left on, it would
+    // only keep the rasterizer from rejecting hidden pixels by depth before
+    // it shades them.
+    if (AlphaTestPassesAll()) {
+        return true;
+    }
     switch (rs[D3DRS_ALPHAFUNC]) {
     case D3DCMP_ALWAYS:
         dropsOnlyZero = true;

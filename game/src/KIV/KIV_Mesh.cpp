@@ -159,6 +159,40 @@ void UnbindTexture(IDirect3DDevice9* device)
     KIV_CurrentTexture = nullptr;
 }
 
+// Whether mode 0 draws the mesh without transparency: no additive
+// material, material alpha 1, opaque textures and, where the vertices have
+// a colour, alpha 1 in every one of them.
+bool DrawsOpaque(const tagKIVMESH* mesh)
+{
+    for (u32 i = 0; i < mesh->materialCount; ++i) {
+        const bool additive = i < KIV_MESH_ADDITIVE_FLAGS && mesh->additive[i];
+        if (additive || mesh->materials[i].Diffuse.a < 1.0f || !KIV_TextureIsOpaque(mesh->textures[i])) {
+            return false;
+        }
+    }
+    const DWORD fvf = mesh->mesh->GetFVF();
+    if (!(fvf & D3DFVF_DIFFUSE)) {
+        return true;
+    }
+    // The loader's formats: a position, perhaps a normal, then the colour.
+    if ((fvf & D3DFVF_POSITION_MASK) != D3DFVF_XYZ) {
+        return false;
+    }
+    const size_t offset = (fvf & D3DFVF_NORMAL) ? 24 : 12;
+    const size_t stride = mesh->mesh->GetNumBytesPerVertex();
+    void* data = nullptr;
+    if (FAILED(mesh->mesh->LockVertexBuffer(D3DLOCK_READONLY, &data))) {
+        return false;
+    }
+    bool opaque = true;
+    const DWORD count = mesh->mesh->GetNumVertices();
+    for (DWORD v = 0; v < count && opaque; ++v) {
+        opaque = static_cast<const u8*>(data)[v * stride + offset + 3] == 0xFF;
+    }
+    mesh->mesh->UnlockVertexBuffer();
+    return opaque;
+}
+
 } // namespace
 
 tagKIVMESH* KIV_NewMesh()
@@ -251,6 +285,7 @@ tagKIVMESH* KIV_LoadXFile(const char* folder, const char* fileName)
     if (materials) {
         materials->Release();
     }
+    mesh->opaque = DrawsOpaque(mesh) ? 1 : 0;
     return mesh;
 }
 

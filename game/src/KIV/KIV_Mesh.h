@@ -34,6 +34,10 @@ struct tagKIVMESH {
     u8 additive[KIV_MESH_ADDITIVE_FLAGS];
     // One per material; 0 skips the material when drawing.
     u8* enable;
+    // X files only: 1 when mode 0 draws every material without
+    // transparency (alpha 1 from vertices, materials and textures, nothing
+    // additive), so hidden parts cost nothing when drawn behind others.
+    u8 opaque;
     // KMF only: the unskinned vertices and the bone influences.
     ID3DXMesh* bindMesh;
     ID3DXSkinInfo* skinInfo;

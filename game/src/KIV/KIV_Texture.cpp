@@ -42,6 +42,44 @@ bool IsTarga(const char* name)
     return std::strcmp(extension, ".TGA") == 0 || std::strcmp(extension, ".tga") == 0;
 }
 
+// Whether every texel of the top level has full alpha. Formats without
+// alpha are; of the others only A8R8G8B8 is looked at, the rest are taken
+// to have transparent texels.
+bool TopLevelOpaque(IDirect3DTexture9* texture)
+{
+    D3DSURFACE_DESC desc{};
+    if (FAILED(texture->GetLevelDesc(0, &desc))) {
+        return false;
+    }
+    switch (desc.Format) {
+    case D3DFMT_X8R8G8B8:
+    case D3DFMT_R5G6B5:
+    case D3DFMT_X1R5G5B5:
+    case D3DFMT_L8:
+        return true;
+    case D3DFMT_A8R8G8B8:
+        break;
+    default:
+        return false;
+    }
+    D3DLOCKED_RECT locked{};
+    if (FAILED(texture->LockRect(0, &locked, nullptr, D3DLOCK_READONLY))) {
+        return false;
+    }
+    bool opaque = true;
+    for (UINT y = 0; y < desc.Height && opaque; ++y) {
+        const u8* row = static_cast<const u8*>(locked.pBits) + static_cast<size_t>(y) * locked.Pitch;
+        for (UINT x = 0; x < desc.Width; ++x) {
+            if (row[4 * x + 3] != 0xFF) {
+                opaque = false;
+                break;
+            }
+        }
+    }
+    texture->UnlockRect(0);
+    return opaque;
+}
+
 } // namespace
 
 void KIV_ClearTexTable()
@@ -110,6 +148,7 @@ IDirect3DTexture9* KIV_LoadTexture(const char* fileName)
         return nullptr;
     }
     slot->refCount = 1;
+    slot->opaque = TopLevelOpaque(slot->texture);
     return slot->texture;
 }
 
@@ -161,4 +200,17 @@ void KIV_ReleaseTexture(IDirect3DTexture9* texture)
 tagKIVTEXSLOT* KIV_GetTexSlot(int index)
 {
     return &KIV_TextureTable[index];
+}
+
+bool KIV_TextureIsOpaque(IDirect3DTexture9* texture)
+{
+    if (!texture) {
+        return true;
+    }
+    for (const tagKIVTEXSLOT& slot : KIV_TextureTable) {
+        if (slot.texture == texture) {
+            return slot.opaque;
+        }
+    }
+    return false;
 }

@@ -17,6 +17,8 @@ struct tagKIVTEXSLOT {
     s32 refCount;
     // In use exactly while not null.
     IDirect3DTexture9* texture;
+    // Every texel of the top level has full alpha (told at load).
+    bool opaque;
 };
 
 extern tagKIVTEXSLOT KIV_TextureTable[KIV_TEXTURE_SLOT_COUNT];
@@ -34,3 +36,6 @@ IDirect3DTexture9* KIV_LoadTexture(const char* fileName);
 // Release of a texture that is not in the table. Nothing without a device.
 void KIV_ReleaseTexture(IDirect3DTexture9* texture);
 tagKIVTEXSLOT* KIV_GetTexSlot(int index);
+// True when every texel of the texture has full alpha: a table texture that
+// was found so at load, or none at all (a stage without one reads white).
+bool KIV_TextureIsOpaque(IDirect3DTexture9* texture);

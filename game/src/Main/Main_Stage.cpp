@@ -16,6 +16,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <algorithm>
+#include <map>
+#include <tuple>
+#include <vector>
 
 StageStateRecord StageState;
 tagKIVMESH* StageMeshSlots[STAGE_MESH_SLOTS];
@@ -98,6 +102,26 @@ tagKIVMESH* LoadStageMesh(int stage, const char* file)
     return mesh;
 }
 
+// What the sky can be skipped by: the extent of a scroll mesh in its own
+// space, known to be a height field over that rectangle whose faces all
+// face up (so that, seen from above, a ray crossing the slab between its
+// lowest and highest points inside the rectangle meets a drawn face); and
+// the sky mesh's longest edge, which bounds how much nearer than its nearest
+// vertex the sky can come. Measured once per mesh.
+struct ScrollShape {
+    const ID3DXMesh* mesh = nullptr;
+    bool heightField = false;
+    D3DXVECTOR3 min{};
+    D3DXVECTOR3 max{};
+};
+struct SkyShape {
+    const ID3DXMesh* mesh = nullptr;
+    f32 longestEdge = 0.0f;
+    std::vector<D3DXVECTOR3> vertices;
+};
+ScrollShape ScrollShapeCache;
+SkyShape SkyShapeCache;
+
 // A scroll copy shares the buffers of its mesh: once that mesh is gone the
 // copy must not be drawn, so it is cleared with it.
 void ForgetMesh(tagKIVMESH* mesh)
@@ -110,6 +134,13 @@ void ForgetMesh(tagKIVMESH* mesh)
     }
     if (s.bgModel == mesh) {
         s.bgModel = nullptr;
+    }
+    // A mesh made later at the same address must be measured anew.
+    if (ScrollShapeCache.mesh == mesh->mesh) {
+        ScrollShapeCache = ScrollShape{};
+    }
+    if (SkyShapeCache.mesh == mesh->mesh) {
+        SkyShapeCache = SkyShape{};
     }
     if (s.sunMesh == mesh) {
         s.sunMesh = nullptr;
@@ -212,6 +243,264 @@ void DrawScroll()
     if ((s.scrollFlags & STAGE_TILE_X) && (s.scrollFlags & STAGE_TILE_Z)) {
         DrawMeshAt(a, dx, dz, mode);
     }
+}
+
+// Positions and triangles of an X-file mesh (positions first in the vertex,
+// 16-bit indices); false when they cannot be read.
+bool ReadTriangles(ID3DXMesh* mesh, std::vector<D3DXVECTOR3>* positions, std::vector<u16>* indices)
+{
+    const DWORD count = mesh->GetNumVertices();
+    const DWORD stride = mesh->GetNumBytesPerVertex();
+    if ((mesh->GetFVF() & D3DFVF_POSITION_MASK) != D3DFVF_XYZ || count == 0 || count > 0xFFFF) {
+        return false;
+    }
+    void* data = nullptr;
+    if (FAILED(mesh->LockVertexBuffer(D3DLOCK_READONLY, &data))) {
+        return false;
+    }
+    positions->resize(count);
+    for (DWORD i = 0; i < count; ++i) {
+        std::memcpy(&(*positions)[i], static_cast<const u8*>(data) + static_cast<size_t>(i) * stride,
+                    sizeof(D3DXVECTOR3));
+    }
+    mesh->UnlockVertexBuffer();
+    if (FAILED(mesh->LockIndexBuffer(D3DLOCK_READONLY, &data))) {
+        return false;
+    }
+    indices->assign(static_cast<const u16*>(data), static_cast<const u16*>(data) + 3 * mesh->GetNumFaces());
+    mesh->UnlockIndexBuffer();
+    for (u16 index : *indices) {
+        if (index >= count) {
+            return false;
+        }
+    }
+    return true;
+}
+
+const ScrollShape& MeasureScroll(const tagKIVMESH& scroll)
+{
+    ScrollShape& shape = ScrollShapeCache;
+    if (shape.mesh == scroll.mesh) {
+        return shape;
+    }
+    shape = ScrollShape{};
+    shape.mesh = scroll.mesh;
+    std::vector<D3DXVECTOR3> p;
+    std::vector<u16> index;
+    bool enabled = true;
+    for (u32 i = 0; i < scroll.materialCount; ++i) {
+        enabled = enabled && scroll.enable[i];
+    }
+    if (!enabled || !ReadTriangles(scroll.mesh, &p, &index)) {
+        return shape;
+    }
+    shape.min = shape.max = p[0];
+    for (const D3DXVECTOR3& v : p) {
+        shape.min = D3DXVECTOR3(std::min(shape.min.x, v.x), std::min(shape.min.y, v.y), std::min(shape.min.z, v.z));
+        shape.max = D3DXVECTOR3(std::max(shape.max.x, v.x), std::max(shape.max.y, v.y), std::max(shape.max.z, v.z));
+    }
+    // Seen from above, Direct3D's front faces run clockwise: a negative
+    // area in x-z. Faces that all do so, meet their neighbours edge to edge
+    // (each inner edge once each way; the others on the rectangle's rim)
+    // and add up to the rectangle cover it exactly once.
+    std::map<std::tuple<f32, f32, f32>, u32> same;
+    std::vector<u32> corner(p.size());
+    for (size_t i = 0; i < p.size(); ++i) {
+        corner[i] = same.emplace(std::make_tuple(p[i].x, p[i].y, p[i].z), static_cast<u32>(i)).first->second;
+    }
+    std::map<std::pair<u32, u32>, int> edges;
+    for (size_t i = 0; i + 2 < index.size(); i += 3) {
+        for (int e = 0; e < 3; ++e) {
+            ++edges[{corner[index[i + e]], corner[index[i + (e + 1) % 3]]}];
+        }
+    }
+    auto onRim = [&](u32 a, u32 b) {
+        return (p[a].x == shape.min.x && p[b].x == shape.min.x) || (p[a].x == shape.max.x && p[b].x == shape.max.x) ||
+               (p[a].z == shape.min.z && p[b].z == shape.min.z) || (p[a].z == shape.max.z && p[b].z == shape.max.z);
+    };
+    for (const auto& [edge, uses] : edges) {
+        const auto back = edges.find({edge.second, edge.first});
+        const bool inner = back != edges.end();
+        if (uses != 1 || (inner && back->second != 1) || (!inner && !onRim(edge.first, edge.second))) {
+            return shape;
+        }
+    }
+    double area = 0.0;
+    for (size_t i = 0; i + 2 < index.size(); i += 3) {
+        const D3DXVECTOR3& a = p[index[i]];
+        const D3DXVECTOR3& b = p[index[i + 1]];
+        const D3DXVECTOR3& c = p[index[i + 2]];
+        const double cross = static_cast<double>(b.x - a.x) * (c.z - a.z) - static_cast<double>(b.z - a.z) * (c.x - a.x);
+        if (cross >= 0.0) {
+            return shape;
+        }
+        area -= cross / 2.0;
+    }
+    const double rectangle = static_cast<double>(shape.max.x - shape.min.x) * (shape.max.z - shape.min.z);
+    shape.heightField = rectangle > 0.0 && std::fabs(area - rectangle) <= rectangle * 1e-5;
+    return shape;
+}
+
+const SkyShape& MeasureSky(const tagKIVMESH& sky)
+{
+    SkyShape& shape = SkyShapeCache;
+    if (shape.mesh == sky.mesh) {
+        return shape;
+    }
+    shape = SkyShape{};
+    shape.mesh = sky.mesh;
+    std::vector<u16> index;
+    if (!ReadTriangles(sky.mesh, &shape.vertices, &index)) {
+        shape.vertices.clear();
+        return shape;
+    }
+    for (size_t i = 0; i + 2 < index.size(); i += 3) {
+        for (int e = 0; e < 3; ++e) {
+            const D3DXVECTOR3 d = shape.vertices[index[i + e]] - shape.vertices[index[i + (e + 1) % 3]];
+            shape.longestEdge = std::max(shape.longestEdge, std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z));
+        }
+    }
+    return shape;
+}
+
+f32 Distance(const D3DXVECTOR3& a, const D3DXVECTOR3& b)
+{
+    const D3DXVECTOR3 d = a - b;
+    return std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+}
+
+// True when the scroll, drawn as DrawScroll draws it, fills every pixel of
+// the viewport nearer than any part of the sky: then the sky, drawn
+// before it, would not show anywhere. Only unturned scrolls (their tiles
+// then join into one box) are looked at. Every screen point's ray is a
+// blend of the corners' (the near and far planes map affinely, and the
+// crossings of a plane projectively), so the corners decide for all.
+bool ScrollHidesSky(IDirect3DDevice9* device)
+{
+    const StageStateRecord& s = StageState;
+    const tagKIVMESH& scroll = s.scrollCopy[0];
+    if (!scroll.mesh || scroll.angle != D3DXVECTOR3(0.0f, 0.0f, 0.0f) || scroll.scale.x <= 0.0f ||
+        scroll.scale.y <= 0.0f || scroll.scale.z <= 0.0f) {
+        return false;
+    }
+    const ScrollShape& shape = MeasureScroll(scroll);
+    const SkyShape& sky = MeasureSky(*s.bgModel);
+    if (!shape.heightField || sky.vertices.empty()) {
+        return false;
+    }
+    // The pieces DrawScroll draws, as offsets from the first in its space.
+    const D3DXVECTOR3 extent = shape.max - shape.min;
+    D3DXVECTOR3 low = shape.min;
+    D3DXVECTOR3 high = shape.max;
+    auto join = [&](f32 dx, f32 dz) {
+        const f32 x = dx / scroll.scale.x;
+        const f32 z = dz / scroll.scale.z;
+        // One piece beside the first along one axis, touching it.
+        if ((x != 0.0f && z != 0.0f) || std::fabs(x) > extent.x || std::fabs(z) > extent.z) {
+            return false;
+        }
+        low = D3DXVECTOR3(std::min(low.x, shape.min.x + x), low.y, std::min(low.z, shape.min.z + z));
+        high = D3DXVECTOR3(std::max(high.x, shape.max.x + x), high.y, std::max(high.z, shape.max.z + z));
+        return true;
+    };
+    const bool tileX = (s.scrollFlags & STAGE_TILE_X) != 0;
+    const bool tileZ = (s.scrollFlags & STAGE_TILE_Z) != 0;
+    if (tileX && tileZ) {
+        return false;
+    }
+    if (tileX || tileZ) {
+        const f32 dx = s.scrollPos.x > 0.0f ? -s.scrollSize.x : s.scrollSize.x;
+        const f32 dz = s.scrollPos.z > 0.0f ? -s.scrollSize.z : s.scrollSize.z;
+        if (!join(tileX ? dx : 0.0f, tileX ? 0.0f : dz)) {
+            return false;
+        }
+    } else {
+        const tagKIVMESH& second = s.scrollCopy[1];
+        if (second.mesh != scroll.mesh || second.angle != scroll.angle || second.scale != scroll.scale ||
+            second.pos.y != scroll.pos.y || !join(second.pos.x - scroll.pos.x, second.pos.z - scroll.pos.z)) {
+            return false;
+        }
+    }
+    D3DXMATRIX view;
+    D3DXMATRIX projection;
+    D3DVIEWPORT9 viewport;
+    if (FAILED(device->GetTransform(D3DTS_VIEW, &view)) || FAILED(device->GetTransform(D3DTS_PROJECTION, &projection)) ||
+        FAILED(device->GetViewport(&viewport)) || viewport.MinZ != 0.0f || viewport.MaxZ != 1.0f) {
+        return false;
+    }
+    D3DXMATRIX viewProjection;
+    D3DXMATRIX toWorld;
+    D3DXMatrixMultiply(&viewProjection, &view, &projection);
+    if (!D3DXMatrixInverse(&toWorld, nullptr, &viewProjection)) {
+        return false;
+    }
+    D3DXMATRIX viewToWorld;
+    if (!D3DXMatrixInverse(&viewToWorld, nullptr, &view)) {
+        return false;
+    }
+    const D3DXVECTOR3 eye(viewToWorld._41, viewToWorld._42, viewToWorld._43);
+    // The sky comes no nearer than its nearest vertex less its longest
+    // edge (every point of a face lies within an edge of a corner).
+    const tagKIVMESH& skyMesh = *s.bgModel;
+    f32 skyNearest = 1e30f;
+    for (const D3DXVECTOR3& v : sky.vertices) {
+        D3DXVECTOR3 world;
+        D3DXVec3TransformCoord(&world, &v, &skyMesh.world);
+        skyNearest = std::min(skyNearest, Distance(world, eye));
+    }
+    const f32 largestScale = std::max(std::fabs(skyMesh.scale.x), std::max(std::fabs(skyMesh.scale.y), std::fabs(skyMesh.scale.z)));
+    skyNearest -= sky.longestEdge * largestScale;
+    const D3DXVECTOR3 scale = scroll.scale;
+    auto local = [&](const D3DXVECTOR3& world) {
+        const D3DXVECTOR3 d = world - scroll.pos;
+        return D3DXVECTOR3(d.x / scale.x, d.y / scale.y, d.z / scale.z);
+    };
+    for (const f32 cx : {-1.0f, 1.0f}) {
+        for (const f32 cy : {-1.0f, 1.0f}) {
+            D3DXVECTOR3 nearWorld;
+            D3DXVECTOR3 farWorld;
+            const D3DXVECTOR3 nearClip(cx, cy, 0.0f);
+            const D3DXVECTOR3 farClip(cx, cy, 1.0f);
+            D3DXVec3TransformCoord(&nearWorld, &nearClip, &toWorld);
+            D3DXVec3TransformCoord(&farWorld, &farClip, &toWorld);
+            const D3DXVECTOR3 n = local(nearWorld);
+            const D3DXVECTOR3 f = local(farWorld);
+            if (!(n.y > high.y && f.y < low.y)) {
+                return false;
+            }
+            // Where the ray enters the slab and where it leaves it: inside
+            // the box, and nearer than the sky.
+            for (const f32 y : {high.y, low.y}) {
+                const f32 t = (y - n.y) / (f.y - n.y);
+                const D3DXVECTOR3 at = n + (f - n) * t;
+                if (!(at.x > low.x && at.x < high.x && at.z > low.z && at.z < high.z)) {
+                    return false;
+                }
+                if (y == low.y && !(Distance(nearWorld + (farWorld - nearWorld) * t, eye) < skyNearest)) {
+                    return false;
+                }
+            }
+        }
+    }
+    return true;
+}
+
+// Whether the scroll's meshes draw without transparency in its mode.
+bool ScrollDrawsOpaque()
+{
+    const StageStateRecord& s = StageState;
+    return s.scrollDrawMode == 0 && s.scrollCopy[0].opaque && s.scrollCopy[1].opaque;
+}
+
+// The backdrop model, unfogged in its own colour.
+void DrawBackdrop()
+{
+    StageStateRecord& s = StageState;
+    IDirect3DDevice9* device = Device();
+    KIV_SetAmbient(s.bgColor[3], s.bgColor[0], s.bgColor[1], s.bgColor[2]);
+    device->SetRenderState(D3DRS_FOGENABLE, FALSE);
+    KIV_RenderMesh(s.bgModel, 0, -1.0f);
+    device->SetRenderState(D3DRS_FOGENABLE, TRUE);
 }
 
 void SeaVertex(KIVLVERTEX* v, int q, int c, int layer)
@@ -628,17 +917,40 @@ void Stage_DrawBackground()
     if (s.drawFlags & STAGE_CLOUDS) {
         Stage_DrawSea();
     } else {
-        if ((s.drawFlags & STAGE_BGMODEL) && s.bgModel) {
-            KIV_SetAmbient(s.bgColor[3], s.bgColor[0], s.bgColor[1], s.bgColor[2]);
-            device->SetRenderState(D3DRS_FOGENABLE, FALSE);
-            KIV_RenderMesh(s.bgModel, 0, -1.0f);
+        const bool model = (s.drawFlags & STAGE_BGMODEL) && s.bgModel;
+        const bool scroll = (s.drawFlags & STAGE_SCROLL) != 0;
+        const bool scrollLit = GameConfig.quality == 2 && (s.drawFlags & STAGE_SCROLL_LIT);
+        if (model && scroll && s.bgModel->opaque && ScrollDrawsOpaque()) {
+            // Nothing shows through either, so the order only decides what
+            // the rasterizer shades: the scroll first, and the backdrop's
+            // pixels behind it are dropped by depth before they are shaded.
+            DWORD cull = D3DCULL_CCW;
+            device->GetRenderState(D3DRS_CULLMODE, &cull);
+            device->LightEnable(1, scrollLit ? TRUE : FALSE);
+            // Fogged, as it is after the backdrop.
             device->SetRenderState(D3DRS_FOGENABLE, TRUE);
-        }
-        if (GameConfig.quality == 2 && (s.drawFlags & STAGE_SCROLL_LIT)) {
-            device->LightEnable(1, TRUE);
-        }
-        if (s.drawFlags & STAGE_SCROLL) {
             DrawScroll();
+            device->LightEnable(1, FALSE);
+            device->SetRenderState(D3DRS_CULLMODE, cull);
+            // Where the scroll fills the view before any of the sky, the
+            // sky is not drawn at all.
+            if (!ScrollHidesSky(device)) {
+                DrawBackdrop();
+            }
+            // As the scroll, drawn last, would have left them.
+            device->SetRenderState(D3DRS_CULLMODE, D3DCULL_CCW);
+            KIV_SetAmbient(s.scrollColor[3], s.scrollColor[0], s.scrollColor[1], s.scrollColor[2]);
+            device->LightEnable(1, scrollLit ? TRUE : FALSE);
+        } else {
+            if (model) {
+                DrawBackdrop();
+            }
+            if (scrollLit) {
+                device->LightEnable(1, TRUE);
+            }
+            if (scroll) {
+                DrawScroll();
+            }
         }
     }
     if (s.darkness > 0.02f) {

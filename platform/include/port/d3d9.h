@@ -705,3 +705,16 @@ struct D3D9SwapLoopTimes {
     double wallSeconds;
 };
 BOOL D3D9_MeasureClearSwapLoop(UINT width, UINT height, UINT frames, D3D9SwapLoopTimes* times);
+// Counting of the fragments the driver shades, frame by frame (pipeline
+// statistics, where the driver offers them), for the benchmark. Each Present
+// after counting is turned on closes one frame's count; counts are handed
+// out oldest first once the driver has them (a frame or two later), so
+// counting never stalls the frames. `frame` is the number of Presents
+// before the frame.
+struct D3D9FrameFragments {
+    ULONGLONG frame;
+    ULONGLONG fragments;
+};
+void D3D9_CountFragments(BOOL enable);
+// FALSE when no count is waiting.
+BOOL D3D9_TakeFrameFragments(D3D9FrameFragments* frame);
