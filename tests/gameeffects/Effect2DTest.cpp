@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -193,6 +195,65 @@ TEST_F(Effect2DTest, ScanLineSourcesSpawnALineEverySevenUpdatesUntilFinished)
         if (record.id == 25) {
             EXPECT_GE(record.offsetY, 0.0f);
             EXPECT_LT(record.offsetY, 480.0f + 40.0f);
+        }
+    }
+}
+
+// The warning spells its word with seven bursts, each stepped up to four
+// cells right and one down from the flip-book's cells: none of those cells
+// may hold another animation's picture on the same sheet, or the word shows
+// pieces of other letters.
+TEST(Effect2DTableTest, TheWarningsBurstsShareNoCellWithAnotherPicture)
+{
+    struct Box {
+        int x, y, w, h;
+    };
+    const auto boxes = [](int id, int columns, int rows, int slot) {
+        std::vector<Box> out;
+        for (int f = 0; f < EFFECT2D_FRAMES; ++f) {
+            const Effect2DFrame& frame = Effect2DAnimTable[id * EFFECT2D_FRAMES + f];
+            if (frame.slot != slot || frame.sourceWidth <= 0 || frame.sourceHeight <= 0) {
+                continue;
+            }
+            for (int r = 0; r < rows; ++r) {
+                for (int c = 0; c < columns; ++c) {
+                    out.push_back({frame.sourceX + c * frame.sourceWidth, frame.sourceY + r * frame.sourceHeight,
+                                   frame.sourceWidth, frame.sourceHeight});
+                }
+            }
+        }
+        return out;
+    };
+    // How far the callers of each animation step its cells (digits, letters).
+    const auto reach = [](int id) -> std::pair<int, int> {
+        switch (id) {
+        case 3: return {5, 1};
+        case 4: case 7: case 29: return {5, 2};
+        case 5: return {1, 7};
+        case 11: return {2, 1};
+        case 20: return {8, 1};
+        default: return {1, 1};
+        }
+    };
+    constexpr int kWarning = 7;
+    constexpr int kBurst = 8;
+    const int slot = Effect2DAnimTable[kWarning * EFFECT2D_FRAMES].slot;
+    const std::vector<Box> warning = boxes(kWarning, 5, 2, slot);
+    ASSERT_FALSE(warning.empty());
+    for (int id = 0; id < EFFECT2D_ANIMS; ++id) {
+        if (id == kWarning || id == kBurst) {
+            continue;
+        }
+        const auto [columns, rows] = reach(id);
+        for (const Box& other : boxes(id, columns, rows, slot)) {
+            for (const Box& cell : warning) {
+                const bool meets = cell.x < other.x + other.w && other.x < cell.x + cell.w &&
+                                   cell.y < other.y + other.h && other.y < cell.y + cell.h;
+                EXPECT_FALSE(meets) << "animation " << id << " at (" << other.x << ", " << other.y << ")";
+                if (meets) {
+                    return;
+                }
+            }
         }
     }
 }

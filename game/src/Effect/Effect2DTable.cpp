@@ -119,14 +119,19 @@ constexpr Table Build()
          {0, 0, 0, 0, 0, 0, 0, 0, -1, 0, NEXT, 3, 0},
          {0, 0, 0, 0, 0, 0, 0, 0, -1, 0, NEXT, 60, 0},
          {0, 0, 0, 0, 2, 0, 0, 0, -1, 0, HOLD, 0, 0}});
-    // Burst flip-book of seven cells drifting upward.
-    const Look burst{128, 128, 2, 0, 0, 64, 64, 0x00FFFFFF, 1, 0};
+    // Burst flip-book of seven cells drifting upward. Its cells start at row
+    // 256 of the sheet: the warning steps each of its seven bursts up to
+    // four cells right and one down, which from the top rows ran into the
+    // scene title's and the game over's letters.
+    constexpr s16 kBurstTop = 256;
+    const Look burst{128, 128, 2, 0, kBurstTop, 64, 64, 0x00FFFFFF, 1, 0};
     for (int cell = 0; cell < 7; ++cell) {
         t[7 * EFFECT2D_FRAMES + cell] =
-            Frame(Cell(burst, static_cast<s16>((cell % 4) * 64), static_cast<s16>((cell / 4) * 64)),
+            Frame(Cell(burst, static_cast<s16>((cell % 4) * 64), static_cast<s16>(kBurstTop + (cell / 4) * 64)),
                   {2, 0, -0.5f, 0, 0, 0, 0, 0, -1, 0, NEXT, 3, 0});
     }
-    t[7 * EFFECT2D_FRAMES + 7] = Frame(Cell(burst, 192, 64), {2, 0, -0.5f, 0, 0, 0, 0, 0, -1, 0, END, 5, 0});
+    t[7 * EFFECT2D_FRAMES + 7] =
+        Frame(Cell(burst, 192, kBurstTop + 64), {2, 0, -0.5f, 0, 0, 0, 0, 0, -1, 0, END, 5, 0});
     Put(t, 8, burst, {{0, 0, 0, 0, 10, 0, 0, 0, -1, 0, HOLD, 0, 0}});
     // Full-width bars sliding in from the left. The warning spawns its bar
     // centred on (0, 0): the offsets carry it across the middle of the
