@@ -12,6 +12,8 @@ static void RunCommands(Owner* owner, ScriptThread* thread, s32 index);
 
 void Start(Owner* owner, const ScriptText* text)
 {
+    // Whatever ran before belongs to an earlier frame.
+    ScriptRun_EndFrame();
     owner->threads[0] = ScriptThread{};
     owner->threads[0].text = text;
     Exec(owner, &owner->threads[0], 0);
@@ -33,6 +35,7 @@ void Frame(Owner* owner)
         ScriptThread_Step(owner, &owner->threads[n], n, Exec);
     }
     ++owner->frame;
+    ScriptRun_EndFrame();
 }
 
 void Exec(void* context, ScriptThread* thread, s32 index)
