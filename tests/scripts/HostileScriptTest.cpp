@@ -120,4 +120,20 @@ TEST_F(HostileScriptTest, RepeatedLogLinesAreCountedNotWritten)
     EXPECT_NE(log.find("no label \"Nowhere\" in slot 0\" came "), std::string::npos) << log.substr(0, 2000);
 }
 
+TEST_F(HostileScriptTest, AFrameMakesOneTrackChange)
+{
+    // A track change costs a stream's opening or taking down, sound or
+    // not: the second in a frame waits for the next one and is read again.
+    // The cut-scene starts in the first frame.
+    const std::string source = "\nbgm_stop ;\nbgm_play 3 ;\nbgm_stop ;\nwait -1 ;\n";
+    const std::size_t offsets[] = {source.find("\nbgm_play"), source.find("\nbgm_stop ;\nwait"),
+                                   source.rfind('\n')};
+    for (s32 frames = 1; frames <= 3; ++frames) {
+        SCOPED_TRACE(frames);
+        lvtest::RunScriptFrames(SCRIPT_KIND_DEMO, source, frames);
+        ASSERT_NE(DemoState.thread[0].text, nullptr);
+        EXPECT_EQ(DemoState.thread[0].offset, static_cast<s32>(offsets[frames - 1]));
+    }
+}
+
 } // namespace
