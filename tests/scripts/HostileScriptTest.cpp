@@ -7,18 +7,19 @@
 #include "Main/Demo/Main_SCtrlDemo.h"
 #include "Main/Enemy/Main_Enemy.h"
 #include "Main/Main_EnemySet.h"
+#include "Player/PlayerShot.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
 
 namespace {
 
 // The most a frame may pass its budget by: the command that read last and
 // what it charged (a full volley), with its log lines.
-constexpr u64 kOvershoot = SCRIPT_TEXT_SIZE + SCRIPT_COMMAND_WORK + 64 * SCRIPT_LASER_WORK + 2 * SCRIPT_LOG_WRITE_WORK;
+constexpr u64 kOvershoot =
+    SCRIPT_TEXT_SIZE + SCRIPT_COMMAND_WORK + PLAYER_SHOT_POOL_SIZE * SCRIPT_LASER_WORK + 2 * SCRIPT_LOG_WRITE_WORK;
 constexpr u64 kFrameBound = SCRIPT_FRAME_BUDGET + kOvershoot;
 
 class HostileScriptTest : public lvtest::UserFolderTest {
@@ -73,20 +74,19 @@ TEST_F(HostileScriptTest, NoFrameCostsMoreThanOneFrameBudget)
         scene.demo = c.demo ? texts[1].c_str() : nullptr;
         scene.enemy = c.enemy ? texts[2].c_str() : nullptr;
         scene.enemies = c.enemies;
-        const auto start = std::chrono::steady_clock::now();
         const lvtest::ScriptFrames run = lvtest::RunScriptScene(scene, kFrames);
-        const auto took = std::chrono::steady_clock::now() - start;
         EXPECT_LE(run.worstFrame, kFrameBound);
-        // Each frame is a few milliseconds at most; a loaded machine under
-        // the sanitizers may take many times that, never seconds.
-        EXPECT_LT(took, std::chrono::seconds(2));
+        // A frame takes a few milliseconds at most; a loaded machine under
+        // the sanitizers may take many times that, never a second.
+        EXPECT_LT(run.longestSeconds, 1.0);
     }
 }
 
 TEST_F(HostileScriptTest, ARunawayIsStoppedAndTheOthersGoOnNextFrame)
 {
     // Thread 0 waits to start the runaways again each frame.
-    const lvtest::ScriptFrames run = lvtest::RunScriptFrames(SCRIPT_KIND_ENEMY, lvtest::ScriptFixture("restart.stx"), 3);
+    const lvtest::ScriptFrames run =
+        lvtest::RunScriptFrames(SCRIPT_KIND_ENEMY, lvtest::ScriptFixture("restart.stx"), 3);
     EXPECT_GE(run.work, 3u * SCRIPT_FRAME_BUDGET);
     EXPECT_NE(EnemyPool[0].threads[0].text, nullptr);
     EXPECT_GT(EnemyPool[0].threads[0].wait, 0);
