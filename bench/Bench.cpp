@@ -380,6 +380,8 @@ const WorstScript kWorstScripts[] = {
     {"demo_spawn", nullptr, "spawn_demo.stx", "runaway.stx", 0},
     {"enemy_demo_start", nullptr, "runaway.stx", "demo_start.stx", 1},
     {"demo_bgm", nullptr, "bgm.stx", nullptr, 0},
+    {"demo_effect_clear", nullptr, "effect_clear.stx", nullptr, 0},
+    {"enemy_explosions", nullptr, nullptr, "explosions.stx", 2},
     {"enemy_log", nullptr, nullptr, "log.stx", 1},
     {"enemy_crowd", nullptr, nullptr, "crowd.stx", ENEMY_POOL_SIZE},
     {"all_crowd", "crowd.stx", "crowd.stx", "crowd.stx", ENEMY_POOL_SIZE},

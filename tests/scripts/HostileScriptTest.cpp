@@ -51,6 +51,7 @@ const HostileScene kScenes[] = {
     {"cut-scene spawning runaway enemies", nullptr, "spawn_demo.stx", "runaway.stx", 0},
     {"enemy restarting a runaway cut-scene", nullptr, "runaway.stx", "demo_start.stx", 1},
     {"track changes", nullptr, "bgm.stx", nullptr, 0},
+    {"explosions", nullptr, nullptr, "explosions.stx", 2},
     {"log lines", nullptr, nullptr, "log.stx", 1},
     {"64 enemies of 8 busy threads", nullptr, nullptr, "crowd.stx", ENEMY_POOL_SIZE},
     {"all interpreters busy", "crowd.stx", "crowd.stx", "crowd.stx", ENEMY_POOL_SIZE},
@@ -84,12 +85,18 @@ TEST_F(HostileScriptTest, NoFrameCostsMoreThanOneFrameBudget)
 
 TEST_F(HostileScriptTest, ARunawayIsStoppedAndTheOthersGoOnNextFrame)
 {
-    // Thread 0 waits to start the runaways again each frame.
-    const lvtest::ScriptFrames run =
-        lvtest::RunScriptFrames(SCRIPT_KIND_ENEMY, lvtest::ScriptFixture("restart.stx"), 3);
+    // Two enemies' runaways spend more than a frame may; thread 0 of each
+    // waits to start them again every frame.
+    const std::string source = lvtest::ScriptFixture("restart.stx");
+    lvtest::ScriptScene scene;
+    scene.enemy = source.c_str();
+    scene.enemies = 2;
+    const lvtest::ScriptFrames run = lvtest::RunScriptScene(scene, 3);
     EXPECT_GE(run.work, 3u * SCRIPT_FRAME_BUDGET);
-    EXPECT_NE(EnemyPool[0].threads[0].text, nullptr);
-    EXPECT_GT(EnemyPool[0].threads[0].wait, 0);
+    for (const EnemyRecord& e : {EnemyPool[0], EnemyPool[1]}) {
+        EXPECT_NE(e.threads[0].text, nullptr);
+        EXPECT_GT(e.threads[0].wait, 0);
+    }
     const std::string log = Log();
     EXPECT_NE(log.find("spent its run's work without waiting"), std::string::npos);
     EXPECT_NE(log.find("the scripts spent this frame's work; the rest go on next frame"), std::string::npos);
@@ -120,11 +127,11 @@ TEST_F(HostileScriptTest, RepeatedLogLinesAreCountedNotWritten)
     EXPECT_NE(log.find("no label \"Nowhere\" in slot 0\" came "), std::string::npos) << log.substr(0, 2000);
 }
 
-TEST_F(HostileScriptTest, AFrameMakesOneTrackChange)
+TEST_F(HostileScriptTest, AFrameMakesOneHeavyCommand)
 {
     // A track change costs a stream's opening or taking down, sound or
-    // not: the second in a frame waits for the next one and is read again.
-    // The cut-scene starts in the first frame.
+    // not: the second such command in a frame waits for the next one and
+    // is read again. The cut-scene starts in the first frame.
     const std::string source = "\nbgm_stop ;\nbgm_play 3 ;\nbgm_stop ;\nwait -1 ;\n";
     const std::size_t offsets[] = {source.find("\nbgm_play"), source.find("\nbgm_stop ;\nwait"),
                                    source.rfind('\n')};

@@ -21,6 +21,12 @@ void Start(Owner* owner, const ScriptText* text)
 
 void Frame(Owner* owner)
 {
+    Step(owner);
+    ScriptRun_EndFrame();
+}
+
+void Step(Owner* owner)
+{
     const ScriptOrder* acting = nullptr;
     for (ScriptOrder& order : owner->orders) {
         if ((order.flags & ORDER_ARMED) && owner->frame >= order.value) {
@@ -35,7 +41,6 @@ void Frame(Owner* owner)
         ScriptThread_Step(owner, &owner->threads[n], n, Exec);
     }
     ++owner->frame;
-    ScriptRun_EndFrame();
 }
 
 void Exec(void* context, ScriptThread* thread, s32 index)

@@ -21,7 +21,7 @@ namespace {
 ScriptRunContext s_run = {nullptr, 0, false};
 s64 s_frameWork = 0;
 bool s_frameSpentSaid = false;
-bool s_trackChanged = false;
+bool s_heavyTaken = false;
 // Where the command read last began, and in which thread.
 const ScriptThread* s_lastThread = nullptr;
 s32 s_lastOffset = 0;
@@ -477,15 +477,15 @@ void ScriptRun_Charge(s64 work)
     s_totalWork += static_cast<u64>(work);
 }
 
-bool ScriptRun_TakeTrackChange()
+bool ScriptRun_TakeHeavyCommand()
 {
-    if (s_trackChanged || s_frameWork > SCRIPT_FRAME_BUDGET - SCRIPT_TRACK_CHANGE_WORK) {
+    if (s_heavyTaken || s_frameWork > SCRIPT_FRAME_BUDGET - SCRIPT_HEAVY_WORK) {
         return false;
     }
-    s_trackChanged = true;
+    s_heavyTaken = true;
     // The frame's, not the run's: a cut-scene's thread goes on after it.
-    s_frameWork += SCRIPT_TRACK_CHANGE_WORK;
-    s_totalWork += SCRIPT_TRACK_CHANGE_WORK;
+    s_frameWork += SCRIPT_HEAVY_WORK;
+    s_totalWork += SCRIPT_HEAVY_WORK;
     return true;
 }
 
@@ -501,7 +501,7 @@ void ScriptRun_EndFrame()
 {
     s_frameWork = 0;
     s_frameSpentSaid = false;
-    s_trackChanged = false;
+    s_heavyTaken = false;
     ScriptLog_EndFrame();
 }
 

@@ -27,7 +27,7 @@ constexpr s32 SCRIPT_STR_SIZE = 256;
 constexpr s32 SCRIPT_ARG_COUNT = 16;
 // Script work is counted in units of about a nanosecond: every command read
 // costs SCRIPT_COMMAND_WORK units plus one per byte the reader passed, and a
-// command that does more (a volley, a spawn, a track change, a log line)
+// command that does more (a volley, a spawn, an effect, a log line)
 // charges what it does on top. Two bounds apply. One run of a thread, with
 // the runs of its owner's other threads that it starts at once (a sub-thread
 // below it), may spend SCRIPT_RUN_BUDGET: a run that spends it counts as a
@@ -38,7 +38,9 @@ constexpr s32 SCRIPT_ARG_COUNT = 16;
 // instead and goes on from there, so no script can hold up a frame.
 constexpr s32 SCRIPT_RUN_BUDGET = 131072;
 constexpr s32 SCRIPT_COMMAND_WORK = 64;
-constexpr s64 SCRIPT_FRAME_BUDGET = 4 * static_cast<s64>(SCRIPT_RUN_BUDGET);
+// About a millisecond: the busiest frame of the sample data spends a
+// quarter of it.
+constexpr s64 SCRIPT_FRAME_BUDGET = 8 * static_cast<s64>(SCRIPT_RUN_BUDGET);
 // What the costlier commands do beyond their reading, measured: a log line
 // written (the file is opened and closed for it) and one only counted
 // (Main_ScriptLog.h); an enemy spawned, before its script's own reads; a
@@ -48,11 +50,16 @@ constexpr s32 SCRIPT_LOG_COUNT_WORK = 256;
 constexpr s32 SCRIPT_SPAWN_WORK = 1024;
 constexpr s32 SCRIPT_DEMO_START_WORK = 1024;
 constexpr s32 SCRIPT_LASER_WORK = 256;
+// Each command of the groups that make effects (up to several microseconds
+// for an explosion), and of those that fire shots or play sounds.
+constexpr s32 SCRIPT_EFFECT_WORK = 8192;
+constexpr s32 SCRIPT_SHOT_WORK = 512;
+constexpr s32 SCRIPT_SOUND_WORK = 512;
 // Starting or stopping a music stream (a stream opened and its first second
-// decoded, or its voice taken down) takes a millisecond or more: a frame
-// makes one track change at most, and only while half its work is left,
-// which the change then takes.
-constexpr s64 SCRIPT_TRACK_CHANGE_WORK = SCRIPT_FRAME_BUDGET / 2;
+// decoded, or its voice taken down) and clearing every effect take a
+// millisecond or more: a frame makes one such heavy command at most, and
+// only while half its work is left, which the command then takes.
+constexpr s64 SCRIPT_HEAVY_WORK = SCRIPT_FRAME_BUDGET / 2;
 
 // A name that a label lookup can find: where it stands in the text and how
 // long it is (the ':' follows it).
@@ -186,10 +193,10 @@ void ScriptRun_End(const ScriptRunContext& outer);
 // Charges what a command does beyond its reading to the run in progress
 // and the frame.
 void ScriptRun_Charge(s64 work);
-// True when the frame may still make its track change, which is then
+// True when the frame may still make its heavy command, which is then
 // taken and charged to the frame. A command that is refused retries
 // (ScriptThread_Retry).
-bool ScriptRun_TakeTrackChange();
+bool ScriptRun_TakeHeavyCommand();
 // The thread reads the command it read last again next frame; the caller
 // yields.
 void ScriptThread_Retry(ScriptThread* thread);
@@ -290,6 +297,7 @@ public:
     struct Group {
         const char* prefix; // null: the words without a group prefix
         ScriptCommandGroup<Func> rows;
+        s32 work = 0; // what each command of the group costs beyond its reading
     };
 
     ScriptInterpreter(std::initializer_list<Group> groups, SCRIPT_UNKNOWN unknown, const char* unknownFormat,
@@ -307,19 +315,23 @@ public:
             for (s32 n = 0; n < group.rows.count; ++n) {
                 const ScriptCommand<Func>& row = group.rows.commands[n];
                 if (Script_WordPrefix(row.name, mPrefixes) == group.prefix) {
-                    mCommands.emplace(row.name, row.func);
+                    mCommands.emplace(row.name, Command{row.func, group.work});
                 }
             }
         }
     }
 
     // The command of `word`, or null; `prefixed` tells whether the word
-    // begins with a group prefix.
-    Func Find(const char* word, bool* prefixed) const
+    // begins with a group prefix, `work` what the command costs beyond its
+    // reading.
+    Func Find(const char* word, bool* prefixed, s32* work = nullptr) const
     {
         *prefixed = Script_WordPrefix(word, mPrefixes) != nullptr;
         const auto found = mCommands.find(std::string_view(word));
-        return found == mCommands.end() ? nullptr : found->second;
+        if (work) {
+            *work = found == mCommands.end() ? 0 : found->second.work;
+        }
+        return found == mCommands.end() ? nullptr : found->second.func;
     }
 
     // Runs the thread until a command yields (any result but 0, which every
@@ -334,11 +346,13 @@ public:
                 break;
             }
             bool prefixed = false;
-            const Func func = Find(word, &prefixed);
+            s32 work = 0;
+            const Func func = Find(word, &prefixed, &work);
             if (!func) {
                 Script_ReportUnknown(thread, word, prefixed, mUnknown, mUnknownFormat);
                 continue;
             }
+            ScriptRun_Charge(work);
             if (func(owner, thread, index) != Result{} || !thread->text) {
                 break;
             }
@@ -347,8 +361,12 @@ public:
     }
 
 private:
+    struct Command {
+        Func func;
+        s32 work;
+    };
     std::vector<const char*> mPrefixes;
-    std::unordered_map<std::string_view, Func> mCommands;
+    std::unordered_map<std::string_view, Command> mCommands;
     SCRIPT_UNKNOWN mUnknown;
     const char* mUnknownFormat;
     bool (*mHalted)(const Owner*);

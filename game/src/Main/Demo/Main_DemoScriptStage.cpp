@@ -242,8 +242,13 @@ DemoCmdResult VexEnd(DemoStateRecord*, ScriptThread*, s32)
     return DCMD_NEXT;
 }
 
-DemoCmdResult EffectClear(DemoStateRecord*, ScriptThread*, s32)
+// Both pools are made anew: a heavy command (Main_Script.h).
+DemoCmdResult EffectClear(DemoStateRecord*, ScriptThread* t, s32)
 {
+    if (!ScriptRun_TakeHeavyCommand()) {
+        ScriptThread_Retry(t);
+        return DCMD_YIELD;
+    }
     PrgEffect_Initialize();
     Effect3D_Initialize();
     return DCMD_NEXT;

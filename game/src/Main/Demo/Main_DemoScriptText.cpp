@@ -20,11 +20,11 @@ const ScriptArgRecord& A = ScriptArgs;
 constexpr s32 kFirstSideTrack = 17;
 constexpr f32 kStaffRollSpeed = 0.64f;
 
-// Track changes are paced by the frame (Main_Script.h), whether the sound
-// is on or not, so that a replay runs the same.
+// Track changes are heavy commands (Main_Script.h), whether the sound is on
+// or not, so that a replay runs the same.
 DemoCmdResult BgmPlay(DemoStateRecord*, ScriptThread* t, s32)
 {
-    if (!ScriptRun_TakeTrackChange()) {
+    if (!ScriptRun_TakeHeavyCommand()) {
         ScriptThread_Retry(t);
         return DCMD_YIELD;
     }
@@ -38,7 +38,7 @@ DemoCmdResult BgmPlay(DemoStateRecord*, ScriptThread* t, s32)
 
 DemoCmdResult BgmStop(DemoStateRecord*, ScriptThread* t, s32)
 {
-    if (!ScriptRun_TakeTrackChange()) {
+    if (!ScriptRun_TakeHeavyCommand()) {
         ScriptThread_Retry(t);
         return DCMD_YIELD;
     }
