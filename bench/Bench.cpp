@@ -530,39 +530,70 @@ void MeasureReplay(benchmark::State& state, Orb::Application& application, int n
 
 // ---- worst scripts -------------------------------------------------------------------------
 
+// One hostile scene: which fixtures of tests/fixtures/scripts run on the
+// wave controller, the cut-scene and the enemies, and how many enemies.
 struct WorstScript {
     const char* name;
-    SCRIPT_KIND kind;
-    const char* fixture; // of tests/fixtures/scripts
+    const char* wave;
+    const char* demo;
+    const char* enemy;
+    s32 enemies;
 };
 
 // The costliest scripts we know (the hostile fixtures the interpreters'
-// per-frame work bound is tested with), through each interpreter: each row
-// becomes one "script/<name>" line of the table.
+// per-frame work bound is tested with), through each interpreter and all of
+// them at once: each row becomes one "script/<name>" line of the table.
 const WorstScript kWorstScripts[] = {
-    {"enemy_restart", SCRIPT_KIND_ENEMY, "restart.stx"}, {"enemy_nested", SCRIPT_KIND_ENEMY, "nested.stx"},
-    {"wave_restart", SCRIPT_KIND_ENMSET, "restart.stx"}, {"wave_nested", SCRIPT_KIND_ENMSET, "nested.stx"},
-    {"demo_restart", SCRIPT_KIND_DEMO, "restart.stx"},   {"demo_nested", SCRIPT_KIND_DEMO, "nested.stx"},
+    {"enemy_restart", nullptr, nullptr, "restart.stx", 1},
+    {"enemy_nested", nullptr, nullptr, "nested.stx", 1},
+    {"wave_restart", "restart.stx", nullptr, nullptr, 0},
+    {"wave_nested", "nested.stx", nullptr, nullptr, 0},
+    {"demo_restart", nullptr, "restart.stx", nullptr, 0},
+    {"demo_nested", nullptr, "nested.stx", nullptr, 0},
+    {"demo_lockon", nullptr, "lockon_demo.stx", nullptr, 1},
+    {"enemy_lockon", nullptr, nullptr, "lockon_enemy.stx", 2},
+    {"demo_spawn", nullptr, "spawn_demo.stx", "runaway.stx", 0},
+    {"enemy_demo_start", nullptr, "runaway.stx", "demo_start.stx", 1},
+    {"demo_bgm", nullptr, "bgm.stx", nullptr, 0},
+    {"demo_effect_clear", nullptr, "effect_clear.stx", nullptr, 0},
+    {"enemy_explosions", nullptr, nullptr, "explosions.stx", 2},
+    {"enemy_log", nullptr, nullptr, "log.stx", 1},
+    {"enemy_crowd", nullptr, nullptr, "crowd.stx", ENEMY_POOL_SIZE},
+    {"all_crowd", "crowd.stx", "crowd.stx", "crowd.stx", ENEMY_POOL_SIZE},
 };
 
-// Wall time per frame of the script's owner, over runs of 60 frames.
+// The longest frame of the scene's owners (their starts share the first)
+// over runs of 60 frames, in wall time and in the main thread's processor
+// time: the shortest such frame of all runs, which a busy machine disturbs
+// least; and the script work of the costliest frame.
 void MeasureScript(benchmark::State& state, const WorstScript& script)
 {
     constexpr s32 kRunFrames = 60;
-    const std::string source = lvtest::ScriptFixture(script.fixture);
-    if (source.empty()) {
-        state.SkipWithError("no such script fixture");
-        return;
+    std::string texts[3];
+    const char* const names[3] = {script.wave, script.demo, script.enemy};
+    for (int n = 0; n < 3; ++n) {
+        if (names[n] && (texts[n] = lvtest::ScriptFixture(names[n])).empty()) {
+            state.SkipWithError("no such script fixture");
+            return;
+        }
     }
-    double seconds = 0.0;
-    s64 frames = 0;
+    lvtest::ScriptScene scene;
+    scene.wave = script.wave ? texts[0].c_str() : nullptr;
+    scene.demo = script.demo ? texts[1].c_str() : nullptr;
+    scene.enemy = script.enemy ? texts[2].c_str() : nullptr;
+    scene.enemies = script.enemies;
+    double longest = 0.0;
+    double longestCpu = 0.0;
+    u64 worstWork = 0;
     for (auto _ : state) {
-        const double start = WallSeconds();
-        lvtest::RunScriptFrames(script.kind, source, kRunFrames);
-        seconds += WallSeconds() - start;
-        frames += kRunFrames;
+        const lvtest::ScriptFrames run = lvtest::RunScriptScene(scene, kRunFrames);
+        longest = longest == 0.0 ? run.longestSeconds : std::min(longest, run.longestSeconds);
+        longestCpu = longestCpu == 0.0 ? run.longestCpuSeconds : std::min(longestCpu, run.longestCpuSeconds);
+        worstWork = std::max(worstWork, run.worstFrame);
     }
-    state.counters["ms_per_frame"] = seconds * 1000.0 / static_cast<double>(std::max<s64>(frames, 1));
+    state.counters["longest_frame_ms"] = longest * 1000.0;
+    state.counters["longest_frame_cpu_ms"] = longestCpu * 1000.0;
+    state.counters["worst_frame_work"] = static_cast<double>(worstWork);
 }
 
 // ---- the processes ---------------------------------------------------------------------------

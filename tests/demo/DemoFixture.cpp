@@ -58,6 +58,8 @@ void DemoTest::Frames(s32 frames)
 {
     for (s32 n = 0; n < frames; ++n) {
         Demo_Update();
+        // The frame ends as the enemies' update ends it.
+        ScriptRun_EndFrame();
     }
 }
 

@@ -71,6 +71,8 @@ protected:
             before.push_back(e.type != 0);
         }
         EnemySet_Update();
+        // The frame ends as the enemies' update ends it.
+        ScriptRun_EndFrame();
         std::vector<s32> spawned;
         for (std::size_t n = 0; n < before.size(); ++n) {
             if (!before[n] && EnemyPool[n].type != 0) {

@@ -106,6 +106,8 @@ void EnemyScriptTest::Frame()
             }
         }
     }
+    // The frame ends as the enemies' update ends it.
+    ScriptRun_EndFrame();
 }
 
 void EnemyScriptTest::Frames(s32 count)

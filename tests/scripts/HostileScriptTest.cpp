@@ -1,12 +1,13 @@
-// Hostile scripts cost each of the three interpreters a bounded amount of
-// work per thread and frame, and the label index answers the sample data's
-// branches as a scan of the text would.
+// Hostile scripts, alone or all interpreters together, cost no frame more
+// than one frame's script work and what one command may add, however they
+// nest, restart, spawn or fill the log; and they take little time for it.
 #include "ScriptStress.h"
 
 #include "Debug/OrbLogger.h"
 #include "Main/Demo/Main_SCtrlDemo.h"
 #include "Main/Enemy/Main_Enemy.h"
 #include "Main/Main_EnemySet.h"
+#include "Player/PlayerShot.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -15,57 +16,131 @@
 
 namespace {
 
+// The most a frame may pass its budget by: the command that read last and
+// what it charged (a full volley), with its log lines.
+constexpr u64 kOvershoot =
+    SCRIPT_TEXT_SIZE + SCRIPT_COMMAND_WORK + PLAYER_SHOT_POOL_SIZE * SCRIPT_LASER_WORK + 2 * SCRIPT_LOG_WRITE_WORK;
+constexpr u64 kFrameBound = SCRIPT_FRAME_BUDGET + kOvershoot;
+
 class HostileScriptTest : public lvtest::UserFolderTest {
 protected:
     void SetUp() override
     {
         UserFolderTest::SetUp();
         Orb::Logger::Initialize("LumiVex", "LumiVex");
-        for (EnemyRecord& e : EnemyPool) {
-            e = EnemyRecord{};
-        }
     }
 };
 
-// Thread 0 of the kind's owner, and how many threads it has.
-const ScriptThread* Threads(SCRIPT_KIND kind, s32* count)
+struct HostileScene {
+    const char* name;
+    const char* wave;
+    const char* demo;
+    const char* enemy;
+    s32 enemies;
+};
+
+const HostileScene kScenes[] = {
+    {"enemy restart", nullptr, nullptr, "restart.stx", 1},
+    {"enemy nested", nullptr, nullptr, "nested.stx", 1},
+    {"wave restart", "restart.stx", nullptr, nullptr, 0},
+    {"wave nested", "nested.stx", nullptr, nullptr, 0},
+    {"demo restart", nullptr, "restart.stx", nullptr, 0},
+    {"demo nested", nullptr, "nested.stx", nullptr, 0},
+    {"cut-scene volley of INT_MAX lasers", nullptr, "lockon_demo.stx", nullptr, 1},
+    {"enemy volleys", nullptr, nullptr, "lockon_enemy.stx", 2},
+    {"cut-scene spawning runaway enemies", nullptr, "spawn_demo.stx", "runaway.stx", 0},
+    {"enemy restarting a runaway cut-scene", nullptr, "runaway.stx", "demo_start.stx", 1},
+    {"track changes", nullptr, "bgm.stx", nullptr, 0},
+    {"explosions", nullptr, nullptr, "explosions.stx", 2},
+    {"log lines", nullptr, nullptr, "log.stx", 1},
+    {"64 enemies of 8 busy threads", nullptr, nullptr, "crowd.stx", ENEMY_POOL_SIZE},
+    {"all interpreters busy", "crowd.stx", "crowd.stx", "crowd.stx", ENEMY_POOL_SIZE},
+};
+
+TEST_F(HostileScriptTest, NoFrameCostsMoreThanOneFrameBudget)
 {
-    switch (kind) {
-    case SCRIPT_KIND_ENMSET:
-        *count = ENEMYSET_THREADS;
-        return EnemySetController.threads;
-    case SCRIPT_KIND_ENEMY:
-        *count = ENEMY_THREADS;
-        return EnemyPool[0].threads;
-    default:
-        *count = DEMO_THREADS;
-        return DemoState.thread;
+    constexpr s32 kFrames = 3;
+    for (const HostileScene& c : kScenes) {
+        SCOPED_TRACE(c.name);
+        std::string texts[3];
+        const char* const names[3] = {c.wave, c.demo, c.enemy};
+        for (int n = 0; n < 3; ++n) {
+            if (names[n]) {
+                texts[n] = lvtest::ScriptFixture(names[n]);
+                ASSERT_FALSE(texts[n].empty()) << names[n];
+            }
+        }
+        lvtest::ScriptScene scene;
+        scene.wave = c.wave ? texts[0].c_str() : nullptr;
+        scene.demo = c.demo ? texts[1].c_str() : nullptr;
+        scene.enemy = c.enemy ? texts[2].c_str() : nullptr;
+        scene.enemies = c.enemies;
+        const lvtest::ScriptFrames run = lvtest::RunScriptScene(scene, kFrames);
+        EXPECT_LE(run.worstFrame, kFrameBound);
+        // A frame takes a few milliseconds at most; a loaded machine under
+        // the sanitizers may take many times that, never a second.
+        EXPECT_LT(run.longestSeconds, 1.0);
     }
 }
 
-TEST_F(HostileScriptTest, RunawayThreadsCostAtMostABudgetPerThreadAndFrame)
+TEST_F(HostileScriptTest, ARunawayIsStoppedAndTheOthersGoOnNextFrame)
 {
-    constexpr s32 kFrames = 3;
-    // A run may pass its budget by one command: at most a whole text.
-    constexpr u64 kPerThread = SCRIPT_RUN_BUDGET + SCRIPT_TEXT_SIZE + SCRIPT_COMMAND_WORK;
-    const char* const fixtures[] = {"restart.stx", "nested.stx"};
-    for (const char* fixture : fixtures) {
-        const std::string source = lvtest::ScriptFixture(fixture);
-        ASSERT_FALSE(source.empty()) << fixture;
-        for (SCRIPT_KIND kind : {SCRIPT_KIND_ENMSET, SCRIPT_KIND_ENEMY, SCRIPT_KIND_DEMO}) {
-            SCOPED_TRACE(std::string(fixture) + " kind " + std::to_string(kind));
-            const u64 work = lvtest::RunScriptFrames(kind, source, kFrames);
-            s32 count = 0;
-            const ScriptThread* threads = Threads(kind, &count);
-            // The runaways were cut off every frame; thread 0 still waits
-            // to start them again.
-            EXPECT_GE(work, static_cast<u64>(kFrames) * SCRIPT_RUN_BUDGET);
-            EXPECT_LE(work, static_cast<u64>(kFrames) * static_cast<u64>(count) * kPerThread);
-            EXPECT_NE(threads[0].text, nullptr);
-            EXPECT_GT(threads[0].wait, 0);
-        }
+    // Two enemies' runaways spend more than a frame may; thread 0 of each
+    // waits to start them again every frame.
+    const std::string source = lvtest::ScriptFixture("restart.stx");
+    lvtest::ScriptScene scene;
+    scene.enemy = source.c_str();
+    scene.enemies = 2;
+    const lvtest::ScriptFrames run = lvtest::RunScriptScene(scene, 3);
+    EXPECT_GE(run.work, 3u * SCRIPT_FRAME_BUDGET);
+    for (const EnemyRecord& e : {EnemyPool[0], EnemyPool[1]}) {
+        EXPECT_NE(e.threads[0].text, nullptr);
+        EXPECT_GT(e.threads[0].wait, 0);
     }
-    EXPECT_NE(Log().find("spent its run's work without waiting"), std::string::npos);
+    const std::string log = Log();
+    EXPECT_NE(log.find("spent its run's work without waiting"), std::string::npos);
+    EXPECT_NE(log.find("the scripts spent this frame's work; the rest go on next frame"), std::string::npos);
+}
+
+TEST_F(HostileScriptTest, RepeatedLogLinesAreCountedNotWritten)
+{
+    // Two quiet frames close what earlier scripts left counting.
+    const lvtest::ScriptScene quiet{nullptr, nullptr, nullptr, 0};
+    lvtest::RunScriptScene(quiet, 2);
+    const std::size_t before = Log().size();
+    lvtest::ScriptScene scene;
+    const std::string source = lvtest::ScriptFixture("log.stx");
+    scene.enemy = source.c_str();
+    lvtest::RunScriptScene(scene, 3);
+    // Each kind of line is written once, then counted.
+    std::string log = Log().substr(before);
+    EXPECT_LT(log.size(), 4096u) << log.substr(0, 2000);
+    EXPECT_NE(log.find("loop\n"), std::string::npos);
+    EXPECT_NE(log.find("未知の命令: pos_nothing"), std::string::npos);
+    EXPECT_NE(log.find("no label \"Nowhere\""), std::string::npos);
+    EXPECT_EQ(log.find("came"), std::string::npos);
+
+    // A frame without them ends the repetition: the counts follow.
+    lvtest::RunScriptScene(quiet, 2);
+    log = Log().substr(before);
+    EXPECT_NE(log.find("script log: the line \"loop\" came "), std::string::npos);
+    EXPECT_NE(log.find("no label \"Nowhere\" in slot 0\" came "), std::string::npos) << log.substr(0, 2000);
+}
+
+TEST_F(HostileScriptTest, AFrameMakesOneHeavyCommand)
+{
+    // A track change costs a stream's opening or taking down, sound or
+    // not: the second such command in a frame waits for the next one and
+    // is read again. The cut-scene starts in the first frame.
+    const std::string source = "\nbgm_stop ;\nbgm_play 3 ;\nbgm_stop ;\nwait -1 ;\n";
+    const std::size_t offsets[] = {source.find("\nbgm_play"), source.find("\nbgm_stop ;\nwait"),
+                                   source.rfind('\n')};
+    for (s32 frames = 1; frames <= 3; ++frames) {
+        SCOPED_TRACE(frames);
+        lvtest::RunScriptFrames(SCRIPT_KIND_DEMO, source, frames);
+        ASSERT_NE(DemoState.thread[0].text, nullptr);
+        EXPECT_EQ(DemoState.thread[0].offset, static_cast<s32>(offsets[frames - 1]));
+    }
 }
 
 } // namespace

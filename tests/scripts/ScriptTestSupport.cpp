@@ -12,12 +12,20 @@ static void RunCommands(Owner* owner, ScriptThread* thread, s32 index);
 
 void Start(Owner* owner, const ScriptText* text)
 {
+    // Whatever ran before belongs to an earlier frame.
+    ScriptRun_EndFrame();
     owner->threads[0] = ScriptThread{};
     owner->threads[0].text = text;
     Exec(owner, &owner->threads[0], 0);
 }
 
 void Frame(Owner* owner)
+{
+    Step(owner);
+    ScriptRun_EndFrame();
+}
+
+void Step(Owner* owner)
 {
     const ScriptOrder* acting = nullptr;
     for (ScriptOrder& order : owner->orders) {

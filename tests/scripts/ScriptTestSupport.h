@@ -25,8 +25,11 @@ struct Owner {
 // Thread 0 on the text, run at once.
 void Start(Owner* owner, const ScriptText* text);
 // One frame: orders due at this frame (value <= frame, the last acts on
-// thread 0), then threads 0 to 7 in order; the frame then counts on.
+// thread 0), then threads 0 to 7 in order; the frame then counts on, and
+// the frame's script work ends.
 void Frame(Owner* owner);
+// The owner's part of a frame that others share: Frame without its end.
+void Step(Owner* owner);
 void Exec(void* owner, ScriptThread* thread, s32 index);
 
 // A text in a slot of its own.

@@ -222,4 +222,42 @@ TEST_F(ScriptThreadTest, WorkIsBoundedPerThreadStepWhateverTheScriptStarts)
     EXPECT_LE(mOwner.trace.size(), 5u);
 }
 
+TEST_F(ScriptThreadTest, OnceTheFramesWorkIsSpentTheOtherThreadsGoOnNextFrame)
+{
+    // Two owners of eight threads, each busy for most of a run's budget
+    // before it marks: together more than a frame may spend, though no run
+    // is a runaway.
+    mText = MakeText("substart \"W\"; substart \"W\"; substart \"W\"; substart \"W\";\n"
+                     "substart \"W\"; substart \"W\"; substart \"W\";\n"
+                     "W: loop_set 700 ;\nQ: loopauto ;\nmark 1 ;\nwait 1000 ;\n");
+    Owner second;
+    Start(&mOwner, mText.get());
+    Start(&second, mText.get());
+    ScriptRun_EndFrame();
+    const u64 before = ScriptRun_TotalWork();
+    Step(&mOwner);
+    Step(&second);
+    ScriptRun_EndFrame();
+    EXPECT_LE(ScriptRun_TotalWork() - before, static_cast<u64>(SCRIPT_FRAME_BUDGET + SCRIPT_RUN_BUDGET));
+    EXPECT_EQ(mOwner.trace.size(), 8u);
+    const std::size_t marked = second.trace.size();
+    ASSERT_GE(marked, 2u);
+    ASSERT_LT(marked, 8u);
+    for (const ScriptThread& thread : second.threads) {
+        EXPECT_NE(thread.text, nullptr) << "nobody is stopped";
+    }
+    // The threads left over wait for the next frame, and those cut off in
+    // their loop finish it there.
+    Step(&mOwner);
+    Step(&second);
+    ScriptRun_EndFrame();
+    Trace expected;
+    for (s32 n = 0; n < scripttest::kThreads; ++n) {
+        expected.push_back((n < static_cast<s32>(marked) ? "0/" : "1/") + std::to_string(n) + "/1");
+    }
+    EXPECT_EQ(second.trace, expected);
+    EXPECT_EQ(Log().find("without waiting"), std::string::npos);
+    EXPECT_NE(Log().find("the scripts spent this frame's work"), std::string::npos);
+}
+
 } // namespace

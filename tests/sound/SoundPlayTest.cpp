@@ -257,6 +257,24 @@ TEST_F(SoundPlayTest, ATrackWithoutLoopPointsPlaysOnceAndFreesItsSlot)
     EXPECT_EQ(OXSND_GetPlayTime(slot), -1);
 }
 
+TEST_F(SoundPlayTest, StoppingATrackDoesNotWaitOutTheStreamThreadsWait)
+{
+    Start();
+    Write("data/BGM/loop.ogg", lvtest::MakeOgg(1, 22050, 66150));
+    // The thread waits up to 100 ms for the buffer; a cut-scene that changes
+    // tracks many times a frame used to wait that long for every stop.
+    std::chrono::steady_clock::duration stopping{};
+    for (int i = 0; i < 10; ++i) {
+        _OXSNDSTREAM_T* slot = OXSND_PlayStream(0, 1, false);
+        ASSERT_NE(slot, nullptr);
+        const auto started = std::chrono::steady_clock::now();
+        OXSND_StopStream(slot, 0);
+        stopping += std::chrono::steady_clock::now() - started;
+        EXPECT_EQ(slot->thread, nullptr);
+    }
+    EXPECT_LT(stopping, 300ms);
+}
+
 // Loop end 30000 and loop start 5000 of a 1.5 s track, in both layouts.
 class LoopFileTest : public SoundPlayTest, public testing::WithParamInterface<const char*> {};
 

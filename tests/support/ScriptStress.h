@@ -11,11 +11,38 @@ namespace lvtest {
 // The text of tests/fixtures/scripts/`name`.
 std::string ScriptFixture(const char* name);
 
-// Puts `source` in slot 0 of the kind, starts it on thread 0 of a fresh
-// owner (the wave controller, enemy pool slot 0 with a type of its own, or
-// the cut-scene state) and runs `frames` frames of that owner's order check
-// and thread steps. Returns the script work done (ScriptRun_TotalWork units)
-// in the frames, not counting the start. Leaves the owner and slot in use.
-u64 RunScriptFrames(SCRIPT_KIND kind, const std::string& source, s32 frames);
+// The owners of a run of frames and the texts they run. A null text leaves
+// that owner out, except for the enemies: `enemies` records (pool slots 0
+// up, each with a type of its own) stand in any case, suspended when no
+// enemy text is given, so that there is something to aim at.
+struct ScriptScene {
+    const char* wave = nullptr; // enemy-set slot 0, on the wave controller
+    const char* demo = nullptr; // demo slot 0, on a running cut-scene
+    const char* enemy = nullptr; // every enemy slot, so that spawns run it too
+    s32 enemies = 1;
+};
+
+// What a run of frames cost in script work (ScriptRun_TotalWork units), in
+// all and in its costliest frame, and the wall time and the calling
+// thread's processor time of its longest frame (the first frame holds the
+// starts).
+struct ScriptFrames {
+    u64 work;
+    u64 worstFrame;
+    double longestSeconds;
+    double longestCpuSeconds;
+};
+
+// Fills the slots with the texts, starts each owner as the game does (its
+// thread 0 run at once) and runs `frames` frames of their order checks and
+// thread steps in the game's order (cut-scene, waves, enemies), each frame
+// closed as the enemies' update closes it. Leaves the owners and slots in
+// use.
+ScriptFrames RunScriptScene(const ScriptScene& scene, s32 frames);
+
+// `source` in slot 0 of the kind, on thread 0 of a fresh owner (the wave
+// controller, enemy pool slot 0 with a type of its own, or the cut-scene
+// state): RunScriptScene with that owner alone.
+ScriptFrames RunScriptFrames(SCRIPT_KIND kind, const std::string& source, s32 frames);
 
 } // namespace lvtest

@@ -3,6 +3,7 @@
 #include "Core/OrbPath.h"
 #include "Debug/OrbLogger.h"
 #include "IO/OrbFileManager.h"
+#include "Main/Main_ScriptLog.h"
 #include "port/text.h"
 
 #include <algorithm>
@@ -18,6 +19,12 @@ ScriptArgRecord ScriptArgs;
 namespace {
 
 ScriptRunContext s_run = {nullptr, 0, false};
+s64 s_frameWork = 0;
+bool s_frameSpentSaid = false;
+bool s_heavyTaken = false;
+// Where the command read last began, and in which thread.
+const ScriptThread* s_lastThread = nullptr;
+s32 s_lastOffset = 0;
 u64 s_totalWork = 0;
 
 constexpr u32 kBossRushScripts = 0x10; // GameModeFlags
@@ -415,20 +422,29 @@ bool ScriptThread_Read(ScriptThread* thread, char* word)
     if (!text) {
         return false;
     }
+    if (s_frameWork >= SCRIPT_FRAME_BUDGET) {
+        // Step decrements a wait of 0 to -1 and runs the thread; -1 left
+        // here would suspend it.
+        thread->wait = 0;
+        if (!s_frameSpentSaid) {
+            s_frameSpentSaid = true;
+            ScriptLog_Warning("ScriptThread_Read: the scripts spent this frame's work; the rest go on next frame");
+        }
+        return false;
+    }
     if (s_run.work >= SCRIPT_RUN_BUDGET) {
-        Orb::Logger::Warning("ScriptThread_Read: slot %d spent its run's work without waiting; thread stopped",
-                             thread->slot);
+        ScriptLog_Warning("ScriptThread_Read: slot %d spent its run's work without waiting; thread stopped",
+                          thread->slot);
         ScriptCmd_Stop(thread);
         return false;
     }
     const s32 from = thread->offset;
+    s_lastThread = thread;
+    s_lastOffset = from;
     thread->offset = Script_ReadCommand(text->bytes, text->size, from, word);
-    const s64 work = SCRIPT_COMMAND_WORK + std::max<s64>(0, static_cast<s64>(thread->offset) - from);
-    s_run.work += work;
-    s_totalWork += static_cast<u64>(work);
+    ScriptRun_Charge(SCRIPT_COMMAND_WORK + std::max<s64>(0, static_cast<s64>(thread->offset) - from));
     if (word[0] == '\0') {
-        Orb::Logger::Warning("ScriptThread_Read: slot %d ended without a wait or stop; thread stopped",
-                             thread->slot);
+        ScriptLog_Warning("ScriptThread_Read: slot %d ended without a wait or stop; thread stopped", thread->slot);
         ScriptCmd_Stop(thread);
         return false;
     }
@@ -452,6 +468,43 @@ void ScriptRun_End(const ScriptRunContext& outer)
     }
 }
 
+void ScriptRun_Charge(s64 work)
+{
+    if (s_run.active) {
+        s_run.work += work;
+    }
+    s_frameWork += work;
+    s_totalWork += static_cast<u64>(work);
+}
+
+bool ScriptRun_TakeHeavyCommand()
+{
+    if (s_heavyTaken || s_frameWork > SCRIPT_FRAME_BUDGET - SCRIPT_HEAVY_WORK) {
+        return false;
+    }
+    s_heavyTaken = true;
+    // The frame's, not the run's: a cut-scene's thread goes on after it.
+    s_frameWork += SCRIPT_HEAVY_WORK;
+    s_totalWork += SCRIPT_HEAVY_WORK;
+    return true;
+}
+
+void ScriptThread_Retry(ScriptThread* thread)
+{
+    if (thread == s_lastThread) {
+        thread->offset = s_lastOffset;
+    }
+    thread->wait = 0;
+}
+
+void ScriptRun_EndFrame()
+{
+    s_frameWork = 0;
+    s_frameSpentSaid = false;
+    s_heavyTaken = false;
+    ScriptLog_EndFrame();
+}
+
 u64 ScriptRun_TotalWork()
 {
     return s_totalWork;
@@ -461,8 +514,8 @@ bool ScriptThread_Branch(ScriptThread* thread, const char* label)
 {
     const s32 offset = thread->text ? Script_FindLabel(thread->text, label) : -1;
     if (offset < 0) {
-        Orb::Logger::Warning("ScriptThread_Branch: no label \"%s\" in slot %d", TEXT_ToUtf8(label).c_str(),
-                             thread->slot);
+        ScriptLog_Warning("ScriptThread_Branch: no label \"%s\" in slot %d", TEXT_ToUtf8(label).c_str(),
+                          thread->slot);
         return false;
     }
     thread->offset = offset;
@@ -613,5 +666,5 @@ void Script_ReportUnknown(const ScriptThread* thread, const char* word, bool pre
             return;
         }
     }
-    Orb::Logger::Warning(format, TEXT_ToUtf8(word).c_str(), thread->slot);
+    ScriptLog_Warning(format, TEXT_ToUtf8(word).c_str(), thread->slot);
 }

@@ -6,8 +6,8 @@
 //
 // A thread's read offset is its whole program counter: every run re-reads
 // the text from there. Every scan stays inside the loaded bytes of a text,
-// whatever the text holds, and what one run may cost is bounded (the work
-// budget below), so no script can hold up a frame.
+// whatever the text holds, and what one run and what all scripts of a frame
+// may cost are bounded (the work budgets below).
 #pragma once
 
 #include "Core/OrbTypes.h"
@@ -25,14 +25,41 @@ constexpr s32 SCRIPT_WORD_SIZE = 32;
 constexpr s32 SCRIPT_STR_SIZE = 256;
 // Integer and float arguments kept per command (each kind).
 constexpr s32 SCRIPT_ARG_COUNT = 16;
-// The work one run of a thread may do, with the runs of its owner's other
-// threads that it starts at once (a sub-thread below it): every command
-// read costs SCRIPT_COMMAND_WORK units plus one per byte the reader passed.
-// A run that spends it counts as a runaway loop and its thread is stopped.
-// About 2000 commands: far beyond what a script does between two waits,
-// and well under a millisecond.
+// Script work is counted in units of about a nanosecond: every command read
+// costs SCRIPT_COMMAND_WORK units plus one per byte the reader passed, and a
+// command that does more (a volley, a spawn, an effect, a log line)
+// charges what it does on top. Two bounds apply. One run of a thread, with
+// the runs of its owner's other threads that it starts at once (a sub-thread
+// below it), may spend SCRIPT_RUN_BUDGET: a run that spends it counts as a
+// runaway loop and its thread is stopped. About 2000 commands: far beyond
+// what a script does between two waits. And all scripts together, whatever
+// their owner or nesting, may spend SCRIPT_FRAME_BUDGET in one frame: once
+// it is spent, a thread that is to read a command waits for the next frame
+// instead and goes on from there, so no script can hold up a frame.
 constexpr s32 SCRIPT_RUN_BUDGET = 131072;
 constexpr s32 SCRIPT_COMMAND_WORK = 64;
+// About a millisecond: the busiest frame of the sample data spends a
+// quarter of it.
+constexpr s64 SCRIPT_FRAME_BUDGET = 8 * static_cast<s64>(SCRIPT_RUN_BUDGET);
+// What the costlier commands do beyond their reading, measured: a log line
+// written (the file is opened and closed for it) and one only counted
+// (Main_ScriptLog.h); an enemy spawned, before its script's own reads; a
+// cut-scene started, before its script's; one lock-on laser fired.
+constexpr s32 SCRIPT_LOG_WRITE_WORK = 16384;
+constexpr s32 SCRIPT_LOG_COUNT_WORK = 256;
+constexpr s32 SCRIPT_SPAWN_WORK = 1024;
+constexpr s32 SCRIPT_DEMO_START_WORK = 1024;
+constexpr s32 SCRIPT_LASER_WORK = 256;
+// Each command of the groups that make effects (up to several microseconds
+// for an explosion), and of those that fire shots or play sounds.
+constexpr s32 SCRIPT_EFFECT_WORK = 8192;
+constexpr s32 SCRIPT_SHOT_WORK = 512;
+constexpr s32 SCRIPT_SOUND_WORK = 512;
+// Starting or stopping a music stream (a stream opened and its first second
+// decoded, or its voice taken down) and clearing every effect take a
+// millisecond or more: a frame makes one such heavy command at most, and
+// only while half its work is left, which the command then takes.
+constexpr s64 SCRIPT_HEAVY_WORK = SCRIPT_FRAME_BUDGET / 2;
 
 // A name that a label lookup can find: where it stands in the text and how
 // long it is (the ':' follows it).
@@ -141,9 +168,10 @@ void Script_LoadTexts(SCRIPT_KIND kind, const char* root, s32 stage, ScriptText*
 
 // Reads the thread's next command (as Script_ReadCommand), stores the new
 // offset in the thread and charges the work to the run in progress. False
-// for a free thread, and false with the thread cleared as by stop and a
-// warning when its text has no command left or the run has spent its
-// budget without yielding.
+// for a free thread; false with `wait` 0 (the thread reads on from the same
+// place next frame) when the frame's script work is spent; and false with
+// the thread cleared as by stop and a warning when its text has no command
+// left or the run has spent its budget without yielding.
 bool ScriptThread_Read(ScriptThread* thread, char* word);
 
 // The run in progress: whose threads it reads and what it has spent.
@@ -162,6 +190,19 @@ struct ScriptRunContext {
 // caller that reads threads by itself does too.
 ScriptRunContext ScriptRun_Begin(const void* owner);
 void ScriptRun_End(const ScriptRunContext& outer);
+// Charges what a command does beyond its reading to the run in progress
+// and the frame.
+void ScriptRun_Charge(s64 work);
+// True when the frame may still make its heavy command, which is then
+// taken and charged to the frame. A command that is refused retries
+// (ScriptThread_Retry).
+bool ScriptRun_TakeHeavyCommand();
+// The thread reads the command it read last again next frame; the caller
+// yields.
+void ScriptThread_Retry(ScriptThread* thread);
+// The frame's script work is over (the enemies' update, the last place in a
+// frame where scripts run, calls it): the next frame has its whole budget.
+void ScriptRun_EndFrame();
 // Work units charged since the program started: what the tests and the
 // benchmark measure scripts by.
 u64 ScriptRun_TotalWork();
@@ -256,6 +297,7 @@ public:
     struct Group {
         const char* prefix; // null: the words without a group prefix
         ScriptCommandGroup<Func> rows;
+        s32 work = 0; // what each command of the group costs beyond its reading
     };
 
     ScriptInterpreter(std::initializer_list<Group> groups, SCRIPT_UNKNOWN unknown, const char* unknownFormat,
@@ -273,19 +315,23 @@ public:
             for (s32 n = 0; n < group.rows.count; ++n) {
                 const ScriptCommand<Func>& row = group.rows.commands[n];
                 if (Script_WordPrefix(row.name, mPrefixes) == group.prefix) {
-                    mCommands.emplace(row.name, row.func);
+                    mCommands.emplace(row.name, Command{row.func, group.work});
                 }
             }
         }
     }
 
     // The command of `word`, or null; `prefixed` tells whether the word
-    // begins with a group prefix.
-    Func Find(const char* word, bool* prefixed) const
+    // begins with a group prefix, `work` what the command costs beyond its
+    // reading.
+    Func Find(const char* word, bool* prefixed, s32* work = nullptr) const
     {
         *prefixed = Script_WordPrefix(word, mPrefixes) != nullptr;
         const auto found = mCommands.find(std::string_view(word));
-        return found == mCommands.end() ? nullptr : found->second;
+        if (work) {
+            *work = found == mCommands.end() ? 0 : found->second.work;
+        }
+        return found == mCommands.end() ? nullptr : found->second.func;
     }
 
     // Runs the thread until a command yields (any result but 0, which every
@@ -300,11 +346,13 @@ public:
                 break;
             }
             bool prefixed = false;
-            const Func func = Find(word, &prefixed);
+            s32 work = 0;
+            const Func func = Find(word, &prefixed, &work);
             if (!func) {
                 Script_ReportUnknown(thread, word, prefixed, mUnknown, mUnknownFormat);
                 continue;
             }
+            ScriptRun_Charge(work);
             if (func(owner, thread, index) != Result{} || !thread->text) {
                 break;
             }
@@ -313,8 +361,12 @@ public:
     }
 
 private:
+    struct Command {
+        Func func;
+        s32 work;
+    };
     std::vector<const char*> mPrefixes;
-    std::unordered_map<std::string_view, Func> mCommands;
+    std::unordered_map<std::string_view, Command> mCommands;
     SCRIPT_UNKNOWN mUnknown;
     const char* mUnknownFormat;
     bool (*mHalted)(const Owner*);

@@ -23,8 +23,24 @@
 // the stream has finished or the buffer stops.
 class StreamThread : public Orb::Thread::WorkerThread {
 public:
-    explicit StreamThread(_OXSNDSTREAM_T* slot) : WorkerThread("サウンドストリームスレッド"), mpSlot(slot) {}
-    ~StreamThread() override { Stop(); }
+    explicit StreamThread(_OXSNDSTREAM_T* slot)
+        : WorkerThread("サウンドストリームスレッド")
+        , mpSlot(slot)
+        , mWake(CreateEventA(nullptr, TRUE, FALSE, nullptr))
+    {
+    }
+    // A track change stops the stream: the thread is woken from its wait
+    // instead of being waited for until the wait runs out.
+    ~StreamThread() override
+    {
+        if (mWake) {
+            SetEvent(mWake);
+        }
+        Stop();
+        if (mWake) {
+            CloseHandle(mWake);
+        }
+    }
 
 protected:
     void OnStart() override { OXSND_LoadLoopPoints(mpSlot); }
@@ -32,6 +48,7 @@ protected:
 
 private:
     _OXSNDSTREAM_T* mpSlot;
+    HANDLE mWake; // set when the thread is to end
 };
 
 namespace {
@@ -96,9 +113,13 @@ bool ReadNumber(const char** cursor, s32* value)
 bool StreamThread::Run()
 {
     _OXSNDSTREAM_T* slot = mpSlot;
-    const DWORD wait = WaitForMultipleObjects(3, slot->events, FALSE, 100);
+    const HANDLE handles[4] = {slot->events[0], slot->events[1], slot->events[2], mWake};
+    const DWORD wait = WaitForMultipleObjects(mWake ? 4 : 3, handles, FALSE, 100);
     if (wait == WAIT_TIMEOUT) {
         return true;
+    }
+    if (wait == WAIT_OBJECT_0 + 3) {
+        return false; // asked to end
     }
     if (wait == WAIT_OBJECT_0 || wait == WAIT_OBJECT_0 + 1) {
         // Entering one half frees the other.

@@ -6,6 +6,7 @@
 #include "Main/Enemy/Main_Enemy.h"
 #include "Main/Main.h"
 #include "Main/Main_Score.h"
+#include "Main/Main_ScriptLog.h"
 #include "OrbSystem.h"
 #include "Player/Player_LockOn.h"
 #include "SaveData.h"
@@ -105,7 +106,7 @@ DemoCmdResult StepSet(DemoStateRecord* s, ScriptThread*, s32)
 DemoCmdResult FpsSet(DemoStateRecord*, ScriptThread* t, s32)
 {
     if (A.i[0] < 1) {
-        Orb::Logger::Warning("fps_set: frame rate %d refused (script slot %d)", A.i[0], t->slot);
+        ScriptLog_Warning("fps_set: frame rate %d refused (script slot %d)", A.i[0], t->slot);
         return DCMD_NEXT;
     }
     FrameStep = static_cast<u32>(1000 / A.i[0]);
@@ -275,8 +276,8 @@ const ScriptInterpreter<DemoStateRecord, DemoCmdResult>& Interpreter()
             {"plr", DemoPlayerCommands},
             {"view", DemoCameraCommands},
             {"stage", DemoStageCommands},
-            {"eft", DemoEffectCommands},
-            {"sou", DemoSoundCommands},
+            {"eft", DemoEffectCommands, SCRIPT_EFFECT_WORK},
+            {"sou", DemoSoundCommands, SCRIPT_SOUND_WORK},
             {nullptr, {kControl, static_cast<s32>(std::size(kControl))}},
             {nullptr, DemoTextCommands},
         },

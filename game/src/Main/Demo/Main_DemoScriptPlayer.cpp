@@ -6,6 +6,7 @@
 #include "Main/Demo/Main_DemoScriptCmd.h"
 #include "Main/Enemy/Main_Enemy.h"
 #include "Main/Main_Camera.h"
+#include "Main/Main_ScriptLog.h"
 #include "Player/Player.h"
 #include "Player/PlayerShot.h"
 #include "Player/Player_Trail.h"
@@ -143,7 +144,7 @@ DemoCmdResult MovePath(DemoStateRecord*, ScriptThread* t, s32)
 {
     const s32 point = A.i[0];
     if (point < 0 || point >= PLAYER_PATH_POINTS) {
-        Orb::Logger::Warning("plr_move_path: point %d outside 0..15 ignored (script slot %d)", point, t->slot);
+        ScriptLog_Warning("plr_move_path: point %d outside 0..15 ignored (script slot %d)", point, t->slot);
         return DCMD_NEXT;
     }
     P.pathParam = 0.0f;
@@ -260,7 +261,7 @@ EnemyRecord* VolleyTarget(s32 index, s32 slot)
         return nullptr;
     }
     if (index >= ENEMY_POOL_SIZE) {
-        Orb::Logger::Warning("plr_shot_lockon: enemy %d outside the pool (script slot %d)", index, slot);
+        ScriptLog_Warning("plr_shot_lockon: enemy %d outside the pool (script slot %d)", index, slot);
         return nullptr;
     }
     return EnemyPool[index].type != 0 ? &EnemyPool[index] : nullptr;
@@ -274,7 +275,15 @@ DemoCmdResult ShotLockOn(DemoStateRecord*, ScriptThread* t, s32)
     if (!enemy) {
         return DCMD_NEXT;
     }
-    const s32 count = A.i[1];
+    // More lasers than the pool holds could never be created: the rest
+    // would only loop.
+    s32 count = A.i[1];
+    if (count > static_cast<s32>(PLAYER_SHOT_POOL_SIZE)) {
+        ScriptLog_Warning("plr_shot_lockon: %d lasers is more than the %u the pool holds; %u fired (script slot %d)",
+                          count, PLAYER_SHOT_POOL_SIZE, PLAYER_SHOT_POOL_SIZE, t->slot);
+        count = static_cast<s32>(PLAYER_SHOT_POOL_SIZE);
+    }
+    ScriptRun_Charge(static_cast<s64>(std::max(count, 0)) * SCRIPT_LASER_WORK);
     const f32 speedLo = A.f[0];
     const f32 speedHi = A.f[1];
     for (s32 k = 0; k < count; ++k) {

@@ -9,6 +9,7 @@
 #include "Main/Demo/Main_DemoScriptCmd.h"
 #include "Main/Demo/Main_SCtrlDemo.h"
 #include "Main/Main.h"
+#include "Main/Main_ScriptLog.h"
 #include "Main/Main_Stage.h"
 #include "Player/Player.h"
 #include "Player/Player_Trail.h"
@@ -93,7 +94,7 @@ tagKIVMESH* LoadedModel(const char* command, s32 model, const ScriptThread* t)
 {
     tagKIVMESH* mesh = (model >= 0 && model < STAGE_MESH_SLOTS) ? StageModels[model] : nullptr;
     if (!mesh) {
-        Orb::Logger::Warning("%s: no stage model %d (script slot %d)", command, model, t->slot);
+        ScriptLog_Warning("%s: no stage model %d (script slot %d)", command, model, t->slot);
     }
     return mesh;
 }
@@ -101,7 +102,7 @@ tagKIVMESH* LoadedModel(const char* command, s32 model, const ScriptThread* t)
 DemoCmdResult ScrollMeshSet(DemoStateRecord*, ScriptThread* t, s32)
 {
     if (A.i[0] < 0 || A.i[0] > 1) {
-        Orb::Logger::Warning("stage_scrollmeshset: no scroll copy %d (script slot %d)", A.i[0], t->slot);
+        ScriptLog_Warning("stage_scrollmeshset: no scroll copy %d (script slot %d)", A.i[0], t->slot);
         return DCMD_NEXT;
     }
     if (const tagKIVMESH* mesh = LoadedModel("stage_scrollmeshset", A.i[1], t)) {
@@ -241,8 +242,13 @@ DemoCmdResult VexEnd(DemoStateRecord*, ScriptThread*, s32)
     return DCMD_NEXT;
 }
 
-DemoCmdResult EffectClear(DemoStateRecord*, ScriptThread*, s32)
+// Both pools are made anew: a heavy command (Main_Script.h).
+DemoCmdResult EffectClear(DemoStateRecord*, ScriptThread* t, s32)
 {
+    if (!ScriptRun_TakeHeavyCommand()) {
+        ScriptThread_Retry(t);
+        return DCMD_YIELD;
+    }
     PrgEffect_Initialize();
     Effect3D_Initialize();
     return DCMD_NEXT;

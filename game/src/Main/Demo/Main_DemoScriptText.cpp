@@ -6,7 +6,9 @@
 #include "Main/Demo/Main_DemoScriptCmd.h"
 #include "Main/Demo/Main_DemoWindow.h"
 #include "Main/Demo/Main_SCtrlDemo.h"
+#include "Main/Main_ScriptLog.h"
 #include "SaveData.h"
+#include "Sound.h"
 #include "SoundDS/OrbDSoundStream.h"
 
 #include <iterator>
@@ -18,14 +20,28 @@ const ScriptArgRecord& A = ScriptArgs;
 constexpr s32 kFirstSideTrack = 17;
 constexpr f32 kStaffRollSpeed = 0.64f;
 
-DemoCmdResult BgmPlay(DemoStateRecord*, ScriptThread*, s32)
+// Track changes are heavy commands (Main_Script.h), whether the sound is on
+// or not, so that a replay runs the same.
+DemoCmdResult BgmPlay(DemoStateRecord*, ScriptThread* t, s32)
 {
+    if (!ScriptRun_TakeHeavyCommand()) {
+        ScriptThread_Retry(t);
+        return DCMD_YIELD;
+    }
+    if (A.i[0] < 0 || A.i[0] >= static_cast<s32>(SOUND_BGM_COUNT)) {
+        ScriptLog_Warning("bgm_play: no track %d (script slot %d)", A.i[0], t->slot);
+        return DCMD_NEXT;
+    }
     OXSND_PlayStream(A.i[0] >= kFirstSideTrack ? 3 : 0, A.i[0], true);
     return DCMD_NEXT;
 }
 
-DemoCmdResult BgmStop(DemoStateRecord*, ScriptThread*, s32)
+DemoCmdResult BgmStop(DemoStateRecord*, ScriptThread* t, s32)
 {
+    if (!ScriptRun_TakeHeavyCommand()) {
+        ScriptThread_Retry(t);
+        return DCMD_YIELD;
+    }
     OXSND_StopStreamAll(0, 0);
     return DCMD_NEXT;
 }
@@ -86,7 +102,7 @@ CharaImage* Slot(DemoStateRecord* s, ScriptThread* t, const char* command)
     if (A.i[0] == 0 || A.i[0] == 1) {
         return &s->image[A.i[0]];
     }
-    Orb::Logger::Warning("%s: image slot %d refused (script slot %d)", command, A.i[0], t->slot);
+    ScriptLog_Warning("%s: image slot %d refused (script slot %d)", command, A.i[0], t->slot);
     return nullptr;
 }
 
@@ -96,7 +112,7 @@ DemoCmdResult CharaSet(DemoStateRecord* s, ScriptThread* t, s32)
         return DCMD_NEXT;
     }
     if (A.i[1] < 0 || A.i[1] >= FACE_ROWS || !FaceList[A.i[1]].row) {
-        Orb::Logger::Warning("charaimage_set: face %d is not loaded (script slot %d)", A.i[1], t->slot);
+        ScriptLog_Warning("charaimage_set: face %d is not loaded (script slot %d)", A.i[1], t->slot);
         return DCMD_NEXT;
     }
     Demo_SetCharaImage(A.i[0], A.i[1]);

@@ -10,6 +10,7 @@
 #include "Main/Main_Camera.h"
 #include "Main/Main_EnemySet.h"
 #include "Main/Main_Input.h"
+#include "Main/Main_ScriptLog.h"
 #include "Player/Player.h"
 #include "SaveData.h"
 #include "SoundDS/OrbDSoundStream.h"
@@ -138,6 +139,7 @@ void Demo_Request(u32 bits, u16 id, u16 slot)
 
 void Demo_Start(s32 id, s32 slot)
 {
+    ScriptRun_Charge(SCRIPT_DEMO_START_WORK);
     DemoStateRecord& s = DemoState;
     if ((s.flags & DF_RUN) && (s.flags & DF_NOINTERRUPT)) {
         return;
@@ -163,10 +165,10 @@ void Demo_Start(s32 id, s32 slot)
     EnemySetController.flags &= ~kEnemySetRunning;
 
     if (id < 0 || id >= DEMO_ID_COUNT) {
-        Orb::Logger::Warning("Demo_Start: demo %d has no handlers; only its script runs", id);
+        ScriptLog_Warning("Demo_Start: demo %d has no handlers; only its script runs", id);
     }
     if (slot >= DEMO_SCRIPT_SLOTS) {
-        Orb::Logger::Warning("Demo_Start: script slot %d does not exist; demo %d runs without a script", slot, id);
+        ScriptLog_Warning("Demo_Start: script slot %d does not exist; demo %d runs without a script", slot, id);
     } else if (slot >= 0) {
         s.thread[0].text = &DemoScriptSlots[slot];
         s.thread[0].slot = slot;

@@ -8,6 +8,7 @@
 #include "Main/Main.h"
 #include "Main/Main_EnemySet.h"
 #include "Main/Main_Hud.h"
+#include "Main/Main_ScriptLog.h"
 
 #include <cstring>
 
@@ -99,12 +100,13 @@ void CopyModel(EnemyRecord* enemy)
 EnemyRecord* Enemy_Spawn(s32 type, const D3DXVECTOR3* position, const D3DXVECTOR3* rotation, EnemyRecord* parent,
                          s32 childId)
 {
+    ScriptRun_Charge(SCRIPT_SPAWN_WORK);
     if (type == 0) {
         return nullptr;
     }
     // The table has 48 rows; a number outside it would read past the stage's block.
     if (type < 0 || type >= ENEMY_TYPE_COUNT) {
-        Orb::Logger::Warning("Enemy_Spawn: type %d is outside the type table", type);
+        ScriptLog_Warning("Enemy_Spawn: type %d is outside the type table", type);
         return nullptr;
     }
     // Before the stage's enemy set has started, the running stage's own table.
@@ -138,7 +140,7 @@ EnemyRecord* Enemy_Spawn(s32 type, const D3DXVECTOR3* position, const D3DXVECTOR
         enemy->threads[0].text = &EnemyScriptSlots[slot];
         enemy->threads[0].slot = slot;
     } else {
-        Orb::Logger::Warning("Enemy_Spawn: type %d names script slot %d", type, slot);
+        ScriptLog_Warning("Enemy_Spawn: type %d names script slot %d", type, slot);
     }
 
     enemy->position = *position;

@@ -6,6 +6,7 @@
 #include "Main/Enemy/Main_Enemy.h"
 #include "Main/Enemy/Main_EnemyScriptCmd.h"
 #include "Main/Main.h"
+#include "Main/Main_ScriptLog.h"
 #include "port/text.h"
 
 #include <algorithm>
@@ -22,7 +23,7 @@ const ScriptArgRecord& A = ScriptArgs;
 
 EnemyCmdResult Print(EnemyRecord*, ScriptThread*, s32)
 {
-    Orb::Logger::Print("%s\n", TEXT_ToUtf8(A.str).c_str());
+    ScriptLog_Print("%s\n", TEXT_ToUtf8(A.str).c_str());
     return ECMD_NEXT;
 }
 
@@ -246,9 +247,9 @@ const ScriptInterpreter<EnemyRecord, EnemyCmdResult>& Interpreter()
             {"rot", EnemyCmdRot},
             {"twi", EnemyCmdTwist},
             {"scale", EnemyCmdScale},
-            {"shot", EnemyCmdShot},
-            {"eft", EnemyCmdEffect},
-            {"sound", EnemyCmdSound},
+            {"shot", EnemyCmdShot, SCRIPT_SHOT_WORK},
+            {"eft", EnemyCmdEffect, SCRIPT_EFFECT_WORK},
+            {"sound", EnemyCmdSound, SCRIPT_SOUND_WORK},
             {"stage", EnemyCmdStage},
             {"flag", EnemyCmdFlag},
             {nullptr, kFlowTable},
@@ -324,7 +325,7 @@ const D3DXMATRIX* EnemyScript_Frame(const EnemyRecord* enemy, s32 bone, const ch
     }
     const tagKIVMESH* mesh = enemy->object.meshCount > 0 && enemy->object.meshes ? enemy->object.meshes[0] : nullptr;
     if (!mesh || !mesh->worldBoneMtx || bone < 0 || static_cast<u32>(bone) >= mesh->boneCount) {
-        Orb::Logger::Warning("EnemyScript: %s: bone %d of enemy type %d does not exist", command, bone, enemy->type);
+        ScriptLog_Warning("EnemyScript: %s: bone %d of enemy type %d does not exist", command, bone, enemy->type);
         return nullptr;
     }
     return &mesh->worldBoneMtx[bone];
@@ -343,8 +344,8 @@ void EnemyScript_Normalise(D3DXMATRIX* out, const D3DXMATRIX* frame)
 
 EnemyCmdResult EnemyScript_Refuse(ScriptThread* thread, const char* command, const char* what, s32 value)
 {
-    Orb::Logger::Warning("EnemyScript: %s: %s %d is out of range; script slot %d stopped", command, what, value,
-                         thread->slot);
+    ScriptLog_Warning("EnemyScript: %s: %s %d is out of range; script slot %d stopped", command, what, value,
+                      thread->slot);
     ScriptCmd_Stop(thread);
     return ECMD_YIELD;
 }

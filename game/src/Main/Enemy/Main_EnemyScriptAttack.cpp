@@ -250,6 +250,7 @@ EnemyCmdResult ShotLockOn(EnemyRecord* e, ScriptThread* t, s32)
     if (!target || count <= 0) {
         return ECMD_NEXT;
     }
+    ScriptRun_Charge(static_cast<s64>(count) * SCRIPT_LASER_WORK);
     const D3DXMATRIX& frame = *e->worldMatrix;
     for (s32 n = 0; n < count; ++n) {
         PlayerShotHomingParams params{};

@@ -1,10 +1,11 @@
 #include "Main/Enemy/Main_EnemyShot.h"
 
 #include "Core/OrbPath.h"
-#include "IO/OrbFileManager.h"
 #include "Effect/Effect3D.h"
+#include "IO/OrbFileManager.h"
 #include "Main/Enemy/Main_EnemyShotEffect.h"
 #include "Main/Main_Score.h"
+#include "Main/Main_ScriptLog.h"
 #include "Player/PlayerShot.h"
 #include "SaveData.h"
 
@@ -62,7 +63,7 @@ void BindHitShapes(ShotRecord* shot, const ShotParamRecord* type)
             break;
         }
         if (row < 0 || row >= SHOT_HIT_SHAPE_DEFS) {
-            Orb::Logger::Warning("EnemyShot_Spawn: hit shape %d does not exist", row);
+            ScriptLog_Warning("EnemyShot_Spawn: hit shape %d does not exist", row);
             continue;
         }
         const ShotHitShapeDef& def = ShotHitShapeTable[row];
@@ -123,7 +124,7 @@ ShotRecord* EnemyShot_Spawn(s32 kind, EnemyRecord* owner, const ShotParamRecord*
         return nullptr;
     }
     if (type->mesh < 0 || type->mesh >= SHOT_MESH_COUNT || !ShotMeshTable[type->mesh]) {
-        Orb::Logger::Warning("EnemyShot_Spawn: shot mesh %d is not loaded; no shot", type->mesh);
+        ScriptLog_Warning("EnemyShot_Spawn: shot mesh %d is not loaded; no shot", type->mesh);
         return nullptr;
     }
     ShotRecord* shot = nullptr;
@@ -260,7 +261,7 @@ void EnemyShot_GetFrameMatrix(const D3DXMATRIX** out, ShotRecord* shot, s32 fram
     } else if (frame == 1) {
         *out = &shot->flightMatrix;
     } else {
-        Orb::Logger::Warning("EnemyShot_GetFrameMatrix: 未知のタイプ (%d)", frame);
+        ScriptLog_Warning("EnemyShot_GetFrameMatrix: 未知のタイプ (%d)", frame);
     }
 }
 

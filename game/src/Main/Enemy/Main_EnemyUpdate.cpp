@@ -506,4 +506,6 @@ void Enemy_UpdateAll()
         Enemy_Update(&enemy);
     }
     EnemyShot_UpdateAll();
+    // No script runs later in the frame.
+    ScriptRun_EndFrame();
 }
