@@ -195,41 +195,12 @@ const ShotParamRecord* ProjectileRow(s32 stage)
     return nullptr;
 }
 
-// The point of the fighter's plane seen at (x, y) of the 640x480 picture
-// through camera 0.
-D3DXVECTOR3 FieldPoint(f32 x, f32 y)
-{
-    const D3DXMATRIX& view = KIV_InvViewMtx[0];
-    const D3DXVECTOR3 right(view._11, view._12, view._13);
-    const D3DXVECTOR3 up(view._21, view._22, view._23);
-    const D3DXVECTOR3 forward(view._31, view._32, view._33);
-    const D3DXVECTOR3 eye(view._41, view._42, view._43);
-    const D3DXVECTOR3 toFighter = PlayerState.position - eye;
-    const D3DXVECTOR3 centre = eye + forward * KIV_Vec3Dot(&toFighter, &forward);
-    // Pixels a unit along the picture's axes at that depth.
-    POINT middle;
-    POINT across;
-    POINT down;
-    const D3DXVECTOR3 atRight = centre + right;
-    const D3DXVECTOR3 atUp = centre + up;
-    KIV_WorldToScreen(0, &middle, &centre);
-    KIV_WorldToScreen(0, &across, &atRight);
-    KIV_WorldToScreen(0, &down, &atUp);
-    const f32 perRight = static_cast<f32>(across.x - middle.x);
-    const f32 perUp = static_cast<f32>(down.y - middle.y);
-    if (perRight == 0.0f || perUp == 0.0f) {
-        return centre;
-    }
-    return centre + right * ((x - static_cast<f32>(middle.x)) / perRight) +
-           up * ((y - static_cast<f32>(middle.y)) / perUp);
-}
-
 // Cell i of the grid over the middle 80 % of the picture.
 D3DXVECTOR3 GridPoint(int cell)
 {
     const f32 column = static_cast<f32>(cell % kGridSide) + 0.5f;
     const f32 row = static_cast<f32>(cell / kGridSide % kGridSide) + 0.5f;
-    return FieldPoint(64.0f + column * (512.0f / kGridSide), 48.0f + row * (384.0f / kGridSide));
+    return lvtest::FieldPoint(64.0f + column * (512.0f / kGridSide), 48.0f + row * (384.0f / kGridSide));
 }
 
 bool Live(const EnemyRecord& enemy)
@@ -280,7 +251,7 @@ void FillShots()
         PlayerShotParams p{};
         p.flags = PSHOT_MAIN_GUN;
         p.meshSlot = 1;
-        p.position = FieldPoint(static_cast<f32>(64 + nextBullet % (kGridSide + 1) * (512 / kGridSide)), 470.0f);
+        p.position = lvtest::FieldPoint(static_cast<f32>(64 + nextBullet % (kGridSide + 1) * (512 / kGridSide)), 470.0f);
         p.angles = PlayerState.rotation;
         p.speed = 0.4f;
         if (!PlayerShot_Create(1, &p)) {
@@ -530,58 +501,19 @@ void MeasureReplay(benchmark::State& state, Orb::Application& application, int n
 
 // ---- worst scripts -------------------------------------------------------------------------
 
-// One hostile scene: which fixtures of tests/fixtures/scripts run on the
-// wave controller, the cut-scene and the enemies, and how many enemies.
-struct WorstScript {
-    const char* name;
-    const char* wave;
-    const char* demo;
-    const char* enemy;
-    s32 enemies;
-};
-
-// The costliest scripts we know (the hostile fixtures the interpreters'
-// per-frame work bound is tested with), through each interpreter and all of
-// them at once: each row becomes one "script/<name>" line of the table.
-const WorstScript kWorstScripts[] = {
-    {"enemy_restart", nullptr, nullptr, "restart.stx", 1},
-    {"enemy_nested", nullptr, nullptr, "nested.stx", 1},
-    {"wave_restart", "restart.stx", nullptr, nullptr, 0},
-    {"wave_nested", "nested.stx", nullptr, nullptr, 0},
-    {"demo_restart", nullptr, "restart.stx", nullptr, 0},
-    {"demo_nested", nullptr, "nested.stx", nullptr, 0},
-    {"demo_lockon", nullptr, "lockon_demo.stx", nullptr, 1},
-    {"enemy_lockon", nullptr, nullptr, "lockon_enemy.stx", 2},
-    {"demo_spawn", nullptr, "spawn_demo.stx", "runaway.stx", 0},
-    {"enemy_demo_start", nullptr, "runaway.stx", "demo_start.stx", 1},
-    {"demo_bgm", nullptr, "bgm.stx", nullptr, 0},
-    {"demo_effect_clear", nullptr, "effect_clear.stx", nullptr, 0},
-    {"enemy_explosions", nullptr, nullptr, "explosions.stx", 2},
-    {"enemy_log", nullptr, nullptr, "log.stx", 1},
-    {"enemy_crowd", nullptr, nullptr, "crowd.stx", ENEMY_POOL_SIZE},
-    {"all_crowd", "crowd.stx", "crowd.stx", "crowd.stx", ENEMY_POOL_SIZE},
-};
-
 // The longest frame of the scene's owners (their starts share the first)
 // over runs of 60 frames, in wall time and in the main thread's processor
 // time: the shortest such frame of all runs, which a busy machine disturbs
 // least; and the script work of the costliest frame.
-void MeasureScript(benchmark::State& state, const WorstScript& script)
+void MeasureScript(benchmark::State& state, const lvtest::HostileScene& script)
 {
     constexpr s32 kRunFrames = 60;
     std::string texts[3];
-    const char* const names[3] = {script.wave, script.demo, script.enemy};
-    for (int n = 0; n < 3; ++n) {
-        if (names[n] && (texts[n] = lvtest::ScriptFixture(names[n])).empty()) {
-            state.SkipWithError("no such script fixture");
-            return;
-        }
-    }
     lvtest::ScriptScene scene;
-    scene.wave = script.wave ? texts[0].c_str() : nullptr;
-    scene.demo = script.demo ? texts[1].c_str() : nullptr;
-    scene.enemy = script.enemy ? texts[2].c_str() : nullptr;
-    scene.enemies = script.enemies;
+    if (!lvtest::LoadHostileScene(script, texts, &scene)) {
+        state.SkipWithError("no such script fixture");
+        return;
+    }
     double longest = 0.0;
     double longestCpu = 0.0;
     u64 worstWork = 0;
@@ -691,7 +623,7 @@ int RunSize(int argc, char** argv, u32 width, u32 height, u32 resolution)
         }
         state.counters["update_ms"] = seconds * 1000.0 / frames;
     })->Iterations(kFrames)->UseRealTime()->Unit(benchmark::kMillisecond);
-    for (const WorstScript& script : kWorstScripts) {
+    for (const lvtest::HostileScene& script : lvtest::HostileScenes) {
         benchmark::RegisterBenchmark((std::string("script/") + script.name).c_str(),
                                      [&script](benchmark::State& state) { MeasureScript(state, script); })
             ->Iterations(10)

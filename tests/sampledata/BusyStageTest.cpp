@@ -43,33 +43,6 @@ bool Live(const EnemyRecord& enemy)
     return enemy.type != 0 && !(enemy.flags & (ENEMY_DEAD | ENEMY_FREEING));
 }
 
-// The point of the fighter's plane seen at (x, y) of the 640 x 480 picture.
-D3DXVECTOR3 FieldPoint(f32 x, f32 y)
-{
-    const D3DXMATRIX& view = KIV_InvViewMtx[0];
-    const D3DXVECTOR3 right(view._11, view._12, view._13);
-    const D3DXVECTOR3 up(view._21, view._22, view._23);
-    const D3DXVECTOR3 forward(view._31, view._32, view._33);
-    const D3DXVECTOR3 eye(view._41, view._42, view._43);
-    const D3DXVECTOR3 toFighter = PlayerState.position - eye;
-    const D3DXVECTOR3 centre = eye + forward * KIV_Vec3Dot(&toFighter, &forward);
-    POINT middle;
-    POINT across;
-    POINT down;
-    const D3DXVECTOR3 atRight = centre + right;
-    const D3DXVECTOR3 atUp = centre + up;
-    KIV_WorldToScreen(0, &middle, &centre);
-    KIV_WorldToScreen(0, &across, &atRight);
-    KIV_WorldToScreen(0, &down, &atUp);
-    const f32 perRight = static_cast<f32>(across.x - middle.x);
-    const f32 perUp = static_cast<f32>(down.y - middle.y);
-    if (perRight == 0.0f || perUp == 0.0f) {
-        return centre;
-    }
-    return centre + right * ((x - static_cast<f32>(middle.x)) / perRight) +
-           up * ((y - static_cast<f32>(middle.y)) / perUp);
-}
-
 // The stage's projectile shot rows, one for each bullet mesh they use, so
 // the picture shows every kind of bullet the stage fires.
 std::vector<const ShotParamRecord*> BulletKinds(s32 stage)
@@ -109,7 +82,7 @@ void ReachBusyMoment(Orb::Application& application, s32 stage)
     for (s32 type = 1; type < ENEMY_TYPE_COUNT; ++type) {
         const EnemyTypeRecord& row = EnemyTypeTables[stage][type];
         if (row.name[0] != '\0' && (row.flags & ENEMYTYPE_BOSS)) {
-            const D3DXVECTOR3 at = FieldPoint(320.0f, 150.0f);
+            const D3DXVECTOR3 at = lvtest::FieldPoint(320.0f, 150.0f);
             Enemy_Spawn(type, &at, &rotation, nullptr, -1);
             break;
         }
@@ -119,7 +92,7 @@ void ReachBusyMoment(Orb::Application& application, s32 stage)
         if (row.name[0] == '\0' || (row.flags & ENEMYTYPE_BOSS)) {
             continue;
         }
-        const D3DXVECTOR3 at = FieldPoint(100.0f + 62.0f * static_cast<f32>(n), n % 2 ? 250.0f : 320.0f);
+        const D3DXVECTOR3 at = lvtest::FieldPoint(100.0f + 62.0f * static_cast<f32>(n), n % 2 ? 250.0f : 320.0f);
         if (EnemyRecord* enemy = Enemy_Spawn(type, &at, &rotation, nullptr, -1)) {
             wave.push_back(enemy);
         }
@@ -145,7 +118,7 @@ void ReachBusyMoment(Orb::Application& application, s32 stage)
             PlayerShotParams p{};
             p.flags = PSHOT_MAIN_GUN;
             p.meshSlot = 1;
-            p.position = FieldPoint(300.0f + static_cast<f32>(frame % 3) * 20.0f, 420.0f);
+            p.position = lvtest::FieldPoint(300.0f + static_cast<f32>(frame % 3) * 20.0f, 420.0f);
             p.angles = PlayerState.rotation;
             p.speed = 0.4f;
             PlayerShot_Create(1, &p);

@@ -31,50 +31,17 @@ protected:
     }
 };
 
-struct HostileScene {
-    const char* name;
-    const char* wave;
-    const char* demo;
-    const char* enemy;
-    s32 enemies;
-};
-
-const HostileScene kScenes[] = {
-    {"enemy restart", nullptr, nullptr, "restart.stx", 1},
-    {"enemy nested", nullptr, nullptr, "nested.stx", 1},
-    {"wave restart", "restart.stx", nullptr, nullptr, 0},
-    {"wave nested", "nested.stx", nullptr, nullptr, 0},
-    {"demo restart", nullptr, "restart.stx", nullptr, 0},
-    {"demo nested", nullptr, "nested.stx", nullptr, 0},
-    {"cut-scene volley of INT_MAX lasers", nullptr, "lockon_demo.stx", nullptr, 1},
-    {"enemy volleys", nullptr, nullptr, "lockon_enemy.stx", 2},
-    {"cut-scene spawning runaway enemies", nullptr, "spawn_demo.stx", "runaway.stx", 0},
-    {"enemy restarting a runaway cut-scene", nullptr, "runaway.stx", "demo_start.stx", 1},
-    {"track changes", nullptr, "bgm.stx", nullptr, 0},
-    {"explosions", nullptr, nullptr, "explosions.stx", 2},
-    {"log lines", nullptr, nullptr, "log.stx", 1},
-    {"64 enemies of 8 busy threads", nullptr, nullptr, "crowd.stx", ENEMY_POOL_SIZE},
-    {"all interpreters busy", "crowd.stx", "crowd.stx", "crowd.stx", ENEMY_POOL_SIZE},
-};
-
 TEST_F(HostileScriptTest, NoFrameCostsMoreThanOneFrameBudget)
 {
     constexpr s32 kFrames = 3;
-    for (const HostileScene& c : kScenes) {
+    for (const lvtest::HostileScene& c : lvtest::HostileScenes) {
+        if (c.needsProgram) {
+            continue;
+        }
         SCOPED_TRACE(c.name);
         std::string texts[3];
-        const char* const names[3] = {c.wave, c.demo, c.enemy};
-        for (int n = 0; n < 3; ++n) {
-            if (names[n]) {
-                texts[n] = lvtest::ScriptFixture(names[n]);
-                ASSERT_FALSE(texts[n].empty()) << names[n];
-            }
-        }
         lvtest::ScriptScene scene;
-        scene.wave = c.wave ? texts[0].c_str() : nullptr;
-        scene.demo = c.demo ? texts[1].c_str() : nullptr;
-        scene.enemy = c.enemy ? texts[2].c_str() : nullptr;
-        scene.enemies = c.enemies;
+        ASSERT_TRUE(lvtest::LoadHostileScene(c, texts, &scene));
         const lvtest::ScriptFrames run = lvtest::RunScriptScene(scene, kFrames);
         EXPECT_LE(run.worstFrame, kFrameBound);
         // A frame takes a few milliseconds at most; a loaded machine under

@@ -119,6 +119,41 @@ std::string ScriptFixture(const char* name)
     return ReadFile(std::string(LVTEST_FIXTURES) + "/scripts/" + name);
 }
 
+const std::vector<HostileScene> HostileScenes = {
+    {"enemy_restart", nullptr, nullptr, "restart.stx", 1},
+    {"enemy_nested", nullptr, nullptr, "nested.stx", 1},
+    {"wave_restart", "restart.stx", nullptr, nullptr, 0},
+    {"wave_nested", "nested.stx", nullptr, nullptr, 0},
+    {"demo_restart", nullptr, "restart.stx", nullptr, 0},
+    {"demo_nested", nullptr, "nested.stx", nullptr, 0},
+    {"demo_lockon", nullptr, "lockon_demo.stx", nullptr, 1},
+    {"enemy_lockon", nullptr, nullptr, "lockon_enemy.stx", 2},
+    {"demo_spawn", nullptr, "spawn_demo.stx", "runaway.stx", 0},
+    {"enemy_demo_start", nullptr, "runaway.stx", "demo_start.stx", 1},
+    {"demo_bgm", nullptr, "bgm.stx", nullptr, 0},
+    {"demo_effect_clear", nullptr, "effect_clear.stx", nullptr, 0, true},
+    {"enemy_explosions", nullptr, nullptr, "explosions.stx", 2},
+    {"enemy_log", nullptr, nullptr, "log.stx", 1},
+    {"enemy_crowd", nullptr, nullptr, "crowd.stx", ENEMY_POOL_SIZE},
+    {"all_crowd", "crowd.stx", "crowd.stx", "crowd.stx", ENEMY_POOL_SIZE},
+};
+
+bool LoadHostileScene(const HostileScene& hostile, std::string (&texts)[3], ScriptScene* scene)
+{
+    const char* const names[3] = {hostile.wave, hostile.demo, hostile.enemy};
+    for (int n = 0; n < 3; ++n) {
+        texts[n].clear();
+        if (names[n] && (texts[n] = ScriptFixture(names[n])).empty()) {
+            return false;
+        }
+    }
+    scene->wave = hostile.wave ? texts[0].c_str() : nullptr;
+    scene->demo = hostile.demo ? texts[1].c_str() : nullptr;
+    scene->enemy = hostile.enemy ? texts[2].c_str() : nullptr;
+    scene->enemies = hostile.enemies;
+    return true;
+}
+
 ScriptFrames RunScriptScene(const ScriptScene& scene, s32 frames)
 {
     using Clock = std::chrono::steady_clock;

@@ -5,6 +5,7 @@
 #include "Main/Main_Script.h"
 
 #include <string>
+#include <vector>
 
 namespace lvtest {
 
@@ -39,6 +40,24 @@ struct ScriptFrames {
 // closed as the enemies' update closes it. Leaves the owners and slots in
 // use.
 ScriptFrames RunScriptScene(const ScriptScene& scene, s32 frames);
+
+// The costliest scripts we know, through each interpreter and all of them
+// at once: which fixtures run on the wave controller, the cut-scene and the
+// enemies, and how many enemies stand. A scene that needs the whole program
+// (its commands reach what the program loaded) says so.
+struct HostileScene {
+    const char* name;
+    const char* wave;
+    const char* demo;
+    const char* enemy;
+    s32 enemies;
+    bool needsProgram = false;
+};
+extern const std::vector<HostileScene> HostileScenes;
+
+// Reads the hostile scene's fixtures into `texts` (wave, cut-scene, enemy)
+// and points `scene` at them; false when a fixture is missing or empty.
+bool LoadHostileScene(const HostileScene& hostile, std::string (&texts)[3], ScriptScene* scene);
 
 // `source` in slot 0 of the kind, on thread 0 of a fresh owner (the wave
 // controller, enemy pool slot 0 with a type of its own, or the cut-scene
