@@ -3,6 +3,7 @@
 // the way it plays, and at each line the faces on screen are checked
 // against the speaker. Read from the scripts as they are packed.
 #include "Main/Demo/Main_DemoWindow.h"
+#include "SamplePng.h"
 #include "TestSupport.h"
 
 #include "port/text.h"
@@ -153,6 +154,32 @@ TEST(CutSceneFacesTest, TheNamePlateNamesTheFaceAboveIt)
         EXPECT_GE(lines, c.minimumLines) << set;
         EXPECT_EQ(faults, "") << set;
     }
+}
+
+// A character looks the same whichever stage shows them: each speaker's
+// stems draw the same pictures for the expressions they share.
+TEST(CutSceneFacesTest, EachSpeakerLooksTheSameInEveryStage)
+{
+    const fs::path faces = fs::path(SAMPLE_IMAGE_DIR) / "2DFACE_nmip";
+    std::set<std::set<std::string>> checked;
+    for (const auto& [speaker, stems] : kSpeakerFaces) {
+        if (stems.size() < 2 || !checked.insert(stems).second) {
+            continue;
+        }
+        const std::string first = *stems.begin();
+        for (int n = 0; n < 2; ++n) {
+            char suffix[16];
+            std::snprintf(suffix, sizeof(suffix), "_%02d.png", n);
+            const lvtest::Picture model = lvtest::ReadPng(lvtest::ReadFile((faces / (first + suffix)).string()));
+            ASSERT_GT(model.width, 0) << first << suffix;
+            for (const std::string& stem : stems) {
+                const lvtest::Picture other = lvtest::ReadPng(lvtest::ReadFile((faces / (stem + suffix)).string()));
+                EXPECT_TRUE(other.width == model.width && other.height == model.height && other.rgba == model.rgba)
+                    << speaker << ": " << stem << suffix << " is not drawn as " << first << suffix;
+            }
+        }
+    }
+    EXPECT_EQ(checked.size(), 2u) << "Yuna's and Zeno's faces";
 }
 
 } // namespace
