@@ -1,6 +1,9 @@
 // The per-stage enemy type tables: which model a type shows, its life, its
 // score for the kill, its script slot and its flags. Rows past each stage's
-// last used row stay zero.
+// last used row stay zero. The boss gauge shows a boss's name in either
+// language, so bosses carry proper names in Latin letters, the names the
+// cut-scenes of both languages call them by; a boss met again or in a
+// second form keeps its name with a number.
 #include "Main/Enemy/Main_Enemy.h"
 
 namespace {
@@ -28,7 +31,7 @@ const EnemyTypeRecord Stage0Types[ENEMY_TYPE_COUNT] = {
     ROW("Enemy_09", 5, 80, 3000, ENEMYTYPE_GAUGE),
     ROW("Enemy_10", 5, 80, 3000, ENEMYTYPE_GAUGE),
     ROW("DemoDummy", 0, 99999, 0, NOCOUNT),
-    ROW("Guardian", 3, 6000, 40000, BOSS),
+    ROW("Argus", 3, 6000, 40000, BOSS),
     ROW("Heroine", 4, 99999, 0, NOCOUNT),
     ROW("Beam", 0, 99999, 0, SHOT),
 };
@@ -50,7 +53,7 @@ const EnemyTypeRecord Stage1Types[ENEMY_TYPE_COUNT] = {
     ROW("Enemy_12", 2, 40, 1500, 0),
     ROW("Leviathan", 1, 20000, 0, BOSS | SKIN),
     ROW("Missile", 3, 1, 100, 0),
-    ROW("Leviathan Core", 2, 20000, 100000, BOSS | SKIN),
+    ROW("Leviathan II", 2, 20000, 100000, BOSS | SKIN),
     ROW("Gunner", 0, 3000, 20000, SKIN | ENEMYTYPE_GAUGE | ENEMYTYPE_DYING),
 };
 
@@ -73,7 +76,7 @@ const EnemyTypeRecord Stage2Types[ENEMY_TYPE_COUNT] = {
     ROW("Enemy_14", 0, 3, 300, 0),
     ROW("Enemy_15", 2, 200, 5000, ENEMYTYPE_GAUGE),
     ROW("Enemy_16", 2, 50, 2000, 0),
-    ROW("Sky Citadel", 6, 15000, 50000, BOSS),
+    ROW("Asgard", 6, 15000, 50000, BOSS),
     ROW("Citadel Pod", 7, 99999, 0, NOCOUNT),
     ROW("Cracker", 4, 5, 200, 0),
     ROW("Cracker", 4, 5, 200, 0),
@@ -111,7 +114,7 @@ const EnemyTypeRecord Stage3Types[ENEMY_TYPE_COUNT] = {
     ROW("BattleShipParts", 6, 300, 3000, ENEMYTYPE_GAUGE),
     ROW("BattleShip", 1, 3000, 20000, ENEMYTYPE_GAUGE | ENEMYTYPE_DYING),
     ROW("BattleShipParts", 6, 300, 3000, ENEMYTYPE_GAUGE),
-    ROW("Gorgewalker", 1, 33500, 100000, 0x2D),
+    ROW("Goliath", 1, 33500, 100000, 0x2D),
     ROW("BossBit-Laser", 6, 99999, 0, NOCOUNT),
     ROW("BossBit-Vulcan", 6, 99999, 0, NOCOUNT),
     ROW("BossIruption", 6, 99999, 0, SHOT),
@@ -144,7 +147,7 @@ const EnemyTypeRecord Stage4Types[ENEMY_TYPE_COUNT] = {
     ROW("Fighter", 2, 30, 1000, 0),
     ROW("Zeko", 1, 3, 300, 0),
     ROW("Fighter", 6, 10, 500, 0),
-    ROW("Gravedigger", 0, 26500, 120000, 0x2D),
+    ROW("Behemoth", 0, 26500, 120000, 0x2D),
     ROW("LArm", 8, 99999, 0, NOCOUNT),
     ROW("RArm", 9, 99999, 0, NOCOUNT),
     ROW("LDrill", 7, 3000, 10000, NOCOUNT | ENEMYTYPE_GAUGE),
@@ -188,9 +191,9 @@ const EnemyTypeRecord Stage5Types[ENEMY_TYPE_COUNT] = {
     ROW("BeamCannon", 3, 80, 3000, ENEMYTYPE_GAUGE),
     ROW("Elect", 3, 100, 3000, ENEMYTYPE_GAUGE),
     ROW("ElectChild", 3, 99999, 0, SHOT),
-    ROW("Sentinel", 2, 50000, 100000, 0x25),
-    ROW("Bastion Core", 1, 26500, 120000, 0x2D),
-    ROW("Gatekeeper", 6, 12000, 80000, 0x25),
+    ROW("Heimdall", 2, 50000, 100000, 0x25),
+    ROW("Behemoth II", 1, 26500, 120000, 0x2D),
+    ROW("Cerberus", 6, 12000, 80000, 0x25),
     ROW("BurstShot", 10, 99999, 0, SHOT),
     ROW("Missile", 10, 1, 100, 0),
     ROW("Beam", 10, 99999, 0, SHOT),
@@ -204,7 +207,7 @@ const EnemyTypeRecord Stage5Types[ENEMY_TYPE_COUNT] = {
 
 const EnemyTypeRecord Stage6Types[ENEMY_TYPE_COUNT] = {
     DUMMY,
-    ROW("Zenith", 2, 200000, 150000, 0x25),
+    ROW("Astraea", 2, 200000, 150000, 0x25),
     ROW("Heroine", 0, 99999, 0, NOCOUNT),
     ROW("Around_Laser", 1, 99999, 0, SHOT),
     ROW("AroundParent", 1, 99999, 0, NOCOUNT),
@@ -212,7 +215,7 @@ const EnemyTypeRecord Stage6Types[ENEMY_TYPE_COUNT] = {
     ROW("Laser", 1, 99999, 0, SHOT),
     ROW("Beam", 1, 99999, 0, SHOT),
     ROW("Gatling", 1, 99999, 0, SHOT),
-    ROW("Zenith Prime", 0, 900000, 300000, 0x12D),
+    ROW("Astraea II", 0, 900000, 300000, 0x12D),
     ROW("Beam", 1, 99999, 0, SHOT),
     ROW("AroundParent", 1, 99999, 0, NOCOUNT),
     ROW("AroundChild", 1, 300, 3000, NOCOUNT | ENEMYTYPE_GAUGE),
