@@ -5,6 +5,7 @@
 #include "Application.h"
 #include "KIV/KIV_3DObject.h"
 #include "KIV/KIV_Mesh.h"
+#include "Main/Enemy/Main_EnemyShot.h"
 #include "System.h"
 #include "TestSupport.h"
 #include "_Initialize.h"
@@ -13,6 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <string>
 
 namespace {
@@ -130,6 +134,57 @@ TEST_F(ModelDetailTest, SmokeGivesOffLightSoItsShadedSideIsNotBlack)
             EXPECT_GE(m.Emissive.b, 0.3f * m.Diffuse.b) << file << " material " << i;
         }
         KIV_ReleaseMesh(mesh);
+    }
+    lvtest::CloseApplication(application);
+}
+
+// How far the mesh reaches from its z axis: the width a bullet shows when
+// it flies at the player's plane.
+float ReachFromAxis(tagKIVMESH* mesh)
+{
+    const DWORD stride = mesh->mesh->GetNumBytesPerVertex();
+    const DWORD count = mesh->mesh->GetNumVertices();
+    void* data = nullptr;
+    if (FAILED(mesh->mesh->LockVertexBuffer(D3DLOCK_READONLY, &data)) || !data) {
+        return -1.0f;
+    }
+    float reach = 0.0f;
+    for (DWORD i = 0; i < count; ++i) {
+        const auto* p = reinterpret_cast<const float*>(static_cast<const char*>(data) + i * stride);
+        reach = std::max(reach, std::sqrt(p[0] * p[0] + p[1] * p[1]));
+    }
+    mesh->mesh->UnlockVertexBuffer();
+    return reach;
+}
+
+// Every stage's bullets read as bullets: no projectile row draws its mesh,
+// times its scale, more than twice as wide as the common bullet (row 0's
+// mesh unscaled). Stage 4's boss thrust a pink ball five bullets wide.
+TEST_F(ModelDetailTest, EveryStagesBulletsAreSizedLikeTheOthers)
+{
+    Orb::Application application(ProductName);
+    ASSERT_TRUE(application.Initialize(GetModuleHandleA(nullptr), "", SW_SHOW)) << Log();
+    lvtest::RunFrames(application, 1);
+    float reach[SHOT_MESH_COUNT] = {};
+    for (s32 n = 0; n < SHOT_MESH_COUNT; ++n) {
+        char name[16];
+        std::snprintf(name, sizeof(name), "ESHOT%02d.X", n);
+        tagKIVMESH* mesh = KIV_LoadMesh("DATA/IMAGE/3DMESH/", name);
+        ASSERT_NE(mesh, nullptr) << name;
+        reach[n] = ReachFromAxis(mesh);
+        KIV_ReleaseMesh(mesh);
+    }
+    const float common = reach[ShotParamTables[0][0].mesh];
+    ASSERT_GT(common, 0.0f);
+    for (s32 stage = 0; stage < SHOT_STAGES; ++stage) {
+        for (s32 row = 0; row < SHOT_TYPE_COUNT; ++row) {
+            const ShotParamRecord& type = ShotParamTables[stage][row];
+            if (type.kind != 1) {
+                continue; // beams are drawn by their own rule
+            }
+            const float width = reach[type.mesh] * std::max(type.scale.x, type.scale.y);
+            EXPECT_LE(width, 2.0f * common + 1e-4f) << "stage " << stage << " row " << row << " mesh " << type.mesh;
+        }
     }
     lvtest::CloseApplication(application);
 }

@@ -879,7 +879,14 @@ void Shots(const fs::path& folder)
         const int outer = s.Material(Surface{1, 1, 1, 1, false, halo, 0.95f});
         const int shell = s.Material(Surface{1, 1, 1, 1, false, rim, 0.95f});
         const int core = s.Material(Surface{1, 1, 1, 1, false, "BLTCORE.png", 0.95f});
-        if (n < 8) {
+        if (n == 7) {
+            // The lance a boss thrusts, drawn five times over: a needle
+            // along its hit capsule (z -0.3 to 0.65), as thick as a round
+            // bullet once scaled.
+            s.Ellipsoid({0, 0, 0.175f}, {0.068f, 0.068f, 0.52f}, outer, 12, 8);
+            s.Ellipsoid({0, 0, 0.175f}, {0.044f, 0.044f, 0.46f}, shell, 12, 8);
+            s.Ellipsoid({0, 0, 0.19f}, {0.024f, 0.024f, 0.4f}, core, 10, 6);
+        } else if (n < 8) {
             s.Ellipsoid({0, 0, 0}, {0.34f, 0.34f, 0.34f}, outer, 12, 6);
             s.Ellipsoid({0, 0, 0}, {0.22f, 0.22f, 0.22f}, shell, 12, 6);
             s.Ellipsoid({0, 0, 0}, {0.12f, 0.12f, 0.12f}, core, 10, 5);
