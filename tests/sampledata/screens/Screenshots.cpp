@@ -66,7 +66,9 @@ std::vector<ScreenStep> Screens()
 {
     std::vector<ScreenStep> steps;
     for (u32 english = 0; english <= 1; ++english) {
-        steps.push_back(TitleScreen("title_splash", english, {TITLE_STEP_SPLASH}));
+        // Each language starts over from the main menu, as a player comes
+        // back to the splash: the last screen of the pass before has gone.
+        steps.push_back(TitleScreen("title_splash", english, {TITLE_STEP_OPTION, TITLE_STEP_MENU, TITLE_STEP_SPLASH}));
         steps.push_back(TitleScreen("title_language", english, {TITLE_STEP_LANGUAGE}));
         steps.push_back(TitleScreen("title_logo", english, {TITLE_STEP_LOGO}, 130));
         steps.push_back(TitleScreen("title_menu", english, {TITLE_STEP_MENU}));
@@ -77,7 +79,9 @@ std::vector<ScreenStep> Screens()
         steps.push_back(TitleScreen("title_pad", english, {TITLE_STEP_OPTION, TITLE_STEP_PAD}));
         steps.push_back(TitleScreen("title_system", english, {TITLE_STEP_OPTION, TITLE_STEP_SYSTEM}));
         steps.push_back(TitleScreen("title_name", english, {TITLE_STEP_OPTION, TITLE_STEP_NAME}));
-        steps.push_back(TitleScreen("title_gameset", english, {TITLE_STEP_MENU, TITLE_STEP_GAMESET}));
+        steps.push_back(TitleScreen("title_gameset", english, {TITLE_STEP_OPTION, TITLE_STEP_GAMESET}));
+        steps.push_back(TitleScreen("title_noname", english, {TITLE_STEP_OPTION, TITLE_STEP_MENU, TITLE_STEP_NONAME}));
+        steps.push_back(TitleScreen("title_playset", english, {TITLE_STEP_MENU, TITLE_STEP_PLAYSET}));
     }
     // The notice stays on the screen until the title moves on by itself.
     steps.push_back(TitleScreen("title_notice", 0, {TITLE_STEP_RATING}));
@@ -135,9 +139,12 @@ std::vector<ScreenStep> Screens()
     steps.push_back({"hud_gauges", [](Orb::Application& app) {
                          Enemy_LoadStageModels(0);
                          const D3DXVECTOR3 at(-2.0f, 0.0f, 9.0f), rotation(0.0f, 0.0f, 0.0f);
-                         if (EnemyRecord* boss = Enemy_Spawn(1, &at, &rotation, nullptr, -1)) {
+                         // The gauge names the stage's boss as play shows it.
+                         if (EnemyRecord* boss = Enemy_Spawn(13, &at, &rotation, nullptr, -1)) {
                              HUD_SetBossGauge(boss);
-                             HUD_ShowEnemyGauge(boss);
+                         }
+                         if (EnemyRecord* enemy = Enemy_Spawn(1, &at, &rotation, nullptr, -1)) {
+                             HUD_ShowEnemyGauge(enemy);
                          }
                          Hold(app, 45, [] { GameModeFlags |= GAMEMODE_BONUS_COUNTDOWN | GAMEMODE_BONUS_TIME; });
                      }});
