@@ -65,13 +65,17 @@ void Hold(Orb::Application& application, int frames, const std::function<void()>
 std::vector<ScreenStep> Screens()
 {
     std::vector<ScreenStep> steps;
+    // The screens before the main menu first, while nothing of the menus
+    // is on the screen yet.
     for (u32 english = 0; english <= 1; ++english) {
-        // Each language starts over from the main menu, as a player comes
-        // back to the splash: the last screen of the pass before has gone.
-        steps.push_back(TitleScreen("title_splash", english, {TITLE_STEP_OPTION, TITLE_STEP_MENU, TITLE_STEP_SPLASH}));
+        steps.push_back(TitleScreen("title_splash", english, {TITLE_STEP_SPLASH}));
         steps.push_back(TitleScreen("title_language", english, {TITLE_STEP_LANGUAGE}));
         steps.push_back(TitleScreen("title_logo", english, {TITLE_STEP_LOGO}, 130));
-        steps.push_back(TitleScreen("title_menu", english, {TITLE_STEP_MENU}));
+    }
+    for (u32 english = 0; english <= 1; ++english) {
+        // Each language's menus start from the main menu, as a player
+        // comes back to it: the last screen of the pass before has gone.
+        steps.push_back(TitleScreen("title_menu", english, {TITLE_STEP_OPTION, TITLE_STEP_MENU}));
         steps.push_back(TitleScreen("title_scene", english, {TITLE_STEP_MENU, TITLE_STEP_SCENE}));
         steps.push_back(TitleScreen("title_ranking", english, {TITLE_STEP_MENU, TITLE_STEP_RANKING}));
         steps.push_back(TitleScreen("title_records", english, {TITLE_STEP_MENU, TITLE_STEP_STATS}));
