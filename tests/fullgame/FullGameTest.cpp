@@ -150,14 +150,16 @@ protected:
 #if FULLGAME_SANITIZED
         GTEST_SKIP() << "whole games take too long in the sanitizer build; the stage tests cover its paths";
 #endif
-        // A player who chose the 640 x 480 window before.
+        // A player who chose the 640 x 480 window and the case's language
+        // before: the program takes its language from the saved settings
+        // when it starts, and the cut-scenes are loaded in that language.
+        const GameCase& c = GetParam();
         SaveData_Load();
         GameConfig.resolution = 0;
+        GameConfig.language = c.language;
         ASSERT_TRUE(SaveData_Save(&GameConfig, true));
         mApplication = std::make_unique<Orb::Application>(ProductName);
         ASSERT_TRUE(mApplication->Initialize(GetModuleHandleA(nullptr), "", SW_SHOW)) << Log();
-        const GameCase& c = GetParam();
-        GameConfig.language = c.language;
         GameConfig.cutsceneType = c.cutsceneType;
         GameConfig.fighterType = 0;
         std::snprintf(GameConfig.playerName, sizeof(GameConfig.playerName), "Tester");
