@@ -104,6 +104,22 @@ TEST_F(Effect2DTest, TheBannerScriptRunsItsFramesAndFadesAway)
     EXPECT_EQ(updates, 32);
 }
 
+TEST_F(Effect2DTest, TheSceneTitlesTwoBannersMeetAsOne)
+{
+    // The scene title spawns its banner twice, 256 apart: once shown they
+    // must lie on each other, or the title reads twice side by side.
+    Effect2DRecord* left = Effect2D_SpawnRotated(5, 172.0f, 360.0f, 0.0f, 0, 3, 80);
+    Effect2DRecord* right = Effect2D_SpawnRotated(5, 428.0f, 360.0f, 0.0f, 0, 3, 80);
+    ASSERT_NE(left, nullptr);
+    ASSERT_NE(right, nullptr);
+    for (int i = 0; i < 80 + 20; ++i) {
+        Frame();
+    }
+    ASSERT_FALSE(Free(left));
+    EXPECT_NEAR(left->x + left->offsetX, right->x + right->offsetX, 1.0f);
+    EXPECT_NEAR(left->x + left->offsetX + left->width / 2, 320.0f, 1.0f);
+}
+
 TEST_F(Effect2DTest, ChildrenAtLowerSlotsAreUpdatedAtOnceAndTheCircleFollowsTheSineTable)
 {
     Effect2DRecord* blocker = Effect2D_Spawn(8, 0.0f, 0.0f, 0);

@@ -106,11 +106,14 @@ constexpr Table Build()
              {10, KEEP, KEEP, 0, 0, -0.02f, -0.02f, 0, -1, 0, NEXT, 40, 0},
              {0, 0, 0, 0, 4, 0, 0, 0, -1, 0, HOLD, 0, 0}});
     }
-    // Bonus banner.
+    // Scene title banner. The scene title spawns two, 256 apart: they slide
+    // together into one banner at the middle of the screen instead of
+    // showing the title twice side by side.
+    constexpr f32 kBannerCentre = 320.0f;
     Put(t, 5, {288, 36, 5, 0, 0, 288, 36, 0x00FFFFFF, 16, 0},
         {{10, KEEP, KEEP, 0, 0, 0, 0, 0, -1, 0, NEXT, 0, LEAVE},
-         {10, KEEP, KEEP, 0, 0, 0, 0, 0, -1, 0, NEXT, 4, 0},
-         {10, KEEP, KEEP, 0, 0, 0, 0, 0, -1, 0, NEXT, 90, 0},
+         {10, kBannerCentre, KEEP, 0.25f, 0, 0, 0, 0, -1, 0, NEXT, 4, 0},
+         {10, kBannerCentre, KEEP, 0.25f, 0, 0, 0, 0, -1, 0, NEXT, 90, 0},
          {0, 0, 0, 0, 2, 0, 0, 0, -1, 0, HOLD, 0, 0}});
     // Small label blinking in.
     const Look label{32, 16, 2, 64, 0, 32, 16, 0x00FFFFFF, 16, 0};
