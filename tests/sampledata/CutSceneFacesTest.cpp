@@ -131,10 +131,10 @@ TEST(CutSceneFacesTest, TheNamePlateNamesTheFaceAboveIt)
 {
     struct Case {
         const char* set;
-        int minimumLines; // the boss rush's cut-scenes say nothing
+        int minimumLines; // the high-tempo and boss-rush cut-scenes say nothing
     };
     const fs::path root = SAMPLE_SCRIPT_DIR;
-    for (const Case& c : {Case{"DATA/SCRIPT", 30}, Case{"DATA/SCRIPTHT", 30}, Case{"DATA/SCRIPTBR", 0},
+    for (const Case& c : {Case{"DATA/SCRIPT", 30}, Case{"DATA/SCRIPTHT", 0}, Case{"DATA/SCRIPTBR", 0},
                           Case{"DATA/SCRIPTEN", 30}}) {
         const char* const set = c.set;
         int lines = 0;
