@@ -132,7 +132,7 @@ TEST(CutSceneFacesTest, TheNamePlateNamesTheFaceAboveIt)
 {
     struct Case {
         const char* set;
-        int minimumLines; // the remaster's and the boss rush's cut-scenes say nothing
+        int minimumLines; // the high-tempo and boss-rush cut-scenes say nothing
     };
     const fs::path root = SAMPLE_SCRIPT_DIR;
     for (const Case& c : {Case{"DATA/SCRIPT", 30}, Case{"DATA/SCRIPTHT", 0}, Case{"DATA/SCRIPTBR", 0},

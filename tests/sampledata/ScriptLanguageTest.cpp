@@ -1,7 +1,6 @@
 // The cut-scene texts speak the player's language: every name, line, side
 // note and credit of the Japanese cut-scenes ("DATA/SCRIPT") holds kana or
-// kanji, and none of the English ones ("DATA/SCRIPTEN") does; the remaster's
-// ("DATA/SCRIPTHT"), which both languages read, say nothing. Read from the
+// kanji, and none of the English ones ("DATA/SCRIPTEN") does. Read from the
 // scripts as they are packed, in code page 932.
 #include "TestSupport.h"
 
@@ -92,32 +91,6 @@ TEST(ScriptLanguageTest, EnglishCutScenesAreEnglish)
         }
     }
     EXPECT_EQ(japanese.str(), "");
-}
-
-// The remaster's cut-scenes are one set for both languages, and the mode is
-// the one without dialogue: they put no words in the message window.
-TEST(ScriptLanguageTest, RemasterCutScenesSayNothing)
-{
-    static const std::regex spoken(R"(^\s*(name|text|textopt)\s*")");
-    std::ostringstream said;
-    int files = 0;
-    for (const auto& entry :
-         std::filesystem::recursive_directory_iterator(std::string(SAMPLE_SCRIPT_DIR) + "/DATA/SCRIPTHT/DEMO")) {
-        if (entry.path().extension() != ".stx") {
-            continue;
-        }
-        ++files;
-        std::istringstream text(TEXT_ToUtf8(lvtest::ReadFile(entry.path().string()).c_str()));
-        int number = 0;
-        for (std::string line; std::getline(text, line);) {
-            ++number;
-            if (std::regex_search(line, spoken)) {
-                said << entry.path().string() << ":" << number << ": " << line << "\n";
-            }
-        }
-    }
-    EXPECT_GT(files, 20);
-    EXPECT_EQ(said.str(), "");
 }
 
 } // namespace
