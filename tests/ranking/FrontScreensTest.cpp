@@ -123,9 +123,12 @@ TEST_F(FrontScreensTest, ResultShowsTheRunAndWaitsForFrameThirty)
         std::strcpy(LastRunEntry.ranked.name, "Pilot");
         LastRunEntry.ranked.score = 4321;
         LastRunEntry.framesPlayed = 3930;
+        // The run's own record comes first; the stages follow it.
+        LastRunEntry.records[0].score = 4321;
+        LastRunEntry.records[0].framesPlayed = 3930;
         for (int stage = 0; stage < 4; ++stage) {
-            LastRunEntry.records[stage].score = 10 * (stage + 1);
-            LastRunEntry.records[stage].framesPlayed = 1;
+            LastRunEntry.records[1 + stage].score = 10 * (stage + 1);
+            LastRunEntry.records[1 + stage].framesPlayed = 1;
         }
         Open(TITLE_STEP_RESULT);
         if (notices) {
@@ -134,6 +137,7 @@ TEST_F(FrontScreensTest, ResultShowsTheRunAndWaitsForFrameThirty)
         EXPECT_EQ(Text(171), "Pilot");
         EXPECT_EQ(Text(172), "4321    ");
         EXPECT_EQ(Text(173), "01min.05sec.");
+        EXPECT_EQ(Text(174), "      10");
         EXPECT_EQ(Text(177), "      40");
         EXPECT_EQ(Text(178), "    -");
         EXPECT_EQ(Text(180), "    -");

@@ -94,8 +94,10 @@ protected:
         std::memcpy(entry.ranked.name, "Pilot", 6);
         entry.ranked.score = 123456;
         entry.ranked.stagesPlayed = stages;
+        // The run's own record comes first; the stages follow it.
+        entry.records[0].score = entry.ranked.score;
         for (u32 s = 0; s < 7; ++s) {
-            entry.records[s].score = 100 * (s + 1);
+            entry.records[1 + s].score = 100 * (s + 1);
         }
         return entry;
     }
@@ -295,11 +297,11 @@ TEST_F(RankingNetTest, DownloadReadsFieldsAsText)
     const RankingEntry& first = OnlineRankingTable.groups[0][0];
     EXPECT_EQ(std::string(first.ranked.name, 16), "ABCDEFGHIJKLMNOP");
     EXPECT_EQ(first.ranked.score, 12345u);
-    EXPECT_EQ(first.records[0].score, 10u);
-    EXPECT_EQ(first.records[0].framesPlayed, 1u);
-    EXPECT_EQ(first.records[1].framesPlayed, 0u); // empty text: not played
-    EXPECT_EQ(first.records[6].score, 70u);
-    EXPECT_EQ(first.records[7].score, 0u); // only seven stage records
+    EXPECT_EQ(first.records[0].score, 0u); // the run's record: not in the reply
+    EXPECT_EQ(first.records[1].score, 10u);
+    EXPECT_EQ(first.records[1].framesPlayed, 1u);
+    EXPECT_EQ(first.records[2].framesPlayed, 0u); // empty text: not played
+    EXPECT_EQ(first.records[7].score, 70u); // stage 6; only seven stage records
     EXPECT_EQ(first.flags, RANKING_ENTRY_FIGHTER1);
     EXPECT_EQ(first.framesPlayed, 223380u);
     EXPECT_EQ(first.time.wYear, 2011);

@@ -154,9 +154,10 @@ TEST_F(ScreensTest, TheHighScoreDetailSitsOnThePlainPartsOfItsPanel)
     best.framesPlayed = 3700 * 60;
     std::strcpy(best.ranked.name, "Wingmaster12345");
     best.ranked.score = 12345678;
+    best.records[0] = best.ranked;
     for (int s = 0; s < 7; ++s) {
-        best.records[s].score = 10000000 + 1111111 * static_cast<u32>(s);
-        best.records[s].framesPlayed = 100;
+        best.records[1 + s].score = 10000000 + 1111111 * static_cast<u32>(s);
+        best.records[1 + s].framesPlayed = 100;
     }
     Title_RequestStep(TITLE_STEP_MENU);
     Run(45);

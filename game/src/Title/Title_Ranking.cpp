@@ -124,7 +124,8 @@ u32 UserLocale()
 void AppendRunDetail(std::string* text, const RankingEntry& entry)
 {
     for (int stage = 0; stage < kStages; ++stage) {
-        const ScoreRecord& record = entry.records[stage];
+        // records[0] is the run; the stages follow it.
+        const ScoreRecord& record = entry.records[1 + stage];
         *text += record.framesPlayed != 0 ? Format("         %8d\n", static_cast<int>(record.score))
                                           : std::string("         --------\n");
     }

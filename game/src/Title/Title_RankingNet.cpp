@@ -100,8 +100,9 @@ UploadRecord BuildRecord(const RankingEntry& entry)
     record["PlayTime"] = FormatString("%d", static_cast<int>(entry.framesPlayed / 60));
     record["Score"] = FormatString("%d", static_cast<int>(entry.ranked.score));
     const u32 stages = entry.ranked.stagesPlayed < kStageKeys ? entry.ranked.stagesPlayed : kStageKeys;
+    // Key n is stage n - 1, which follows the run in records[].
     for (u32 n = 1; n <= stages; ++n) {
-        record[FormatString("ScoreStage%02u", n)] = FormatString("%d", static_cast<int>(entry.records[n - 1].score));
+        record[FormatString("ScoreStage%02u", n)] = FormatString("%d", static_cast<int>(entry.records[n].score));
     }
     record["Stage"] = FormatString("%d", static_cast<int>(entry.ranked.stagesPlayed));
     record["Version"] = kVersion;
@@ -292,9 +293,9 @@ void ReadEntry(const Orb::Json::value& row, RankingEntry* entry, bool* own)
     entry->ranked.stagesPlayed = static_cast<u32>(stages);
     for (s64 n = 1; n <= stages && n <= kStageKeys; ++n) {
         const std::string score = Text(row, FormatString("ScoreStage%02d", static_cast<int>(n)).c_str());
-        entry->records[n - 1].score = static_cast<u32>(Number(score));
+        entry->records[n].score = static_cast<u32>(Number(score));
         if (!score.empty()) {
-            entry->records[n - 1].framesPlayed = 1;
+            entry->records[n].framesPlayed = 1;
         }
     }
     const s32 fighter = FighterOf(Text(row, "Fighter"));

@@ -206,7 +206,8 @@ void RESULT_Initialize(TitleState*)
     std::snprintf(text, sizeof(text), "%02umin.%02usec.", seconds / 60, seconds % 60);
     SetTyped(kResultTime, text);
     for (int stage = 0; stage < kResultStages; ++stage) {
-        const ScoreRecord& record = run.records[stage];
+        // records[0] is the run; the stages follow it.
+        const ScoreRecord& record = run.records[1 + stage];
         MenuItem_Create(kResultFirstStage + stage, 230, 240 + 23 * stage);
         if (record.framesPlayed != 0) {
             std::snprintf(text, sizeof(text), "%8d", static_cast<int>(record.score));
