@@ -91,12 +91,15 @@ bool SkyTexture(const fs::path& path, const std::vector<SkyStop>& stops, float c
     });
 }
 
-void SkyDome(const fs::path& folder, const char* file, const char* texture, float radius)
+// `stacks` of the dome's 12 bands of 15 degrees from the zenith are made,
+// all when negative: a stage whose floor always hides the sky below a band
+// clears the screen to the sky's colour there in place of drawing it.
+void SkyDome(const fs::path& folder, const char* file, const char* texture, float radius, int stacks = -1)
 {
     Shape s;
     // The dome is drawn with the ambient at 1 and no light: its own colour
     // is what shows.
-    s.Ellipsoid({0, 0, 0}, {radius, radius, radius}, s.Material(Self(1, 1, 1, 0.05f, texture)), 24, 12, true);
+    s.Ellipsoid({0, 0, 0}, {radius, radius, radius}, s.Material(Self(1, 1, 1, 0.05f, texture)), 24, 12, true, stacks);
     Save(s, folder / file);
 }
 
@@ -141,7 +144,10 @@ void Sea(const fs::path& folder)
     const int water = s.Material(Self(0.5f, 0.6f, 0.72f, 0.55f, "TEXTURE/WATER.png"));
     const int rock = s.Material(Self(0.5f, 0.45f, 0.4f, 0.45f, "TEXTURE/ROCK.png"));
     auto height = [](float x, float z) { return kFloor + 0.25f * std::sin(x * 2 * kPi / 40.0f) * std::cos(z * 0.11f); };
-    s.Grid(-120, 120, -160, 160, 48, 64, height, [&](float, float, float) { return water; });
+    // Cells of 10 units: four to a swell of 40, which is what the light on
+    // it needs; the texture carries the rest, and each cell's edges cost the
+    // rasterizer shading on both sides.
+    s.Grid(-120, 120, -160, 160, 24, 32, height, [&](float, float, float) { return water; });
     // Rocky islets away from the lane of play, clear of the tile's ends so
     // the copies meet on open water.
     for (int i = 0; i < 9; ++i) {
@@ -171,11 +177,12 @@ void Sea(const fs::path& folder)
           folder);
 }
 
-// A building: a block with window rows, sometimes a roof box and a mast.
+// A building: a block with window rows and a flat roof, the tall ones with
+// a mast. The roof is the block's own top face: a slab laid on it would
+// shade most of the top twice.
 void Tower(Shape& s, float x, float z, float w, float d, float h, int wall, int roof, int light)
 {
-    s.Box({x, kFloor + h * 0.5f, z}, {w, h, d}, wall);
-    s.Box({x, kFloor + h + 0.15f, z}, {w * 0.9f, 0.3f, d * 0.9f}, roof);
+    s.Box({x, kFloor + h * 0.5f, z}, {w, h, d}, wall, roof);
     if (h > 14) {
         s.Box({x, kFloor + h + 2.0f, z}, {0.3f, 4.0f, 0.3f}, roof);
         s.Box({x, kFloor + h + 4.1f, z}, {0.6f, 0.3f, 0.6f}, light);
@@ -191,8 +198,12 @@ void City(const fs::path& folder)
     const int wallA = s.Material(Self(0.75f, 0.75f, 0.8f, 0.1f, "TEXTURE/WINDOWS.png"));
     const int wallB = s.Material(Self(0.7f, 0.65f, 0.6f, 0.1f, "TEXTURE/WINDOWS.png"));
     const int roof = s.Material(Self(0.35f, 0.35f, 0.4f, 0.1f, ""));
-    const int light = s.Material(Surface{1.0f, 0.3f, 0.2f, 1, true, ""});
-    // The ground's texture is one block of the street plan.
+    // The mast lamps glow by themselves but are opaque, so the whole city
+    // draws opaque and the sky need not be drawn behind it.
+    const int light = s.Material(Self(1.0f, 0.3f, 0.2f, 1.0f, ""));
+    // The ground's texture is one block of the street plan. It stays whole
+    // under the buildings: a height field over the whole tile tells the
+    // stage that the city hides the sky wherever it fills the view.
     s.SetTexelScale(24.0f);
     s.Grid(-120, 120, -156, 156, 10, 13, [](float, float) { return kFloor; }, [&](float, float, float) { return ground; });
     s.SetTexelScale(8.0f);
@@ -533,10 +544,14 @@ bool WriteBackgrounds(const fs::path& root)
     CloudSea(stage / "00");
 
     // Stage 1 and 2: a clear day over the sea.
-    SkyDome(stage / "01", "SPHERE.X", "TEXTURE/SKY.png", 900);
+    // Below the horizon the sky fades to one colour, the fog's, and the
+    // dome stops 15 degrees down: the sea is blended over what lies under
+    // it, and the stage clears the screen to that colour
+    // (kSkyBelow in Main_Stage.cpp) rather than shade the dome there.
+    SkyDome(stage / "01", "SPHERE.X", "TEXTURE/SKY.png", 900, 7);
     Check(SkyTexture(stage / "01/TEXTURE/SKY.png",
                      {{0.0f, {35, 90, 185, 255}}, {0.35f, {90, 150, 225, 255}}, {0.48f, {180, 210, 240, 255}},
-                      {0.52f, {180, 192, 218, 255}}, {1.0f, {150, 170, 200, 255}}},
+                      {0.52f, {180, 192, 218, 255}}, {0.56f, {179, 190, 217, 255}}, {1.0f, {179, 190, 217, 255}}},
                      1.0f, Rgba{250, 250, 255, 255}, 0, 211),
           stage);
     Sea(stage / "01");
@@ -545,10 +560,13 @@ bool WriteBackgrounds(const fs::path& root)
     City(stage / "02");
 
     // Stage 3: a desert canyon under a hot hazy sky, then a cave.
-    SkyDome(stage / "03", "SPHERE.X", "TEXTURE/SKY.png", 900);
+    // As stage 1's: the canyon hides the sky below the horizon, where it
+    // fades to one colour; the dome stops 15 degrees down and the stage
+    // clears to that colour (kSkyBelow in Main_Stage.cpp) under it.
+    SkyDome(stage / "03", "SPHERE.X", "TEXTURE/SKY.png", 900, 7);
     Check(SkyTexture(stage / "03/TEXTURE/SKY.png",
                      {{0.0f, {70, 120, 190, 255}}, {0.38f, {150, 180, 215, 255}}, {0.48f, {235, 215, 185, 255}},
-                      {0.52f, {190, 180, 170, 255}}, {1.0f, {160, 140, 120, 255}}},
+                      {0.52f, {190, 180, 170, 255}}, {0.56f, {187, 176, 165, 255}}, {1.0f, {187, 176, 165, 255}}},
                      0.5f, Rgba{250, 240, 225, 255}, 0, 231),
           stage);
     Valley(stage / "03");

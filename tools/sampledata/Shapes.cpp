@@ -171,7 +171,7 @@ void Shape::AddPolygon(const std::vector<Vec3>& corners, Vec3 normal, int materi
     }
 }
 
-void Shape::Box(Vec3 c, Vec3 size, int material)
+void Shape::Box(Vec3 c, Vec3 size, int material, int topMaterial)
 {
     const float x = size.x * 0.5f, y = size.y * 0.5f, z = size.z * 0.5f;
     auto at = [&](float sx, float sy, float sz) { return Vec3{c.x + sx * x, c.y + sy * y, c.z + sz * z}; };
@@ -179,7 +179,7 @@ void Shape::Box(Vec3 c, Vec3 size, int material)
     AddPolygon({at(-1, -1, 1), at(1, -1, 1), at(1, 1, 1), at(-1, 1, 1)}, {0, 0, 1}, material);
     AddPolygon({at(-1, -1, -1), at(-1, -1, 1), at(-1, 1, 1), at(-1, 1, -1)}, {-1, 0, 0}, material);
     AddPolygon({at(1, -1, -1), at(1, 1, -1), at(1, 1, 1), at(1, -1, 1)}, {1, 0, 0}, material);
-    AddPolygon({at(-1, 1, -1), at(-1, 1, 1), at(1, 1, 1), at(1, 1, -1)}, {0, 1, 0}, material);
+    AddPolygon({at(-1, 1, -1), at(-1, 1, 1), at(1, 1, 1), at(1, 1, -1)}, {0, 1, 0}, topMaterial < 0 ? material : topMaterial);
     AddPolygon({at(-1, -1, -1), at(1, -1, -1), at(1, -1, 1), at(-1, -1, 1)}, {0, -1, 0}, material);
 }
 
@@ -244,10 +244,11 @@ void Shape::Loft(const std::vector<Ring>& rings, int sides, int material, bool i
     }
 }
 
-void Shape::Ellipsoid(Vec3 centre, Vec3 radius, int material, int slices, int stacks, bool inward)
+void Shape::Ellipsoid(Vec3 centre, Vec3 radius, int material, int slices, int stacks, bool inward, int stacksDrawn)
 {
     const int base = static_cast<int>(vertices_.size());
-    for (int i = 0; i <= stacks; ++i) {
+    const int drawn = stacksDrawn < 0 ? stacks : std::min(stacksDrawn, stacks);
+    for (int i = 0; i <= drawn; ++i) {
         const float theta = kPi * static_cast<float>(i) / static_cast<float>(stacks);
         for (int j = 0; j <= slices; ++j) {
             const float phi = 2 * kPi * static_cast<float>(j) / static_cast<float>(slices);
@@ -261,7 +262,7 @@ void Shape::Ellipsoid(Vec3 centre, Vec3 radius, int material, int slices, int st
                       static_cast<float>(i) / static_cast<float>(stacks));
         }
     }
-    for (int i = 0; i < stacks; ++i) {
+    for (int i = 0; i < drawn; ++i) {
         for (int j = 0; j < slices; ++j) {
             const int a = base + i * (slices + 1) + j;
             const int b = a + slices + 1;

@@ -57,12 +57,16 @@ public:
     // World units per texture repeat on boxes, prisms and grids.
     void SetTexelScale(float units) { texelScale_ = units; }
 
-    void Box(Vec3 centre, Vec3 size, int material);
+    // The top face takes `topMaterial` when it is given.
+    void Box(Vec3 centre, Vec3 size, int material, int topMaterial = -1);
     // Along z; open ends are capped flat unless the ring has no radius.
     // Inward lofts (tunnels) face their axis, have no caps, and repeat
     // their texture every texel-scale units along and around.
     void Loft(const std::vector<Ring>& rings, int sides, int material, bool inward = false);
-    void Ellipsoid(Vec3 centre, Vec3 radius, int material, int slices = 12, int stacks = 8, bool inward = false);
+    // `stacksDrawn` of the `stacks` from the top (+y) are made, all when
+    // negative: a dome cut off below.
+    void Ellipsoid(Vec3 centre, Vec3 radius, int material, int slices = 12, int stacks = 8, bool inward = false,
+                   int stacksDrawn = -1);
     // A flat outline in the XZ plane, thickness along y (wings, plates).
     void Plate(const std::vector<Vec3>& outline, float thickness, int material);
     // A ring round the z axis.

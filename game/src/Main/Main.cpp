@@ -291,7 +291,7 @@ void Main_Render()
     device->SetRenderState(D3DRS_ZWRITEENABLE, TRUE);
     const bool anaglyph = AnaglyphOn();
     // The last two stages' colours would tint both eyes.
-    const u32 clearColor = (anaglyph && StageNo >= 5) ? 0u : StageState.clearColor;
+    const u32 clearColor = (anaglyph && StageNo >= 5) ? 0u : Stage_ClearColour();
     device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, clearColor, 1.0f, 0);
     if (anaglyph) {
         Main_AnaglyphBegin();

@@ -38,6 +38,22 @@ constexpr f32 kBackgroundTurn = 0.00017453292f;
 constexpr f32 kSkyLength = 2880.0f;
 constexpr u32 kNoMusicKeep = 1;
 constexpr s32 kLinkMusicFade = 180;
+// The skies of stages 1 and 3 (the sample data's 01/ and 03/SPHERE.X) stop
+// 15 degrees below the horizon, where their pictures have faded to one
+// colour: while such a sky is drawn the screen is cleared to that colour,
+// which shows under the rest of the sky in place of the dome (stage 1's
+// sea is blended over it) and costs no shading.
+struct SkyBelow {
+    int stage;
+    u32 colour;
+};
+constexpr SkyBelow kSkyBelow[] = {{1, 0xFFB3BED9u}, {3, 0xFFBBB0A5u}};
+// The loaded skies of kSkyBelow and their colours.
+struct CutSky {
+    const ID3DXMesh* mesh;
+    u32 colour;
+};
+CutSky CutSkies[2];
 
 struct LightingPreset {
     f32 fogStart, fogEnd;
@@ -91,6 +107,25 @@ void StageFolder(char (&out)[32], int stage)
     std::snprintf(out, sizeof(out), "DATA/IMAGE/STAGE/%02d\\", stage);
 }
 
+// Notes `mesh`, stage `stage`'s sky, when it is one of kSkyBelow.
+void NoteSky(const tagKIVMESH* mesh, int stage)
+{
+    if (!mesh || !mesh->mesh) {
+        return;
+    }
+    for (const SkyBelow& sky : kSkyBelow) {
+        if (sky.stage != stage) {
+            continue;
+        }
+        for (CutSky& cut : CutSkies) {
+            if (!cut.mesh) {
+                cut = CutSky{mesh->mesh, sky.colour};
+                return;
+            }
+        }
+    }
+}
+
 tagKIVMESH* LoadStageMesh(int stage, const char* file)
 {
     char folder[32];
@@ -98,16 +133,18 @@ tagKIVMESH* LoadStageMesh(int stage, const char* file)
     tagKIVMESH* mesh = KIV_LoadMesh(folder, file);
     if (!mesh) {
         Orb::Logger::Warning("Stage: %s%s not loaded, the stage goes on without it", folder, file);
+    } else if (std::strcmp(file, "SPHERE.X") == 0) {
+        NoteSky(mesh, stage);
     }
     return mesh;
 }
 
 // What the sky can be skipped by: the extent of a scroll mesh in its own
-// space, known to be a height field over that rectangle whose faces all
-// face up (so that, seen from above, a ray crossing the slab between its
-// lowest and highest points inside the rectangle meets a drawn face); and
-// the sky mesh's longest edge, which bounds how much nearer than its nearest
-// vertex the sky can come. Measured once per mesh.
+// space, known to hold a height field over that rectangle whose faces all
+// face up (so that, seen from above, a ray crossing the slab between the
+// mesh's lowest and highest points inside the rectangle meets a drawn
+// face); and the sky mesh's longest edge, which bounds how much nearer than
+// its nearest vertex the sky can come. Measured once per mesh.
 struct ScrollShape {
     const ID3DXMesh* mesh = nullptr;
     bool heightField = false;
@@ -141,6 +178,11 @@ void ForgetMesh(tagKIVMESH* mesh)
     }
     if (SkyShapeCache.mesh == mesh->mesh) {
         SkyShapeCache = SkyShape{};
+    }
+    for (CutSky& cut : CutSkies) {
+        if (cut.mesh == mesh->mesh) {
+            cut = CutSky{};
+        }
     }
     if (s.sunMesh == mesh) {
         s.sunMesh = nullptr;
@@ -277,6 +319,68 @@ bool ReadTriangles(ID3DXMesh* mesh, std::vector<D3DXVECTOR3>* positions, std::ve
     return true;
 }
 
+// Whether the faces `faces` (triangles of `index`) form a height field over
+// the rectangle their corners span in x-z, which goes to `min` and `max`.
+bool HeightField(const std::vector<D3DXVECTOR3>& p, const std::vector<u16>& index, const std::vector<u32>& faces,
+                 D3DXVECTOR3* min, D3DXVECTOR3* max)
+{
+    if (faces.empty()) {
+        return false;
+    }
+    *min = *max = p[index[3 * faces[0]]];
+    for (u32 f : faces) {
+        for (int e = 0; e < 3; ++e) {
+            const D3DXVECTOR3& v = p[index[3 * f + e]];
+            *min = D3DXVECTOR3(std::min(min->x, v.x), std::min(min->y, v.y), std::min(min->z, v.z));
+            *max = D3DXVECTOR3(std::max(max->x, v.x), std::max(max->y, v.y), std::max(max->z, v.z));
+        }
+    }
+    // Seen from above, Direct3D's front faces run clockwise: a negative
+    // area in x-z. Faces that all do so, meet their neighbours edge to edge
+    // (each inner edge once each way; the others on the rectangle's rim)
+    // and add up to the rectangle cover it exactly once.
+    std::map<std::tuple<f32, f32, f32>, u32> same;
+    std::vector<u32> corner(p.size());
+    for (size_t i = 0; i < p.size(); ++i) {
+        corner[i] = same.emplace(std::make_tuple(p[i].x, p[i].y, p[i].z), static_cast<u32>(i)).first->second;
+    }
+    std::map<std::pair<u32, u32>, int> edges;
+    for (u32 f : faces) {
+        for (int e = 0; e < 3; ++e) {
+            ++edges[{corner[index[3 * f + e]], corner[index[3 * f + (e + 1) % 3]]}];
+        }
+    }
+    auto onRim = [&](u32 a, u32 b) {
+        return (p[a].x == min->x && p[b].x == min->x) || (p[a].x == max->x && p[b].x == max->x) ||
+               (p[a].z == min->z && p[b].z == min->z) || (p[a].z == max->z && p[b].z == max->z);
+    };
+    for (const auto& [edge, uses] : edges) {
+        const auto back = edges.find({edge.second, edge.first});
+        const bool inner = back != edges.end();
+        if (uses != 1 || (inner && back->second != 1) || (!inner && !onRim(edge.first, edge.second))) {
+            return false;
+        }
+    }
+    double area = 0.0;
+    for (u32 f : faces) {
+        const D3DXVECTOR3& a = p[index[3 * f]];
+        const D3DXVECTOR3& b = p[index[3 * f + 1]];
+        const D3DXVECTOR3& c = p[index[3 * f + 2]];
+        const double cross = static_cast<double>(b.x - a.x) * (c.z - a.z) - static_cast<double>(b.z - a.z) * (c.x - a.x);
+        if (cross >= 0.0) {
+            return false;
+        }
+        area -= cross / 2.0;
+    }
+    const double rectangle = static_cast<double>(max->x - min->x) * (max->z - min->z);
+    return rectangle > 0.0 && std::fabs(area - rectangle) <= rectangle * 1e-5;
+}
+
+// The scroll is measured by all its faces, or else by the faces of one of
+// its materials (a ground under buildings, a sea round rocks): where those
+// form a height field, the rest of the mesh only hides more. The slab then
+// reaches from the lowest to the highest point of the whole mesh, which a
+// ray crossing it inside the rectangle crosses the height field within.
 const ScrollShape& MeasureScroll(const tagKIVMESH& scroll)
 {
     ScrollShape& shape = ScrollShapeCache;
@@ -294,50 +398,42 @@ const ScrollShape& MeasureScroll(const tagKIVMESH& scroll)
     if (!enabled || !ReadTriangles(scroll.mesh, &p, &index)) {
         return shape;
     }
-    shape.min = shape.max = p[0];
-    for (const D3DXVECTOR3& v : p) {
-        shape.min = D3DXVECTOR3(std::min(shape.min.x, v.x), std::min(shape.min.y, v.y), std::min(shape.min.z, v.z));
-        shape.max = D3DXVECTOR3(std::max(shape.max.x, v.x), std::max(shape.max.y, v.y), std::max(shape.max.z, v.z));
+    const u32 faceCount = static_cast<u32>(index.size() / 3);
+    std::vector<u32> all(faceCount);
+    for (u32 f = 0; f < faceCount; ++f) {
+        all[f] = f;
     }
-    // Seen from above, Direct3D's front faces run clockwise: a negative
-    // area in x-z. Faces that all do so, meet their neighbours edge to edge
-    // (each inner edge once each way; the others on the rectangle's rim)
-    // and add up to the rectangle cover it exactly once.
-    std::map<std::tuple<f32, f32, f32>, u32> same;
-    std::vector<u32> corner(p.size());
-    for (size_t i = 0; i < p.size(); ++i) {
-        corner[i] = same.emplace(std::make_tuple(p[i].x, p[i].y, p[i].z), static_cast<u32>(i)).first->second;
+    D3DXVECTOR3 low;
+    D3DXVECTOR3 high;
+    if (HeightField(p, index, all, &low, &high)) {
+        shape.min = low;
+        shape.max = high;
+        shape.heightField = true;
+        return shape;
     }
-    std::map<std::pair<u32, u32>, int> edges;
-    for (size_t i = 0; i + 2 < index.size(); i += 3) {
-        for (int e = 0; e < 3; ++e) {
-            ++edges[{corner[index[i + e]], corner[index[i + (e + 1) % 3]]}];
-        }
+    std::map<DWORD, std::vector<u32>> byMaterial;
+    DWORD* attributes = nullptr;
+    if (FAILED(scroll.mesh->LockAttributeBuffer(D3DLOCK_READONLY, &attributes)) || !attributes) {
+        return shape;
     }
-    auto onRim = [&](u32 a, u32 b) {
-        return (p[a].x == shape.min.x && p[b].x == shape.min.x) || (p[a].x == shape.max.x && p[b].x == shape.max.x) ||
-               (p[a].z == shape.min.z && p[b].z == shape.min.z) || (p[a].z == shape.max.z && p[b].z == shape.max.z);
-    };
-    for (const auto& [edge, uses] : edges) {
-        const auto back = edges.find({edge.second, edge.first});
-        const bool inner = back != edges.end();
-        if (uses != 1 || (inner && back->second != 1) || (!inner && !onRim(edge.first, edge.second))) {
+    for (u32 f = 0; f < faceCount; ++f) {
+        byMaterial[attributes[f]].push_back(f);
+    }
+    scroll.mesh->UnlockAttributeBuffer();
+    for (const auto& [material, faces] : byMaterial) {
+        if (faces.size() < all.size() && HeightField(p, index, faces, &low, &high)) {
+            f32 bottom = low.y;
+            f32 top = high.y;
+            for (const D3DXVECTOR3& v : p) {
+                bottom = std::min(bottom, v.y);
+                top = std::max(top, v.y);
+            }
+            shape.min = D3DXVECTOR3(low.x, bottom, low.z);
+            shape.max = D3DXVECTOR3(high.x, top, high.z);
+            shape.heightField = true;
             return shape;
         }
     }
-    double area = 0.0;
-    for (size_t i = 0; i + 2 < index.size(); i += 3) {
-        const D3DXVECTOR3& a = p[index[i]];
-        const D3DXVECTOR3& b = p[index[i + 1]];
-        const D3DXVECTOR3& c = p[index[i + 2]];
-        const double cross = static_cast<double>(b.x - a.x) * (c.z - a.z) - static_cast<double>(b.z - a.z) * (c.x - a.x);
-        if (cross >= 0.0) {
-            return shape;
-        }
-        area -= cross / 2.0;
-    }
-    const double rectangle = static_cast<double>(shape.max.x - shape.min.x) * (shape.max.z - shape.min.z);
-    shape.heightField = rectangle > 0.0 && std::fabs(area - rectangle) <= rectangle * 1e-5;
     return shape;
 }
 
@@ -612,6 +708,9 @@ void Stage_Initialize()
     std::memset(&SeaState, 0, sizeof(SeaState));
     std::memset(&StageState, 0, sizeof(StageState));
     std::memset(StageMeshSlots, 0, sizeof(StageMeshSlots));
+    for (CutSky& cut : CutSkies) {
+        cut = CutSky{};
+    }
     StageStateRecord& s = StageState;
     s.shadowColor = KIV_MakeARGB(0, 0, 0, 128);
     s.shadowRimColor = 0;
@@ -714,6 +813,7 @@ void Stage_LinkLoad(s32 stage)
         StageMeshSlots[1] = StageMeshSlots[6];
         StageMeshSlots[2] = KIV_LoadMesh("data/Image/Stage/01/", "SPHERE.X");
         StageMeshSlots[6] = KIV_LoadMesh("data/Image/Stage/01/", "SEA.X");
+        NoteSky(StageMeshSlots[2], 1);
         break;
     case 2:
         ReleaseSlot(0);
@@ -907,6 +1007,19 @@ void Stage_UpdateSea(SkyStateRecord* sky, SeaStateRecord* sea, f32 amplitude, f3
         Effect3D_SpawnAt(1, 119, 16, &p);
         Effect3D_SpawnAt(1, 120, 16, &p);
     }
+}
+
+u32 Stage_ClearColour()
+{
+    const StageStateRecord& s = StageState;
+    if ((s.drawFlags & STAGE_BGMODEL) && !(s.drawFlags & STAGE_CLOUDS) && s.bgModel && s.bgModel->mesh) {
+        for (const CutSky& cut : CutSkies) {
+            if (cut.mesh == s.bgModel->mesh) {
+                return cut.colour;
+            }
+        }
+    }
+    return s.clearColor;
 }
 
 void Stage_DrawBackground()

@@ -120,6 +120,10 @@ void Stage_Update();
 // Wraps the scroll position once per axis and places copy i (0 or 1).
 void Stage_PlaceScrollCopy(StageStateRecord* state, s32 i);
 void Stage_UpdateSea(SkyStateRecord* sky, SeaStateRecord* sea, f32 amplitude, f32 driftA, f32 driftB);
+// The colour the screen is cleared to under the stage: the script's, or
+// while a sky that stops below the horizon is drawn, that sky's colour
+// there.
+u32 Stage_ClearColour();
 // Under the stage camera, before the player.
 void Stage_DrawBackground();
 void Stage_DrawSea();
