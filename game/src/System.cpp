@@ -1,5 +1,6 @@
 #include "System.h"
 
+#include "Core/OrbMemory.h"
 #include "KIV/KIV_Camera.h"
 #include "KIV/KIV_Direct3D.h"
 #include "KIV/KIV_Font.h"
@@ -81,6 +82,7 @@ void System_ReleaseProcess()
     if (ProcessMode < PROCESS_COUNT && ProcessTable[ProcessMode].release) {
         ProcessTable[ProcessMode].release();
     }
+    Orb::Memory::Allocater::ReturnFreeSystemMemory();
 }
 
 void System_OnDeviceLost()

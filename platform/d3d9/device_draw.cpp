@@ -583,10 +583,11 @@ HRESULT Device::Draw(D3DPRIMITIVETYPE type, UINT primitiveCount, const std::uint
     // About 400 bytes of binned data a primitive on the software rasterizer,
     // and each draw keeps its own copy of the state besides: a frame of many
     // small effect draws held tens of megabytes before a draw was counted.
-    // Each batch also has a fixed cost on the rasterizer's threads: at the
-    // busiest stage half this size held some 8 MiB less and drew a quarter
-    // fewer frames.
-    constexpr UINT kBatchPrimitives = 16384;
+    // Each batch also has a fixed cost on the rasterizer's threads. With
+    // up to three batches held at once (two sent, one being built), 16384
+    // held some 40 MB of binned work at the replays' peaks; 8192 holds about
+    // 10 MiB less for a few per cent more CPU time a frame.
+    constexpr UINT kBatchPrimitives = 8192;
     constexpr UINT kDrawWeight = 128;
     mBatchPrimitives += primitiveCount + kDrawWeight;
     if (mBatchPrimitives >= kBatchPrimitives) {

@@ -14,11 +14,50 @@ namespace sample {
 
 namespace {
 
-// A face fills the top-left 360 x 360 of a 512 x 512 texture, the part the
-// face table's source rectangle names; the endings the top-left 640 x 480
-// of 1024 x 512.
+// A face is drawn on the top-left 360 x 360 of a 512 x 512 canvas and
+// stored shrunk to fill a 256 x 256 texture, the face table's source
+// rectangle: the game shows it 180 units wide (180 pixels at 640 x 480, 288
+// at 1024 x 768), so a bigger picture only held four times the memory. The
+// endings fill the top-left 640 x 480 of 1024 x 512.
 constexpr int kFaceSize = 360;
 constexpr int kFaceTexture = 512;
+constexpr int kFaceStored = 256;
+
+// The top-left `from` x `from` of `image` averaged down to `to` x `to`, each
+// pixel the mean of the area it covers (partly covered pixels weighed by
+// their share).
+Image Shrink(const Image& image, int from, int to)
+{
+    Image out(to, to);
+    const double step = static_cast<double>(from) / to;
+    auto span = [step](int i, int j) {
+        const double lo = std::max(i * step, static_cast<double>(j));
+        const double hi = std::min((i + 1) * step, static_cast<double>(j + 1));
+        return std::max(0.0, hi - lo);
+    };
+    for (int y = 0; y < to; ++y) {
+        for (int x = 0; x < to; ++x) {
+            double sum[4] = {};
+            double weight = 0.0;
+            for (int sy = static_cast<int>(y * step); sy < std::min(from, static_cast<int>((y + 1) * step) + 1); ++sy) {
+                const double wy = span(y, sy);
+                for (int sx = static_cast<int>(x * step); sx < std::min(from, static_cast<int>((x + 1) * step) + 1);
+                     ++sx) {
+                    const double w = wy * span(x, sx);
+                    const Rgba p = image.Get(sx, sy);
+                    sum[0] += w * p.r;
+                    sum[1] += w * p.g;
+                    sum[2] += w * p.b;
+                    sum[3] += w * p.a;
+                    weight += w;
+                }
+            }
+            auto at = [&](int c) { return static_cast<uint8_t>(std::lround(sum[c] / weight)); };
+            out.Set(x, y, Rgba{at(0), at(1), at(2), at(3)});
+        }
+    }
+    return out;
+}
 
 // A filled ellipse with a one-pixel soft edge.
 void Ellipse(Image& image, float cx, float cy, float rx, float ry, Rgba color)
@@ -135,7 +174,7 @@ void Portrait(const Character& c, int n, const std::string& path, bool* ok)
         ellipse(cx, 246.0f, 13.0f, 15.0f, Rgba{110, 40, 40, 255});
         break;
     }
-    *ok = image.SavePng(path) && *ok;
+    *ok = Shrink(image, kFaceSize, kFaceStored).SavePng(path) && *ok;
 }
 
 // The ending pictures: dawn over the sea with the fighter heading home.

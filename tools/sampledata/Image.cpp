@@ -102,6 +102,15 @@ void Image::Set(int x, int y, Rgba color)
     p[3] = color.a;
 }
 
+Rgba Image::Get(int x, int y) const
+{
+    if (x < 0 || y < 0 || x >= width_ || y >= height_) {
+        return Rgba{0, 0, 0, 0};
+    }
+    const uint8_t* p = &pixels_[(static_cast<size_t>(y) * static_cast<size_t>(width_) + static_cast<size_t>(x)) * 4];
+    return Rgba{p[0], p[1], p[2], p[3]};
+}
+
 void Image::FillRect(int x, int y, int w, int h, Rgba color)
 {
     for (int j = y; j < y + h; ++j) {

@@ -24,6 +24,8 @@ public:
     void Fill(Rgba color);
     // Writes the pixel as given, alpha included (no blending).
     void Set(int x, int y, Rgba color);
+    // The pixel as stored; transparent black outside the canvas.
+    Rgba Get(int x, int y) const;
     void FillRect(int x, int y, int w, int h, Rgba color);
     void FrameRect(int x, int y, int w, int h, int thickness, Rgba color);
     // A disc whose alpha falls off from the centre (soft particles, flares).

@@ -251,6 +251,15 @@ void Allocater::Finalize()
     s_bInit.store(false, std::memory_order_release);
 }
 
+void Allocater::ReturnFreeSystemMemory()
+{
+    // The trim threshold only gives back free space at the top of a heap:
+    // a scene's freed pictures and the driver's working memory leave holes
+    // below blocks that stay, and the next scene placed above them grew the
+    // resident size by the holes it did not reuse.
+    malloc_trim(0);
+}
+
 bool Allocater::IsInitialized()
 {
     return s_bInit.load(std::memory_order_acquire);

@@ -63,6 +63,10 @@ public:
 
     static bool IsInitialized();
     static const MemoryArea* GetArea(AREA_TYPE area);
+    // Hands the system allocator's wholly free pages back to the system,
+    // those between used blocks too; for the end of a scene (a stage, the
+    // title), when a scene's pictures and the driver's copies of them go.
+    static void ReturnFreeSystemMemory();
 
     // The debug window the memory view draws into (null: none); a window
     // that is destroyed stops being it.

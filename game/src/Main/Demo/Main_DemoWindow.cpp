@@ -50,7 +50,8 @@ constexpr void Faces(FaceRow* rows, s32 first, s32 count, const char* stem)
         name[len] = '_';
         name[len + 1] = static_cast<char>('0' + n / 10);
         name[len + 2] = static_cast<char>('0' + n % 10);
-        rows[first + n] = Row(name, 180, 180, 360, 360);
+        // Shown 180 units wide from the whole 256 x 256 picture.
+        rows[first + n] = Row(name, 180, 180, 256, 256);
     }
 }
 
