@@ -37,7 +37,7 @@ void Medium(EnemyRecord* e)
     const D3DXVECTOR3* p = &e->position;
     Sound(5, P);
     SpawnRing(e, {.fl = 0x21, .p = P, .r0 = 4, .r1 = 4, .c1 = 0xFFFFD080, .c2 = 0x00FF4020, .f = 1.05f, .h = 10,
-                  .o = 30});
+                  .o = 20});
     SpawnBand(e, {.fl = 0x20, .n = 32, .p = P, .rot = RandomDegrees(), .r0i = 0.5f, .r0o = 2, .r1i = 7, .r1o = 7,
                   .c1 = 0x00FF8040, .c2 = 0xFFFFC080, .f = 1.02f, .h = 8, .o = 12});
     MeshAng(3, 3, 2, p, RND);
@@ -68,7 +68,7 @@ void Large(EnemyRecord* e)
     if (Quality() >= 1) {
         if (KIV_Vec3Distance(&ChrCamera.eye, &P) <= 24.0f) {
             SpawnRing(e, {.fl = 0x20, .ty = 8, .p = P, .r0 = 20, .r1 = 20, .c1 = 0x00FFFFFF, .c2 = 0xFFFFFFFF,
-                          .f = 1.05f, .h = 60, .o = 60});
+                          .f = 1.05f, .h = 30, .o = 30});
         }
         const D3DXVECTOR3 angles = RandomDegrees();
         const PrgEmitterParams4 emitter{
