@@ -41,6 +41,12 @@ TEST_F(PieceLifeTest, ExplosionPiecesAndTrailMotesStaySmallAndEndSoon)
         {24, 40, "large explosion: 16 at once"},  {25, 40, "large explosion: 20 at once"},
         {46, 40, "small explosion: 8 at once"},   {48, 40, "medium explosion: 8 at once"},
         {104, 8, "bullet trail: two every frame"},
+        {14, 20, "medium explosion: an ember a frame from each fireball"},
+        {47, 30, "medium explosion: the fireball, two at once"},
+        {41, 40, "boss wreck: a puff a frame"},
+        {27, 40, "medium explosion: two puffs of smoke"},
+        {44, 30, "a hit: a dozen sparks"},
+        {19, 10, "a shot's launch: one flash per shot"},
     };
     const D3DXVECTOR3 at(0.0f, 0.0f, 0.0f);
     for (const auto& c : cases) {

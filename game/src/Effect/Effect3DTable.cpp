@@ -114,6 +114,17 @@ constexpr void Beam(Table& t, int id)
         {.next = 2, .duration = kForever, .fade = -0.05f, .uPeriod = 1, .uStep = 0.05f});
 }
 
+// An explosion's puff of smoke: it spreads and thins out at about its
+// mesh's size; the stock smoke swells to half as big again over almost a
+// second, and every kill throws a few.
+constexpr void Puff(Table& t, int id)
+{
+    Smoke(t, id);
+    Set(t, id, 1,
+        {.motion = {-0.002f, -0.002f, -0.002f}, .scale = {0.01f, 0.01f, 0.01f}, .next = 1, .duration = kForever,
+         .fade = -0.03f, .blend = 0, .flags = EFT3D_DECAY | EFT3D_NO_ZWRITE});
+}
+
 // An emitter phase: `count` children of `child` on `slot`, with random
 // angles for each copy, for `duration` + 1 frames.
 constexpr Phase Emit(int child, int slot, int count, u16 duration, s8 next, u32 flags = EFT3D_CHILD_RANDOM_EACH)
@@ -139,13 +150,15 @@ constexpr Table Build()
         }
     }
 
-    // 2: a burst of billboard sparks whose texture scrolls.
+    // 2: a burst of billboard sparks whose texture scrolls. Every small
+    // kill and every cancelled bullet throws two: they swell only a little,
+    // or a volley's worth piles up into a screen of fire.
     Set(t, 2, 0, {.motion = {0.1f, 0.1f, 0.1f}, .next = 1, .flags = 0x40200000});
     Set(t, 2, 1,
-        {.motion = {-0.01f, -0.01f, -0.01f}, .scale = {0.04f, 0.04f, 0.0f}, .next = 2, .duration = 24,
+        {.motion = {-0.01f, -0.01f, -0.01f}, .scale = {0.015f, 0.015f, 0.0f}, .next = 2, .duration = 24,
          .flags = 0x40080000, .uPeriod = 2, .uStep = 0.25f, .vPeriod = 8, .vStep = 0.25f});
     Set(t, 2, 2,
-        {.motion = {-0.01f, -0.01f, -0.01f}, .scale = {0.04f, 0.04f, 0.0f}, .next = 2, .duration = kForever,
+        {.motion = {-0.01f, -0.01f, -0.01f}, .scale = {0.015f, 0.015f, 0.0f}, .next = 2, .duration = kForever,
          .fade = -0.15f, .flags = 0x40080000, .uPeriod = 2, .uStep = 0.25f, .vPeriod = 8, .vStep = 0.25f});
 
     // 4: an invisible emitter of two copies of 5 and one of 13.
@@ -156,25 +169,38 @@ constexpr Table Build()
     // 5: a fireball that swells and fades.
     Set(t, 5, 0, {.scale = {-0.8f, -0.8f, -0.8f}, .next = 1});
     Set(t, 5, 1, {.scale = {0.05f, 0.05f, 0.05f}, .next = 1, .duration = kForever, .fade = -0.05f});
-    // 13 and 47: smoke that leaves a trail of 14.
+    // 13: smoke that leaves one 14.
     Smoke(t, 13);
     Set(t, 13, 1, Emit(14, 2, 1, 0, 2));
     Set(t, 13, 2,
         {.motion = {-0.002f, -0.002f, -0.002f}, .scale = {0.02f, 0.02f, 0.02f}, .next = 2, .duration = kForever,
          .fade = -0.03f, .blend = 0, .flags = EFT3D_DECAY | EFT3D_NO_ZWRITE});
-    Smoke(t, 14);
-    Set(t, 47, 0, {.next = 1, .blend = 0});
-    Set(t, 47, 1, Emit(14, 2, 1, 20, 2));
-    Set(t, 47, 2, {.next = -1, .blend = 0});
+    // 14: an ember thrown off a fireball: small, it drifts apart from the
+    // others, shrinks and is gone in a quarter of a second. As swelling
+    // puffs, a medium kill's two dozen piled up into a screen-sized ball.
+    Set(t, 14, 0,
+        {.motion = {0.06f, 0.06f, 0.06f}, .scale = {-0.7f, -0.7f, -0.7f}, .next = 1, .blend = 0,
+         .flags = EFT3D_RANDOM_SYM});
+    Set(t, 14, 1,
+        {.motion = {-0.002f, -0.002f, -0.002f}, .scale = {-0.01f, -0.01f, -0.01f}, .next = 1, .duration = kForever,
+         .fade = -0.07f, .blend = 0, .flags = EFT3D_DECAY | EFT3D_NO_ZWRITE});
+    // 47: a medium kill's fireball: it swells while it sheds an ember a
+    // frame for ten frames, then fades as it grows on.
+    Set(t, 47, 0, {.scale = {-0.5f, -0.5f, -0.5f}, .next = 1, .blend = 0});
+    Phase shed = Emit(14, 2, 1, 9, 2);
+    shed.scale = {0.03f, 0.03f, 0.03f};
+    shed.blend = 0;
+    Set(t, 47, 1, shed);
+    Set(t, 47, 2, {.scale = {0.01f, 0.01f, 0.01f}, .next = 2, .duration = kForever, .fade = -0.08f, .blend = 0});
     // The explosions' pieces. Each recipe throws many copies of these with
     // random angles at one point: as sparks and puffs they scatter and fade;
     // by their numbers' stock behaviours they grew into rings and balls
     // that piled up into screen-sized discs.
     Spark(t, 24);
     Spark(t, 25);
-    Smoke(t, 26);
-    Smoke(t, 27);
-    Smoke(t, 28);
+    Puff(t, 26);
+    Puff(t, 27);
+    Puff(t, 28);
     Spark(t, 46);
     Spark(t, 48);
     // 17: a flash that throws two 18.
@@ -195,11 +221,27 @@ constexpr Table Build()
     Set(t, 40, 0, {.next = 1});
     Set(t, 40, 1, Emit(41, 3, 1, 15, 2, 0));
     Set(t, 40, 2, {.next = -1});
-    Smoke(t, 41);
+    // 41: the burning wreck's smoke, one a frame.
+    Puff(t, 41);
     // 43: a bullet's impact, a quick glow rather than a lingering puff:
     // play spawns one at every hit, and each swelling glow ball covers
     // more of the screen the longer it lives.
     Flash(t, 43);
+    // 44: the sparks a hit throws, a dozen at a time: they fly apart, fall,
+    // then shrink as they fade.
+    Debris(t, 44);
+    Set(t, 44, 0,
+        {.motion = {0.3f, 0.3f, 0.3f}, .scale = {-0.3f, -0.3f, -0.3f}, .next = 1, .blend = 0,
+         .flags = EFT3D_RANDOM_SYM | EFT3D_CULL});
+    Set(t, 44, 1,
+        {.spin = {0.2f, 0.15f, 0.1f}, .next = 2, .duration = 10, .blend = 0,
+         .flags = EFT3D_GRAVITY | EFT3D_NORMALIZE | EFT3D_CULL});
+    Set(t, 44, 2,
+        {.spin = {0.2f, 0.15f, 0.1f}, .scale = {-0.03f, -0.03f, -0.03f}, .next = 2, .duration = kForever,
+         .fade = -0.1f, .blend = 0, .flags = EFT3D_GRAVITY | EFT3D_NORMALIZE | EFT3D_CULL});
+    // 19: a shot's launch flash, one per shot: a quick pop at the muzzle.
+    Set(t, 19, 0, {.scale = {-0.6f, -0.6f, -0.6f}, .next = 1});
+    Set(t, 19, 1, {.scale = {0.04f, 0.04f, 0.04f}, .next = 1, .duration = kForever, .fade = -0.12f});
     // 49: a sphere that sheds two 50 every frame for a while.
     Flash(t, 49);
     Set(t, 49, 1, {.scale = {0.05f, 0.05f, 0.05f}, .next = 2, .duration = 5});

@@ -37,7 +37,7 @@ void Medium(EnemyRecord* e)
     const D3DXVECTOR3* p = &e->position;
     Sound(5, P);
     SpawnRing(e, {.fl = 0x21, .p = P, .r0 = 4, .r1 = 4, .c1 = 0xFFFFD080, .c2 = 0x00FF4020, .f = 1.05f, .h = 10,
-                  .o = 30});
+                  .o = 20});
     SpawnBand(e, {.fl = 0x20, .n = 32, .p = P, .rot = RandomDegrees(), .r0i = 0.5f, .r0o = 2, .r1i = 7, .r1o = 7,
                   .c1 = 0x00FF8040, .c2 = 0xFFFFC080, .f = 1.02f, .h = 8, .o = 12});
     MeshAng(3, 3, 2, p, RND);
@@ -63,12 +63,12 @@ void Large(EnemyRecord* e)
         SpawnBand(e, {.fl = 0x60, .ty = 8, .n = 28, .p = P, .r0i = 1, .r0o = 5, .r1i = 5, .r1o = 6, .c1 = 0xFFFFFFFF,
                       .c2 = 0x00FFFFFF, .f = 1.02f, .d = 30, .in = 20, .h = 40, .o = 30});
     }
-    SpawnRing(e, {.fl = 0x21, .p = P, .r0 = 10, .r1 = 10, .c1 = 0xFFFFC080, .c2 = 0x00FF4020, .f = 1.05f, .h = 10,
-                  .o = 60, .x = 2});
+    SpawnRing(e, {.fl = 0x21, .p = P, .r0 = 6, .r1 = 8, .c1 = 0xFFFFC080, .c2 = 0x00FF4020, .f = 1.05f, .h = 10,
+                  .o = 40});
     if (Quality() >= 1) {
         if (KIV_Vec3Distance(&ChrCamera.eye, &P) <= 24.0f) {
             SpawnRing(e, {.fl = 0x20, .ty = 8, .p = P, .r0 = 20, .r1 = 20, .c1 = 0x00FFFFFF, .c2 = 0xFFFFFFFF,
-                          .f = 1.05f, .h = 60, .o = 60});
+                          .f = 1.05f, .h = 30, .o = 30});
         }
         const D3DXVECTOR3 angles = RandomDegrees();
         const PrgEmitterParams4 emitter{
@@ -128,8 +128,8 @@ void BossEmitter(EnemyRecord* e, const D3DXVECTOR3& P, f32 radius0, f32 radius1)
          Rand(0, 360), 0, 1.5f, 0xFFFFD040, 0x00FF8020, 0, 0, 30, 30, 2},
         {-10, 10, 0, 360, 10, 10, 0, 360},
         0,
-        160,
-        8,
+        120,
+        12,
         1,
         nullptr,
         {0, 0, 0},
@@ -143,35 +143,35 @@ void Boss(EnemyRecord* e)
     const D3DXVECTOR3* p = &e->position;
     const D3DXVECTOR3 tilt(12, 0, 0);
     SoundUnplaced(7);
-    SpawnBand(e, {.fl = 0x21, .n = 28, .p = P, .rot = tilt, .r0i = 3, .r0o = 6, .r1i = 29, .r1o = 32,
-                  .c1 = 0x00FF40FF, .c2 = 0xFFD0E0FF, .f = 0.98f, .h = 120, .o = 60});
-    SpawnBand(e, {.fl = 0x21, .n = 28, .p = P, .rot = tilt, .r0i = 3, .r0o = 6, .r1i = 10, .r1o = 15,
+    SpawnBand(e, {.fl = 0x21, .n = 28, .p = P, .rot = tilt, .r0i = 3, .r0o = 6, .r1i = 18, .r1o = 20,
+                  .c1 = 0x00FF40FF, .c2 = 0xFFD0E0FF, .f = 0.98f, .h = 90, .o = 40});
+    SpawnBand(e, {.fl = 0x21, .n = 28, .p = P, .rot = tilt, .r0i = 3, .r0o = 6, .r1i = 8, .r1o = 11,
                   .c1 = 0xFFFFFFFF, .c2 = 0x00FF4020, .f = 1.05f, .d = 120, .in = 60, .h = 60, .o = 60});
     SpawnBand(e, {.fl = 0x60, .n = 24, .p = P, .r0i = 7, .r0o = 8, .r1i = 9, .r1o = 10, .c1 = 0x00FF4020,
                   .c2 = 0xFFFFC080, .f = 0.98f, .h = 180, .o = 60});
     SpawnBand(e, {.fl = 0x60, .n = 24, .p = P, .r0i = 8, .r0o = 9, .r1i = 10, .r1o = 11, .c1 = 0xFFFFC080,
                   .c2 = 0x00FF4020, .f = 0.98f, .h = 180, .o = 60});
-    SpawnBand(e, {.fl = 0x40, .ty = 16, .n = 24, .p = P, .r0i = 4, .r0o = 8, .r1i = 10, .r1o = 10, .c1 = 0x00000000,
-                  .c2 = 0xC0000000, .f = 0.98f, .h = 180, .o = 60});
-    SpawnBand(e, {.fl = 0x40, .ty = 16, .n = 24, .p = P, .r0i = 8, .r0o = 12, .r1i = 10, .r1o = 14, .c1 = 0xC0000000,
-                  .c2 = 0x00000000, .f = 0.98f, .h = 180, .o = 60});
+    SpawnBand(e, {.fl = 0x40, .ty = 16, .n = 24, .p = P, .r0i = 4, .r0o = 6, .r1i = 7, .r1o = 8, .c1 = 0x00000000,
+                  .c2 = 0x80000000, .f = 0.98f, .h = 60, .o = 60});
+    SpawnBand(e, {.fl = 0x40, .ty = 16, .n = 24, .p = P, .r0i = 6, .r0o = 8, .r1i = 8, .r1o = 10, .c1 = 0x80000000,
+                  .c2 = 0x00000000, .f = 0.98f, .h = 60, .o = 60});
     SpawnBand(e, {.fl = 0x60, .n = 24, .p = P, .r0i = 3, .r0o = 5, .r1i = 6, .r1o = 8, .c1 = 0x00FF4020,
                   .c2 = 0x80FFC080, .f = 1.05f, .d = 160, .in = 40, .h = 40, .o = 80});
     SpawnBand(e, {.fl = 0x60, .n = 24, .p = P, .r0i = 5, .r0o = 7, .r1i = 8, .r1o = 10, .c1 = 0x80FFC080,
                   .c2 = 0x00FF4020, .f = 1.05f, .d = 160, .in = 40, .h = 40, .o = 80});
-    SpawnRing(e, {.fl = 0x21, .p = P, .r0 = 15, .r1 = 15, .c1 = 0x80FFC080, .c2 = 0x00FF4020, .f = 1.05f, .h = 240,
-                  .o = 30, .x = 2});
-    SpawnRing(e, {.fl = 0x20, .p = P, .r0 = 4, .r1 = 8, .c1 = 0xFFFFFFFF, .c2 = 0x00FF8020, .f = 1.05f, .d = 100,
-                  .in = 30, .h = 60, .o = 60});
+    SpawnRing(e, {.fl = 0x21, .p = P, .r0 = 4, .r1 = 7, .c1 = 0xFFFFC080, .c2 = 0x00FF4020, .f = 1.05f, .h = 60,
+                  .o = 90});
+    SpawnRing(e, {.fl = 0x20, .p = P, .r0 = 4, .r1 = 6, .c1 = 0xFFFFFFFF, .c2 = 0x00FF8020, .f = 1.05f, .d = 100,
+                  .in = 30, .h = 40, .o = 60});
     BossEmitter(e, P, 2, 7);
     const s32 delays[3] = {210, 230, 250};
     for (s32 delay : delays) {
         SpawnBand(e, {.fl = 0x21, .ty = 16, .n = 32, .p = P, .rot = tilt, .r0i = 0, .r0o = 2, .r1i = 10, .r1o = 10,
                       .c1 = 0x00FFFFFF, .c2 = 0xFFFFFFFF, .f = 0.95f, .d = delay, .h = 30, .o = 30});
     }
-    SpawnBand(e, {.fl = 0x21, .ty = 16, .n = 32, .p = P, .rot = tilt, .r0i = 0, .r0o = 3, .r1i = 25, .r1o = 28,
-                  .c1 = 0x00FFFFFF, .c2 = 0xFFFFFFFF, .f = 0.95f, .d = 270, .h = 60, .o = 30});
-    const PrgScreenParams quad{0, 16, 16, 608, 448, 0x40FFFFFF, 0, 0, 120, 150, 1};
+    SpawnBand(e, {.fl = 0x21, .ty = 16, .n = 32, .p = P, .rot = tilt, .r0i = 0, .r0o = 3, .r1i = 14, .r1o = 16,
+                  .c1 = 0x00FFFFFF, .c2 = 0xFFFFFFFF, .f = 0.95f, .d = 270, .h = 40, .o = 30});
+    const PrgScreenParams quad{0, 16, 16, 608, 448, 0x40FFFFFF, 0, 0, 10, 30, 1};
     PrgEffect_Spawn8(&quad);
     Mesh(1, 15, 16, p);
     Mesh(1, 16, 16, p);
@@ -185,18 +185,18 @@ void LastBoss(EnemyRecord* e)
     const D3DXVECTOR3 P = e->position;
     Sound(7, P, 0.85f);
     if (const D3DXMATRIX* w = World(e)) {
-        SpawnRing(e, {.fl = 1, .m = w, .r0 = 80, .r1 = 80, .c1 = 0x80FFFFFF, .c2 = 0x00FFC080, .f = 1.05f, .h = -1,
+        SpawnRing(e, {.fl = 1, .m = w, .r0 = 7, .r1 = 7, .c1 = 0x80FFFFFF, .c2 = 0x00FFC080, .f = 1.05f, .h = -1,
                       .reg = true});
-        SpawnRing(e, {.fl = 0x20, .m = w, .r0 = 160, .r1 = 160, .c1 = 0xFFFFC040, .c2 = 0x00FF4020, .f = 1.05f,
+        SpawnRing(e, {.fl = 0x20, .m = w, .r0 = 10, .r1 = 10, .c1 = 0xFFFFC040, .c2 = 0x00FF4020, .f = 1.05f,
                       .h = -1, .reg = true});
     }
-    SpawnBand(e, {.fl = 0, .n = 24, .p = P, .r0i = 0, .r0o = 150, .r1i = 0, .r1o = 150, .c1 = 0xFFFFC020,
+    SpawnBand(e, {.fl = 0, .n = 24, .p = P, .r0i = 0, .r0o = 10, .r1i = 0, .r1o = 10, .c1 = 0xFFFFC020,
                   .c2 = 0x00FF4020, .f = 1.05f, .h = 99999, .reg = true});
     struct Tier {
         f32 height, r0i, r0o, r1;
         s32 delay;
     };
-    const Tier tiers[4] = {{5, 30, 50, 100, 0}, {25, 22, 42, 80, 10}, {40, 14, 34, 55, 20}, {50, 6, 26, 25, 30}};
+    const Tier tiers[4] = {{2, 12, 20, 40, 0}, {10, 9, 17, 32, 10}, {16, 6, 14, 22, 20}, {20, 2, 10, 10, 30}};
     for (const Tier& t : tiers) {
         SpawnBand(e, {.fl = 1, .n = 24, .p = {P.x, P.y + t.height, P.z}, .r0i = t.r0i, .r0o = t.r0o, .r1i = t.r1,
                       .r1o = t.r1, .c1 = 0x00FF4020, .c2 = 0xFFFFC080, .f = 0.95f, .d = t.delay, .in = 10, .h = 120,
@@ -217,7 +217,7 @@ void LastBoss(EnemyRecord* e)
                                  90,
                                  1};
     PrgEffect_Spawn9(&wobble);
-    BossEmitter(e, P, 8, 60);
+    BossEmitter(e, P, 4, 20);
 }
 
 } // namespace
