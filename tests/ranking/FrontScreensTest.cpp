@@ -163,11 +163,16 @@ TEST_F(FrontScreensTest, HighScoreViewsAndFilters)
     best.framesPlayed = 3700 * 60;
     std::strcpy(best.ranked.name, "Ace");
     best.ranked.score = 777;
+    // The run's own record comes first; scene 1 is the stage record after it.
+    best.records[0] = best.ranked;
+    best.records[0].framesPlayed = best.framesPlayed;
+    best.records[1].score = 500;
+    best.records[1].framesPlayed = 60;
     GameConfig.unlockFlags = CONFIG_UNLOCK_EXTRA_FIGHTER;
     Open(TITLE_STEP_RANKING);
     EXPECT_EQ(Text(32), " 1st      777 pts");
     EXPECT_EQ(Text(33), " 2nd   (No Record)");
-    EXPECT_NE(Text(51).find(" Ace\n\n"), std::string::npos);
+    EXPECT_NE(Text(51).find(" Ace\n\n              500\n         --------\n"), std::string::npos) << Text(51);
     EXPECT_NE(Text(51).find("\n  61:40  "), std::string::npos);
 
     // The fighter filter skips the locked overdrive.
