@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -91,6 +92,13 @@ bool InitVideo()
     static std::once_flag once;
     static bool ok = false;
     std::call_once(once, [] {
+        // Mesa's software rasterizer starts a thread per core, and each
+        // batch of drawing wakes them all and meets them at its end: at the
+        // game's sizes four share a frame as fast as eight, for a fifth less
+        // processor time (a player's own LP_NUM_THREADS is kept). Read when
+        // the driver opens, so set before anything loads it.
+        const std::string threads = std::to_string(std::clamp(SDL_GetCPUCount(), 1, 4));
+        setenv("LP_NUM_THREADS", threads.c_str(), 0);
         ok = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
         if (!ok) {
             std::fprintf(stderr, "window: no video: %s\n", SDL_GetError());

@@ -61,9 +61,10 @@ const Model kMeshes[] = {
     {"CHARA/BOSS04/RARM.X", kEnemy, 3, true},
     {"3DMESH/SHOTA.X", 20, 1, false},
     {"3DMESH/SHOTB.X", 20, 1, false},
-    {"3DMESH/ESHOT00.X", kShot, 3, true},
-    {"3DMESH/ESHOT08.X", kShot, 3, true},
-    {"3DMESH/ESHOT12.X", kShot, 3, true},
+    // A bullet's halo, rim and core share one picture: one material.
+    {"3DMESH/ESHOT00.X", kShot, 1, true},
+    {"3DMESH/ESHOT08.X", kShot, 1, true},
+    {"3DMESH/ESHOT12.X", kShot, 1, true},
 };
 
 const char* const kSkinned[] = {

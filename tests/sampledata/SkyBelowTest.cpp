@@ -1,4 +1,4 @@
-// The skies of stages 1 and 3 stop 15 degrees below the horizon, where
+// The skies of stages 1 and 3 stop at the horizon, where
 // their pictures have faded to one colour: while such a sky is drawn, the
 // screen is cleared to that colour, so that what shows under the sky is
 // what the whole dome showed.
@@ -41,13 +41,13 @@ TEST_F(SkyBelowTest, SkiesThatStopBelowTheHorizonClearToTheirColourThere)
         s.bgModel = StageMeshSlots[sky.slot];
         s.drawFlags |= STAGE_BGMODEL;
         const u32 colour = Stage_ClearColour();
-        // The dome stops 15 degrees down (7 of its 12 bands, 0.583 of the
-        // picture's height): from a little above there to the bottom the
-        // picture is the one colour the screen is cleared to.
+        // The dome stops at the horizon (6 of its 12 bands, half the
+        // picture's height): from there to the bottom the picture is the
+        // one colour the screen is cleared to.
         const lvtest::Picture picture = lvtest::ReadPng(lvtest::ReadFile(std::string(SAMPLE_IMAGE_DIR) + sky.picture));
         ASSERT_GT(picture.height, 0) << sky.picture;
         int off = 0;
-        for (int y = picture.height * 57 / 100; y < picture.height; ++y) {
+        for (int y = picture.height / 2; y < picture.height; ++y) {
             for (int x = 0; x < picture.width; ++x) {
                 const uint8_t* p = lvtest::Pixel(picture, x, y);
                 off += std::abs(p[0] - static_cast<int>((colour >> 16) & 0xFF)) > 1 ||

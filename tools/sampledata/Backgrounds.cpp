@@ -54,10 +54,17 @@ struct SkyStop {
 };
 
 // A dome's picture: the gradient by height, clouds near the horizon and
-// stars where the sky is dark. u runs round the horizon and tiles.
-bool SkyTexture(const fs::path& path, const std::vector<SkyStop>& stops, float clouds, Rgba cloud, float stars, int seed)
+// stars where the sky is dark. u runs round the horizon and tiles. From
+// `flatFrom` down it is the last stop's colour alone, the clouds thinning
+// out above it.
+bool SkyTexture(const fs::path& path, const std::vector<SkyStop>& stops, float clouds, Rgba cloud, float stars, int seed,
+                float flatFrom = 2.0f)
 {
     return PaintPng(path, 512, [&](float x, float y) {
+        if (y >= flatFrom) {
+            return stops.back().colour;
+        }
+        const float cover = clouds * std::clamp((flatFrom - y) / 0.05f, 0.0f, 1.0f);
         Rgba c = stops.front().colour;
         for (size_t i = 0; i + 1 < stops.size(); ++i) {
             if (y >= stops[i].v && y <= stops[i + 1].v) {
@@ -73,19 +80,19 @@ bool SkyTexture(const fs::path& path, const std::vector<SkyStop>& stops, float c
                 c = Mix(c, Rgba{255, 255, 240, 255}, (n - (1.0f - stars * 0.06f)) / (stars * 0.06f) * (0.45f - y) * 2.2f);
             }
         }
-        if (clouds > 0) {
+        if (cover > 0) {
             // Banks of cloud thickest a little above the horizon, with
             // crisp edges, lit tops and grey undersides, and thin streaks
             // of high cloud above them.
             const float band = std::exp(-std::pow((y - 0.43f) / 0.06f, 2.0f));
             const float n = TileFbm(x * 16, y * 40, 16, seed);
-            const float amount = std::clamp((n - 0.5f) * 6.0f, 0.0f, 1.0f) * band * clouds;
+            const float amount = std::clamp((n - 0.5f) * 6.0f, 0.0f, 1.0f) * band * cover;
             const float lit = std::clamp(0.5f + (0.43f - y) * 12.0f + (n - 0.5f) * 2.0f, 0.0f, 1.0f);
             const Rgba shaded = Mix(Mix(c, Rgba{90, 95, 120, 255}, 0.35f), cloud, lit);
             c = Mix(c, shaded, amount);
             const float high = std::exp(-std::pow((y - 0.3f) / 0.08f, 2.0f));
             const float streak = TileFbm(x * 4, y * 96, 4, seed + 3);
-            c = Mix(c, cloud, std::clamp((streak - 0.55f) * 4.0f, 0.0f, 1.0f) * high * clouds * 0.5f);
+            c = Mix(c, cloud, std::clamp((streak - 0.55f) * 4.0f, 0.0f, 1.0f) * high * cover * 0.5f);
         }
         return c;
     });
@@ -544,15 +551,15 @@ bool WriteBackgrounds(const fs::path& root)
     CloudSea(stage / "00");
 
     // Stage 1 and 2: a clear day over the sea.
-    // Below the horizon the sky fades to one colour, the fog's, and the
-    // dome stops 15 degrees down: the sea is blended over what lies under
-    // it, and the stage clears the screen to that colour
-    // (kSkyBelow in Main_Stage.cpp) rather than shade the dome there.
-    SkyDome(stage / "01", "SPHERE.X", "TEXTURE/SKY.png", 900, 7);
+    // At the horizon the sky has faded to one colour, the fog's, and the
+    // dome stops there: the sea is blended over what lies under it, and
+    // the stage clears the screen to that colour (kSkyBelow in
+    // Main_Stage.cpp) rather than shade the dome there.
+    SkyDome(stage / "01", "SPHERE.X", "TEXTURE/SKY.png", 900, 6);
     Check(SkyTexture(stage / "01/TEXTURE/SKY.png",
-                     {{0.0f, {35, 90, 185, 255}}, {0.35f, {90, 150, 225, 255}}, {0.48f, {180, 210, 240, 255}},
-                      {0.52f, {180, 192, 218, 255}}, {0.56f, {179, 190, 217, 255}}, {1.0f, {179, 190, 217, 255}}},
-                     1.0f, Rgba{250, 250, 255, 255}, 0, 211),
+                     {{0.0f, {35, 90, 185, 255}}, {0.35f, {90, 150, 225, 255}}, {0.45f, {180, 210, 240, 255}},
+                      {0.48f, {180, 192, 218, 255}}, {0.5f, {179, 190, 217, 255}}, {1.0f, {179, 190, 217, 255}}},
+                     1.0f, Rgba{250, 250, 255, 255}, 0, 211, 0.5f),
           stage);
     Sea(stage / "01");
 
@@ -561,13 +568,13 @@ bool WriteBackgrounds(const fs::path& root)
 
     // Stage 3: a desert canyon under a hot hazy sky, then a cave.
     // As stage 1's: the canyon hides the sky below the horizon, where it
-    // fades to one colour; the dome stops 15 degrees down and the stage
-    // clears to that colour (kSkyBelow in Main_Stage.cpp) under it.
-    SkyDome(stage / "03", "SPHERE.X", "TEXTURE/SKY.png", 900, 7);
+    // has faded to one colour; the dome stops there and the stage clears
+    // to that colour (kSkyBelow in Main_Stage.cpp) under it.
+    SkyDome(stage / "03", "SPHERE.X", "TEXTURE/SKY.png", 900, 6);
     Check(SkyTexture(stage / "03/TEXTURE/SKY.png",
-                     {{0.0f, {70, 120, 190, 255}}, {0.38f, {150, 180, 215, 255}}, {0.48f, {235, 215, 185, 255}},
-                      {0.52f, {190, 180, 170, 255}}, {0.56f, {187, 176, 165, 255}}, {1.0f, {187, 176, 165, 255}}},
-                     0.5f, Rgba{250, 240, 225, 255}, 0, 231),
+                     {{0.0f, {70, 120, 190, 255}}, {0.38f, {150, 180, 215, 255}}, {0.45f, {235, 215, 185, 255}},
+                      {0.48f, {190, 180, 170, 255}}, {0.5f, {187, 176, 165, 255}}, {1.0f, {187, 176, 165, 255}}},
+                     0.5f, Rgba{250, 240, 225, 255}, 0, 231, 0.5f),
           stage);
     Valley(stage / "03");
     TunnelMesh(stage / "03/TUNNEL.X", 960, 30, kFloor + 24.0f, 10, 60, Self(0.6f, 0.45f, 0.35f, 0.35f, "TEXTURE/STRATA.png"),

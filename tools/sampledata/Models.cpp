@@ -851,58 +851,76 @@ void Shots(const fs::path& folder)
     // textures alone give them colour: a wide faint halo, a saturated rim
     // and a white-hot core drawn last, in that order, so the core shows
     // through. Round, long or spiked by kind; colours step round the wheel.
+    // The three textures share one picture (halo top left, rim top right,
+    // core below), so a bullet is one material and one draw; bullets are a
+    // few pixels across, so a few facets make them round.
     for (int c = 0; c < 8; ++c) {
         const float hue = static_cast<float>(c) / 8.0f;
         const Rgba tint = Hue(hue);
-        auto shade = [&](const char* stem, int alpha, float white) {
-            char file[32];
-            std::snprintf(file, sizeof(file), "%s%d.png", stem, c);
-            Check(PaintPng(folder / file, 32,
-                           [=](float x, float y) {
-                               // Bands that swirl round the bullet as it turns.
-                               const float band = 0.5f + 0.5f * std::sin((x * 4 + y * 2) * 2 * kPi);
-                               const Rgba base = Mix(tint, Rgba{255, 255, 255, 255}, white * (0.6f + 0.4f * band));
-                               return Rgba{base.r, base.g, base.b, Byte(static_cast<float>(alpha) * (0.8f + 0.2f * band))};
-                           }),
-                  folder / file);
+        auto shade = [&](float x, float y, int alpha, float white) {
+            // Bands that swirl round the bullet as it turns.
+            const float band = 0.5f + 0.5f * std::sin((x * 4 + y * 2) * 2 * kPi);
+            const Rgba base = Mix(tint, Rgba{255, 255, 255, 255}, white * (0.6f + 0.4f * band));
+            return Rgba{base.r, base.g, base.b, Byte(static_cast<float>(alpha) * (0.8f + 0.2f * band))};
         };
-        shade("BLTHALO", 100, 0.25f);
-        shade("BLTRIM", 235, 0.15f);
+        char file[32];
+        std::snprintf(file, sizeof(file), "BLT%d.png", c);
+        Check(PaintPng(folder / file, 64,
+                       [&](float x, float y) {
+                           if (y >= 0.5f) {
+                               return Rgba{255, 255, 245, 255};
+                           }
+                           return x < 0.5f ? shade(x * 2, y * 2, 100, 0.25f) : shade(x * 2 - 1, y * 2, 235, 0.15f);
+                       }),
+              folder / file);
     }
-    Check(PaintPng(folder / "BLTCORE.png", 16, [](float, float) { return Rgba{255, 255, 245, 255}; }), folder);
+    // Inset by a texel so that filtering keeps each part to its own.
+    constexpr float kTexel = 1.0f / 64.0f;
+    auto halo = [&](Shape& s) { s.SetUvRect(kTexel * 0.5f, kTexel, 0.5f - kTexel * 0.5f, 0.5f - kTexel * 2); };
+    auto rim = [&](Shape& s) { s.SetUvRect(0.5f + kTexel * 0.5f, kTexel, 1 - kTexel * 0.5f, 0.5f - kTexel * 2); };
+    auto core = [&](Shape& s) { s.SetUvRect(0.25f, 0.625f, 0.75f, 0.875f); };
     for (int n = 0; n < 16; ++n) {
         Shape s;
-        char halo[32], rim[32];
-        std::snprintf(halo, sizeof(halo), "BLTHALO%d.png", n % 8);
-        std::snprintf(rim, sizeof(rim), "BLTRIM%d.png", n % 8);
+        char atlas[32];
+        std::snprintf(atlas, sizeof(atlas), "BLT%d.png", n % 8);
         // Unlit in most shot types; lit ones glow by themselves.
-        const int outer = s.Material(Surface{1, 1, 1, 1, false, halo, 0.95f});
-        const int shell = s.Material(Surface{1, 1, 1, 1, false, rim, 0.95f});
-        const int core = s.Material(Surface{1, 1, 1, 1, false, "BLTCORE.png", 0.95f});
+        const int m = s.Material(Surface{1, 1, 1, 1, false, atlas, 0.95f});
         if (n == 7) {
             // The lance a boss thrusts, drawn five times over: a needle
             // along its hit capsule (z -0.3 to 0.65), as thick as a round
             // bullet once scaled.
-            s.Ellipsoid({0, 0, 0.175f}, {0.068f, 0.068f, 0.52f}, outer, 12, 8);
-            s.Ellipsoid({0, 0, 0.175f}, {0.044f, 0.044f, 0.46f}, shell, 12, 8);
-            s.Ellipsoid({0, 0, 0.19f}, {0.024f, 0.024f, 0.4f}, core, 10, 6);
+            halo(s);
+            s.Ellipsoid({0, 0, 0.175f}, {0.068f, 0.068f, 0.52f}, m, 8, 6);
+            rim(s);
+            s.Ellipsoid({0, 0, 0.175f}, {0.044f, 0.044f, 0.46f}, m, 8, 6);
+            core(s);
+            s.Ellipsoid({0, 0, 0.19f}, {0.024f, 0.024f, 0.4f}, m, 6, 4);
         } else if (n < 8) {
-            s.Ellipsoid({0, 0, 0}, {0.34f, 0.34f, 0.34f}, outer, 12, 6);
-            s.Ellipsoid({0, 0, 0}, {0.22f, 0.22f, 0.22f}, shell, 12, 6);
-            s.Ellipsoid({0, 0, 0}, {0.12f, 0.12f, 0.12f}, core, 10, 5);
+            halo(s);
+            s.Ellipsoid({0, 0, 0}, {0.34f, 0.34f, 0.34f}, m, 8, 4);
+            rim(s);
+            s.Ellipsoid({0, 0, 0}, {0.22f, 0.22f, 0.22f}, m, 8, 4);
+            core(s);
+            s.Ellipsoid({0, 0, 0}, {0.12f, 0.12f, 0.12f}, m, 6, 3);
         } else if (n < 12) {
-            s.Ellipsoid({0, 0, 0}, {0.2f, 0.2f, 0.55f}, outer, 10, 8);
-            s.Ellipsoid({0, 0, 0}, {0.13f, 0.13f, 0.42f}, shell, 10, 8);
-            s.Ellipsoid({0, 0, 0.04f}, {0.06f, 0.06f, 0.32f}, core, 8, 6);
+            halo(s);
+            s.Ellipsoid({0, 0, 0}, {0.2f, 0.2f, 0.55f}, m, 8, 6);
+            rim(s);
+            s.Ellipsoid({0, 0, 0}, {0.13f, 0.13f, 0.42f}, m, 8, 6);
+            core(s);
+            s.Ellipsoid({0, 0, 0.04f}, {0.06f, 0.06f, 0.32f}, m, 6, 4);
         } else {
-            s.Ellipsoid({0, 0, 0}, {0.3f, 0.3f, 0.3f}, outer, 12, 6);
+            halo(s);
+            s.Ellipsoid({0, 0, 0}, {0.3f, 0.3f, 0.3f}, m, 8, 4);
+            rim(s);
             for (int i = 0; i < 6; ++i) {
                 s.Push({0, 0, 0}, {0, 0, 60.0f * static_cast<float>(i)});
-                s.Loft({{-0.05f, 0.12f, 0, 0.06f, 0.06f}, {0.12f, 0.35f, 0, 0, 0}}, 6, shell);
+                s.Loft({{-0.05f, 0.12f, 0, 0.06f, 0.06f}, {0.12f, 0.35f, 0, 0, 0}}, 4, m);
                 s.Pop();
             }
-            s.Ellipsoid({0, 0, 0}, {0.17f, 0.17f, 0.17f}, shell, 10, 5);
-            s.Ellipsoid({0, 0, 0}, {0.1f, 0.1f, 0.1f}, core, 8, 5);
+            s.Ellipsoid({0, 0, 0}, {0.17f, 0.17f, 0.17f}, m, 8, 4);
+            core(s);
+            s.Ellipsoid({0, 0, 0}, {0.1f, 0.1f, 0.1f}, m, 6, 3);
         }
         char name[32];
         std::snprintf(name, sizeof(name), "ESHOT%02d.X", n);
@@ -987,24 +1005,44 @@ void EffectTextures(const fs::path& folder)
 void Effects(const fs::path& folder)
 {
     EffectTextures(folder);
+    // Glowing balls are added to the screen: one solid shell would show as
+    // a hard-edged disc. Three nested shells, dimmer outwards, add up to a
+    // glow that fades towards its rim from every side, and stay dim enough
+    // that the many copies of a big explosion do not turn the screen white.
+    // Untextured balls take their shells' shares from the bands of one
+    // picture: one material, so one draw, which effects recolour whole.
+    constexpr float kShare[] = {0.3f, 0.14f, 0.06f};
+    constexpr float kRadius[] = {0.3f, 0.55f, 0.8f};
+    Check(PaintPng(folder / "GLOWSHELLS.png", 16,
+                   [&](float, float y) {
+                       const uint8_t v = Byte(255 * kShare[std::min(2, static_cast<int>(y * 3))]);
+                       return Rgba{v, v, v, 255};
+                   }),
+          folder);
     auto sphere = [&](const char* name, Surface surface, float squash, float size) {
         Shape s;
-        // Glowing balls are added to the screen: one solid shell would show
-        // as a hard-edged disc. Three nested shells, dimmer outwards, add up
-        // to a glow that fades towards its rim from every side, and stay
-        // dim enough that the many copies of a big explosion do not turn
-        // the screen white. The innermost comes first: effects recolour the
-        // first material.
-        constexpr float kShare[] = {0.3f, 0.14f, 0.06f};
-        constexpr float kRadius[] = {0.3f, 0.55f, 0.8f};
+        const bool banded = surface.texture.empty();
+        if (banded) {
+            surface.texture = "GLOWSHELLS.png";
+        }
+        const int one = banded ? s.Material(surface) : -1;
+        // The innermost comes first: effects recolour the first material.
         for (int k = 0; k < 3; ++k) {
-            Surface shell = surface;
-            shell.r *= kShare[k];
-            shell.g *= kShare[k];
-            shell.b *= kShare[k];
+            int material = one;
+            if (banded) {
+                // Every vertex of a shell reads the middle of its band.
+                const float v = (static_cast<float>(k) + 0.5f) / 3.0f;
+                s.SetUvRect(0.5f, v, 0.5f, v);
+            } else {
+                Surface shell = surface;
+                shell.r *= kShare[k];
+                shell.g *= kShare[k];
+                shell.b *= kShare[k];
+                material = s.Material(shell);
+            }
             // Small motes come by the hundred: coarser shells.
             const float r = kRadius[k] * size;
-            s.Ellipsoid({0, 0, 0}, {r, r * squash, r}, s.Material(shell), size < 0.5f ? 8 : 12, size < 0.5f ? 4 : 6);
+            s.Ellipsoid({0, 0, 0}, {r, r * squash, r}, material, size < 0.5f ? 8 : 12, size < 0.5f ? 4 : 6);
         }
         Save(s, folder / name);
     };

@@ -124,7 +124,8 @@ int Shape::AddVertex(Vec3 p, Vec3 n, float u, float v)
     const Vec3 normal{(c[0][0] * n.x + c[0][1] * n.y + c[0][2] * n.z) * sign,
                       (c[1][0] * n.x + c[1][1] * n.y + c[1][2] * n.z) * sign,
                       (c[2][0] * n.x + c[2][1] * n.y + c[2][2] * n.z) * sign};
-    vertices_.push_back({world, Normalize(normal, Vec3{0, 1, 0}), u, v, bone_});
+    vertices_.push_back({world, Normalize(normal, Vec3{0, 1, 0}), uvRect_[0] + u * (uvRect_[2] - uvRect_[0]),
+                         uvRect_[1] + v * (uvRect_[3] - uvRect_[1]), bone_});
     return static_cast<int>(vertices_.size()) - 1;
 }
 

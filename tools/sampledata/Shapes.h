@@ -56,6 +56,9 @@ public:
     void SetBone(int bone) { bone_ = bone; }
     // World units per texture repeat on boxes, prisms and grids.
     void SetTexelScale(float units) { texelScale_ = units; }
+    // Following solids map their 0..1 texture square into this part of it:
+    // several textures in one picture make one material, so one draw.
+    void SetUvRect(float u0, float v0, float u1, float v1) { uvRect_[0] = u0, uvRect_[1] = v0, uvRect_[2] = u1, uvRect_[3] = v1; }
 
     // The top face takes `topMaterial` when it is given.
     void Box(Vec3 centre, Vec3 size, int material, int topMaterial = -1);
@@ -113,6 +116,7 @@ private:
     std::vector<Frame> stack_{Frame{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, {0, 0, 0}}};
     int bone_ = 0;
     float texelScale_ = 1.0f;
+    float uvRect_[4] = {0, 0, 1, 1};
 };
 
 } // namespace sample

@@ -39,8 +39,7 @@ constexpr f32 kSkyLength = 2880.0f;
 constexpr u32 kNoMusicKeep = 1;
 constexpr s32 kLinkMusicFade = 180;
 // The skies of stages 1 and 3 (the sample data's 01/ and 03/SPHERE.X) stop
-// 15 degrees below the horizon, where their pictures have faded to one
-// colour: while such a sky is drawn the screen is cleared to that colour,
+// at the horizon, where their pictures have faded to one colour: while such a sky is drawn the screen is cleared to that colour,
 // which shows under the rest of the sky in place of the dome (stage 1's
 // sea is blended over it) and costs no shading.
 struct SkyBelow {
