@@ -151,10 +151,10 @@ void Sea(const fs::path& folder)
     const int water = s.Material(Self(0.5f, 0.6f, 0.72f, 0.55f, "TEXTURE/WATER.png"));
     const int rock = s.Material(Self(0.5f, 0.45f, 0.4f, 0.45f, "TEXTURE/ROCK.png"));
     auto height = [](float x, float z) { return kFloor + 0.25f * std::sin(x * 2 * kPi / 40.0f) * std::cos(z * 0.11f); };
-    // Cells of 10 units: four to a swell of 40, which is what the light on
-    // it needs; the texture carries the rest, and each cell's edges cost the
+    // Cells of 20 units: two to a swell of 40, enough for the faint light
+    // on it; the texture carries the rest, and each cell's edges cost the
     // rasterizer shading on both sides.
-    s.Grid(-120, 120, -160, 160, 24, 32, height, [&](float, float, float) { return water; });
+    s.Grid(-120, 120, -160, 160, 12, 16, height, [&](float, float, float) { return water; });
     // Rocky islets away from the lane of play, clear of the tile's ends so
     // the copies meet on open water.
     for (int i = 0; i < 9; ++i) {

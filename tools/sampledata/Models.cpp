@@ -1009,10 +1009,12 @@ void Effects(const fs::path& folder)
     // a hard-edged disc. Three nested shells, dimmer outwards, add up to a
     // glow that fades towards its rim from every side, and stay dim enough
     // that the many copies of a big explosion do not turn the screen white.
-    // Untextured balls take their shells' shares from the bands of one
-    // picture: one material, so one draw, which effects recolour whole.
     constexpr float kShare[] = {0.3f, 0.14f, 0.06f};
     constexpr float kRadius[] = {0.3f, 0.55f, 0.8f};
+    // Untextured balls take their shells' shares from the bands of one
+    // picture: one material, so one draw, which effects recolour whole. The
+    // bands run across, so a texture scrolled along u keeps them. Fire keeps
+    // a material for each shell: the effects that use it scroll it both ways.
     Check(PaintPng(folder / "GLOWSHELLS.png", 16,
                    [&](float, float y) {
                        const uint8_t v = Byte(255 * kShare[std::min(2, static_cast<int>(y * 3))]);
