@@ -874,53 +874,59 @@ void Shots(const fs::path& folder)
                        }),
               folder / file);
     }
-    // Inset by a texel so that filtering keeps each part to its own.
+    // The halo's, the rim's and the core's parts of the picture, inset by a
+    // texel so that filtering keeps each to its own.
     constexpr float kTexel = 1.0f / 64.0f;
-    auto halo = [&](Shape& s) { s.SetUvRect(kTexel * 0.5f, kTexel, 0.5f - kTexel * 0.5f, 0.5f - kTexel * 2); };
-    auto rim = [&](Shape& s) { s.SetUvRect(0.5f + kTexel * 0.5f, kTexel, 1 - kTexel * 0.5f, 0.5f - kTexel * 2); };
-    auto core = [&](Shape& s) { s.SetUvRect(0.25f, 0.625f, 0.75f, 0.875f); };
+    constexpr float kParts[3][4] = {{kTexel * 0.5f, kTexel, 0.5f - kTexel * 0.5f, 0.5f - kTexel * 2},
+                                    {0.5f + kTexel * 0.5f, kTexel, 1 - kTexel * 0.5f, 0.5f - kTexel * 2},
+                                    {0.25f, 0.625f, 0.75f, 0.875f}};
     for (int n = 0; n < 16; ++n) {
         Shape s;
         char atlas[32];
         std::snprintf(atlas, sizeof(atlas), "BLT%d.png", n % 8);
         // Unlit in most shot types; lit ones glow by themselves.
         const int m = s.Material(Surface{1, 1, 1, 1, false, atlas, 0.95f});
+        // Halo, rim and core, each an ellipsoid: centre, radii, slices and stacks.
+        struct Layer {
+            Vec3 centre, radius;
+            int slices, stacks;
+        };
+        auto part = [&](int k) { s.SetUvRect(kParts[k][0], kParts[k][1], kParts[k][2], kParts[k][3]); };
+        auto layer = [&](int k, const Layer& l) {
+            part(k);
+            s.Ellipsoid(l.centre, l.radius, m, l.slices, l.stacks);
+        };
+        auto layers = [&](const Layer (&l)[3]) {
+            for (int k = 0; k < 3; ++k) {
+                layer(k, l[k]);
+            }
+        };
         if (n == 7) {
             // The lance a boss thrusts, drawn five times over: a needle
             // along its hit capsule (z -0.3 to 0.65), as thick as a round
             // bullet once scaled.
-            halo(s);
-            s.Ellipsoid({0, 0, 0.175f}, {0.068f, 0.068f, 0.52f}, m, 8, 6);
-            rim(s);
-            s.Ellipsoid({0, 0, 0.175f}, {0.044f, 0.044f, 0.46f}, m, 8, 6);
-            core(s);
-            s.Ellipsoid({0, 0, 0.19f}, {0.024f, 0.024f, 0.4f}, m, 6, 4);
+            layers({{{0, 0, 0.175f}, {0.068f, 0.068f, 0.52f}, 8, 6},
+                    {{0, 0, 0.175f}, {0.044f, 0.044f, 0.46f}, 8, 6},
+                    {{0, 0, 0.19f}, {0.024f, 0.024f, 0.4f}, 6, 4}});
         } else if (n < 8) {
-            halo(s);
-            s.Ellipsoid({0, 0, 0}, {0.34f, 0.34f, 0.34f}, m, 8, 4);
-            rim(s);
-            s.Ellipsoid({0, 0, 0}, {0.22f, 0.22f, 0.22f}, m, 8, 4);
-            core(s);
-            s.Ellipsoid({0, 0, 0}, {0.12f, 0.12f, 0.12f}, m, 6, 3);
+            layers({{{0, 0, 0}, {0.34f, 0.34f, 0.34f}, 8, 4},
+                    {{0, 0, 0}, {0.22f, 0.22f, 0.22f}, 8, 4},
+                    {{0, 0, 0}, {0.12f, 0.12f, 0.12f}, 6, 3}});
         } else if (n < 12) {
-            halo(s);
-            s.Ellipsoid({0, 0, 0}, {0.2f, 0.2f, 0.55f}, m, 8, 6);
-            rim(s);
-            s.Ellipsoid({0, 0, 0}, {0.13f, 0.13f, 0.42f}, m, 8, 6);
-            core(s);
-            s.Ellipsoid({0, 0, 0.04f}, {0.06f, 0.06f, 0.32f}, m, 6, 4);
+            layers({{{0, 0, 0}, {0.2f, 0.2f, 0.55f}, 8, 6},
+                    {{0, 0, 0}, {0.13f, 0.13f, 0.42f}, 8, 6},
+                    {{0, 0, 0.04f}, {0.06f, 0.06f, 0.32f}, 6, 4}});
         } else {
-            halo(s);
-            s.Ellipsoid({0, 0, 0}, {0.3f, 0.3f, 0.3f}, m, 8, 4);
-            rim(s);
+            // Spikes of the rim's colour stand out of the halo.
+            layer(0, {{0, 0, 0}, {0.3f, 0.3f, 0.3f}, 8, 4});
+            part(1);
             for (int i = 0; i < 6; ++i) {
                 s.Push({0, 0, 0}, {0, 0, 60.0f * static_cast<float>(i)});
                 s.Loft({{-0.05f, 0.12f, 0, 0.06f, 0.06f}, {0.12f, 0.35f, 0, 0, 0}}, 4, m);
                 s.Pop();
             }
-            s.Ellipsoid({0, 0, 0}, {0.17f, 0.17f, 0.17f}, m, 8, 4);
-            core(s);
-            s.Ellipsoid({0, 0, 0}, {0.1f, 0.1f, 0.1f}, m, 6, 3);
+            layer(1, {{0, 0, 0}, {0.17f, 0.17f, 0.17f}, 8, 4});
+            layer(2, {{0, 0, 0}, {0.1f, 0.1f, 0.1f}, 6, 3});
         }
         char name[32];
         std::snprintf(name, sizeof(name), "ESHOT%02d.X", n);
