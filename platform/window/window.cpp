@@ -92,18 +92,24 @@ bool InitVideo()
     static std::once_flag once;
     static bool ok = false;
     std::call_once(once, [] {
-        // Mesa's software rasterizer starts a thread per core, and each
-        // batch of drawing wakes them all and meets them at its end: at the
-        // game's sizes four share a frame as fast as eight, for a fifth less
-        // processor time (a player's own LP_NUM_THREADS is kept). Read when
-        // the driver opens, so set before anything loads it.
-        const std::string threads = std::to_string(std::clamp(SDL_GetCPUCount(), 1, 4));
-        setenv("LP_NUM_THREADS", threads.c_str(), 0);
         ok = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
         if (!ok) {
             std::fprintf(stderr, "window: no video: %s\n", SDL_GetError());
             return;
         }
+        // Mesa's software rasterizer starts a thread per core, and each
+        // batch of drawing wakes them all and meets them at its end: a
+        // 640 x 480 frame is drawn as fast by four as by eight, for a fifth
+        // less processor time, while a larger one needs them all. The count
+        // is read once, when the driver opens, so it is sized for the
+        // largest picture the display shows (full screen takes the
+        // desktop's size): a thread for every 200,000 pixels, two at least.
+        // A player's own LP_NUM_THREADS is kept.
+        SDL_DisplayMode desktop{};
+        const long pixels = SDL_GetDesktopDisplayMode(0, &desktop) == 0 ? long{desktop.w} * desktop.h : 1024L * 768L;
+        const long wanted = std::max(2L, (pixels + 199999) / 200000);
+        const std::string threads = std::to_string(std::min(wanted, long{std::max(1, SDL_GetCPUCount())}));
+        setenv("LP_NUM_THREADS", threads.c_str(), 0);
         // Keep the OpenGL library for the whole run: SDL would unload the
         // driver whenever its last OpenGL window closes (the adapter's probe
         // window, the game window at a mode switch) and load it again.
