@@ -54,13 +54,13 @@ struct SkyStop {
 };
 
 // A dome's picture: the gradient by height, clouds near the horizon and
-// stars where the sky is dark. u runs round the horizon and tiles. From
-// `flatFrom` down it is the last stop's colour alone, the clouds thinning
-// out above it.
-bool SkyTexture(const fs::path& path, const std::vector<SkyStop>& stops, float clouds, Rgba cloud, float stars, int seed,
-                float flatFrom = 2.0f)
+// stars where the sky is dark. u runs round the horizon and tiles. Below
+// the last stop it is that stop's colour alone, the clouds thinning out
+// above it.
+bool SkyTexture(const fs::path& path, const std::vector<SkyStop>& stops, float clouds, Rgba cloud, float stars, int seed)
 {
     return PaintPng(path, 512, [&](float x, float y) {
+        const float flatFrom = stops.back().v;
         if (y >= flatFrom) {
             return stops.back().colour;
         }
@@ -558,8 +558,8 @@ bool WriteBackgrounds(const fs::path& root)
     SkyDome(stage / "01", "SPHERE.X", "TEXTURE/SKY.png", 900, 6);
     Check(SkyTexture(stage / "01/TEXTURE/SKY.png",
                      {{0.0f, {35, 90, 185, 255}}, {0.35f, {90, 150, 225, 255}}, {0.45f, {180, 210, 240, 255}},
-                      {0.48f, {180, 192, 218, 255}}, {0.5f, {179, 190, 217, 255}}, {1.0f, {179, 190, 217, 255}}},
-                     1.0f, Rgba{250, 250, 255, 255}, 0, 211, 0.5f),
+                      {0.48f, {180, 192, 218, 255}}, {0.5f, {179, 190, 217, 255}}},
+                     1.0f, Rgba{250, 250, 255, 255}, 0, 211),
           stage);
     Sea(stage / "01");
 
@@ -573,8 +573,8 @@ bool WriteBackgrounds(const fs::path& root)
     SkyDome(stage / "03", "SPHERE.X", "TEXTURE/SKY.png", 900, 6);
     Check(SkyTexture(stage / "03/TEXTURE/SKY.png",
                      {{0.0f, {70, 120, 190, 255}}, {0.38f, {150, 180, 215, 255}}, {0.45f, {235, 215, 185, 255}},
-                      {0.48f, {190, 180, 170, 255}}, {0.5f, {187, 176, 165, 255}}, {1.0f, {187, 176, 165, 255}}},
-                     0.5f, Rgba{250, 240, 225, 255}, 0, 231, 0.5f),
+                      {0.48f, {190, 180, 170, 255}}, {0.5f, {187, 176, 165, 255}}},
+                     0.5f, Rgba{250, 240, 225, 255}, 0, 231),
           stage);
     Valley(stage / "03");
     TunnelMesh(stage / "03/TUNNEL.X", 960, 30, kFloor + 24.0f, 10, 60, Self(0.6f, 0.45f, 0.35f, 0.35f, "TEXTURE/STRATA.png"),

@@ -14,13 +14,12 @@ namespace sample {
 
 namespace {
 
-// A face is drawn on the top-left 360 x 360 of a 512 x 512 canvas and
-// stored shrunk to fill a 256 x 256 texture, the face table's source
-// rectangle: the game shows it 180 units wide (180 pixels at 640 x 480, 288
-// at 1024 x 768), so a bigger picture only held four times the memory. The
-// endings fill the top-left 640 x 480 of 1024 x 512.
+// A face is drawn on a 360 x 360 canvas and stored shrunk to fill a
+// 256 x 256 texture, the face table's source rectangle: the game shows it
+// 180 units wide (180 pixels at 640 x 480, 288 at 1024 x 768), so a bigger
+// picture only held four times the memory. The endings fill the top-left
+// 640 x 480 of 1024 x 512.
 constexpr int kFaceSize = 360;
-constexpr int kFaceTexture = 512;
 constexpr int kFaceStored = 256;
 
 // The top-left `from` x `from` of `image` averaged down to `to` x `to`, each
@@ -105,7 +104,7 @@ struct Character {
 // 2 open; brows lowered for anger.
 void Portrait(const Character& c, int n, const std::string& path, bool* ok)
 {
-    Image image(kFaceTexture, kFaceTexture);
+    Image image(kFaceSize, kFaceSize);
     image.Fill(Rgba{0, 0, 0, 0});
     Gradient(image, kFaceSize, kFaceSize, c.backdrop,
         Rgba{static_cast<uint8_t>(c.backdrop.r / 3), static_cast<uint8_t>(c.backdrop.g / 3),

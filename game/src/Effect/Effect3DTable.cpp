@@ -229,7 +229,6 @@ constexpr Table Build()
     Flash(t, 43);
     // 44: the sparks a hit throws, a dozen at a time: they fly apart, fall,
     // then shrink as they fade.
-    Debris(t, 44);
     Set(t, 44, 0,
         {.motion = {0.3f, 0.3f, 0.3f}, .scale = {-0.3f, -0.3f, -0.3f}, .next = 1, .blend = 0,
          .flags = EFT3D_RANDOM_SYM | EFT3D_CULL});

@@ -18,6 +18,7 @@
 #include <cstring>
 #include <algorithm>
 #include <map>
+#include <numeric>
 #include <tuple>
 #include <vector>
 
@@ -39,9 +40,10 @@ constexpr f32 kSkyLength = 2880.0f;
 constexpr u32 kNoMusicKeep = 1;
 constexpr s32 kLinkMusicFade = 180;
 // The skies of stages 1 and 3 (the sample data's 01/ and 03/SPHERE.X) stop
-// at the horizon, where their pictures have faded to one colour: while such a sky is drawn the screen is cleared to that colour,
-// which shows under the rest of the sky in place of the dome (stage 1's
-// sea is blended over it) and costs no shading.
+// at the horizon, where their pictures have faded to one colour: while
+// such a sky is drawn the screen is cleared to that colour, which shows
+// under the rest of the sky in place of the dome (stage 1's sea is blended
+// over it) and costs no shading.
 struct SkyBelow {
     int stage;
     u32 colour;
@@ -399,9 +401,7 @@ const ScrollShape& MeasureScroll(const tagKIVMESH& scroll)
     }
     const u32 faceCount = static_cast<u32>(index.size() / 3);
     std::vector<u32> all(faceCount);
-    for (u32 f = 0; f < faceCount; ++f) {
-        all[f] = f;
-    }
+    std::iota(all.begin(), all.end(), 0u);
     D3DXVECTOR3 low;
     D3DXVECTOR3 high;
     if (HeightField(p, index, all, &low, &high)) {
@@ -436,6 +436,12 @@ const ScrollShape& MeasureScroll(const tagKIVMESH& scroll)
     return shape;
 }
 
+f32 Distance(const D3DXVECTOR3& a, const D3DXVECTOR3& b)
+{
+    const D3DXVECTOR3 d = a - b;
+    return std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+}
+
 const SkyShape& MeasureSky(const tagKIVMESH& sky)
 {
     SkyShape& shape = SkyShapeCache;
@@ -451,17 +457,11 @@ const SkyShape& MeasureSky(const tagKIVMESH& sky)
     }
     for (size_t i = 0; i + 2 < index.size(); i += 3) {
         for (int e = 0; e < 3; ++e) {
-            const D3DXVECTOR3 d = shape.vertices[index[i + e]] - shape.vertices[index[i + (e + 1) % 3]];
-            shape.longestEdge = std::max(shape.longestEdge, std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z));
+            shape.longestEdge = std::max(shape.longestEdge, Distance(shape.vertices[index[i + e]],
+                                                                     shape.vertices[index[i + (e + 1) % 3]]));
         }
     }
     return shape;
-}
-
-f32 Distance(const D3DXVECTOR3& a, const D3DXVECTOR3& b)
-{
-    const D3DXVECTOR3 d = a - b;
-    return std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
 }
 
 // True when the scroll, drawn as DrawScroll draws it, fills every pixel of

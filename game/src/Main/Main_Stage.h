@@ -121,8 +121,8 @@ void Stage_Update();
 void Stage_PlaceScrollCopy(StageStateRecord* state, s32 i);
 void Stage_UpdateSea(SkyStateRecord* sky, SeaStateRecord* sea, f32 amplitude, f32 driftA, f32 driftB);
 // The colour the screen is cleared to under the stage: the script's, or
-// while a sky that stops below the horizon is drawn, that sky's colour
-// there.
+// while a sky that stops at the horizon is drawn, that sky's colour below
+// it.
 u32 Stage_ClearColour();
 // Under the stage camera, before the player.
 void Stage_DrawBackground();
