@@ -160,7 +160,7 @@ TEST_F(BackgroundOrderTest, TheCityDrawnBeforeTheSkyLeavesThePictureAsItWas)
         const StageStateRecord& s = StageState;
         ASSERT_NE(s.bgModel, nullptr);
         ASSERT_EQ(s.scrollCopy[0].mesh, StageMeshSlots[6]->mesh) << "the city is the scroll";
-        // Its lamps glow without being added: the city draws opaque.
+        // None of its materials is added: the city draws opaque.
         EXPECT_TRUE(s.scrollCopy[0].opaque);
         EXPECT_EQ(s.scrollDrawMode, 0);
         const std::vector<ULONGLONG> counts = compare("looking down");

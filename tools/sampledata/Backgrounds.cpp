@@ -130,7 +130,9 @@ void CloudSea(const fs::path& folder)
         const float n = Lumps(x, z, 240, 6, 101);
         return kFloor - 4.0f + 7.0f * n * n;
     };
-    s.Grid(-120, 120, -160, 160, 40, 54, height, [&](float, float, float) { return cloud; });
+    // Cells of 12 units, three or more to a lump: the texture carries the
+    // billows, and each triangle costs the rasterizer whether it is big or not.
+    s.Grid(-120, 120, -160, 160, 20, 27, height, [&](float, float, float) { return cloud; });
     Save(s, folder / "CLOUD.X");
     // Billows of cloud: white tops, blue-grey hollows between them.
     Check(PaintPng(folder / "TEXTURE/CLOUD.png", 256,
@@ -162,8 +164,9 @@ void Sea(const fs::path& folder)
         const float x = -95.0f + 190.0f * pick(115);
         const float z = (i % 2 ? 1.0f : -1.0f) * (60.0f + 90.0f * pick(116));
         const float r = 5.0f + 8.0f * pick(117);
-        s.Ellipsoid({x, kFloor - 1.0f, z}, {r, r * (0.35f + 0.3f * pick(118)), r * 0.8f}, rock, 12, 6);
-        s.Ellipsoid({x + r * 0.3f, kFloor, z - r * 0.2f}, {r * 0.5f, r * 0.55f, r * 0.45f}, rock, 10, 5);
+        // Few facets: rough rock, and each islet stays cheap to draw.
+        s.Ellipsoid({x, kFloor - 1.0f, z}, {r, r * (0.35f + 0.3f * pick(118)), r * 0.8f}, rock, 8, 4);
+        s.Ellipsoid({x + r * 0.3f, kFloor, z - r * 0.2f}, {r * 0.5f, r * 0.55f, r * 0.45f}, rock, 6, 4);
     }
     Save(s, folder / "SEA.X");
     Check(PaintPng(folder / "TEXTURE/WATER.png", 128,
@@ -184,16 +187,11 @@ void Sea(const fs::path& folder)
           folder);
 }
 
-// A building: a block with window rows and a flat roof, the tall ones with
-// a mast. The roof is the block's own top face: a slab laid on it would
-// shade most of the top twice.
-void Tower(Shape& s, float x, float z, float w, float d, float h, int wall, int roof, int light)
+// A building: a block with window rows and a flat roof. The roof is the
+// block's own top face: a slab laid on it would shade most of the top twice.
+void Building(Shape& s, float x, float z, float w, float d, float h, int wall, int roof)
 {
     s.Box({x, kFloor + h * 0.5f, z}, {w, h, d}, wall, roof);
-    if (h > 14) {
-        s.Box({x, kFloor + h + 2.0f, z}, {0.3f, 4.0f, 0.3f}, roof);
-        s.Box({x, kFloor + h + 4.1f, z}, {0.6f, 0.3f, 0.6f}, light);
-    }
 }
 
 // Stage 2: a city at dusk, blocks along streets on both sides of the lane.
@@ -205,9 +203,6 @@ void City(const fs::path& folder)
     const int wallA = s.Material(Self(0.75f, 0.75f, 0.8f, 0.1f, "TEXTURE/WINDOWS.png"));
     const int wallB = s.Material(Self(0.7f, 0.65f, 0.6f, 0.1f, "TEXTURE/WINDOWS.png"));
     const int roof = s.Material(Self(0.35f, 0.35f, 0.4f, 0.1f, ""));
-    // The mast lamps glow by themselves but are opaque, so the whole city
-    // draws opaque and the sky need not be drawn behind it.
-    const int light = s.Material(Self(1.0f, 0.3f, 0.2f, 1.0f, ""));
     // The ground's texture is one block of the street plan. It stays whole
     // under the buildings: a height field over the whole tile tells the
     // stage that the city hides the sky wherever it fills the view.
@@ -226,9 +221,9 @@ void City(const fs::path& folder)
             }
             const float h = 4.0f + n * 10.0f + std::min(std::fabs(z), 90.0f) * 0.15f;
             const float w = 10.0f + 6.0f * TileNoise(static_cast<float>(i) * 3 + 0.5f, static_cast<float>(j), 30, 122);
-            Tower(s, x, z, w, 12.0f, h, (i + j) % 2 ? wallA : wallB, roof, light);
+            Building(s, x, z, w, 12.0f, h, (i + j) % 2 ? wallA : wallB, roof);
             if (n > 0.7f) {
-                Tower(s, x + 6, z + 5, 6, 6, h * 0.6f, roof, roof, light);
+                Building(s, x + 6, z + 5, 6, 6, h * 0.6f, roof, roof);
             }
         }
     }
@@ -292,7 +287,8 @@ void Valley(const fs::path& folder)
     const int sand = s.Material(Self(0.9f, 0.75f, 0.5f, 0.15f, "TEXTURE/SAND.png"));
     const int rock = s.Material(Self(0.8f, 0.5f, 0.35f, 0.15f, "TEXTURE/STRATA.png"));
     const int top = s.Material(Self(0.85f, 0.7f, 0.5f, 0.15f, "TEXTURE/SAND.png"));
-    s.Grid(-480, 480, -200, 200, 120, 50, CanyonHeight, [&](float, float, float h) {
+    // Cells of 12 x 10 units: two or more across a wall's rise.
+    s.Grid(-480, 480, -200, 200, 80, 40, CanyonHeight, [&](float, float, float h) {
         return h < kFloor + 3.0f ? sand : (h < kFloor + 40.0f ? rock : top);
     });
     Save(s, folder / "VALLEY.X");
