@@ -16,6 +16,7 @@
 #include "Graphics/OrbFrameClock.h"
 #include "Graphics/OrbGraphics.h"
 #include "KIV/KIV_Camera.h"
+#include "KIV/KIV_Random.h"
 #include "KIV/KIV_Vector.h"
 #include "Main/Enemy/Main_Enemy.h"
 #include "Main/Enemy/Main_EnemyDamage.h"
@@ -56,6 +57,11 @@ namespace {
 
 constexpr int kFrames = 120;
 constexpr int kWarmUpFrames = 30;
+// The title's camera wanders on random points, a new one every 200 frames,
+// and looks at the sun only on some: it is measured from a fixed seed over
+// 20 seconds, so that runs see the same views.
+constexpr int kTitleFrames = 1200;
+constexpr u32 kTitleSeed = 20261218;
 
 // Process CPU time of every thread, in seconds.
 double CpuSeconds()
@@ -562,9 +568,12 @@ int RunSize(int argc, char** argv, u32 width, u32 height, u32 resolution)
         state.counters["fps"] = Floor.fps;
     })->Iterations(1);
     benchmark::RegisterBenchmark(("title/" + size).c_str(), [&](benchmark::State& state) {
+        System_ReleaseProcess();
+        KIV_SetRandSeed(0, kTitleSeed);
+        System_EnterTitle();
         RunToTitleMenu(application);
         MeasureFrames(state, [&] { Frame(application); });
-    })->Iterations(kFrames)->UseRealTime()->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+    })->Iterations(kTitleFrames)->UseRealTime()->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
     for (int number = 0; number < 3; ++number) {
         benchmark::RegisterBenchmark(("replay" + std::to_string(number) + "/" + size).c_str(),
                                      [&application, number, width, height](benchmark::State& state) {
