@@ -1,7 +1,7 @@
-// The skies of stages 1 and 3 stop at the horizon, where
-// their pictures have faded to one colour: while such a sky is drawn, the
-// screen is cleared to that colour, so that what shows under the sky is
-// what the whole dome showed.
+// The skies of stages 1 and 3 stop at the horizon, where their pictures
+// have faded to one colour: while such a sky is drawn, the screen is
+// cleared to that colour, so that what shows under the sky is what the
+// whole dome showed.
 #include "Application.h"
 #include "Main/Main.h"
 #include "Main/Main_Stage.h"
@@ -21,7 +21,7 @@ namespace {
 
 class SkyBelowTest : public lvtest::UserFolderTest {};
 
-TEST_F(SkyBelowTest, SkiesThatStopBelowTheHorizonClearToTheirColourThere)
+TEST_F(SkyBelowTest, SkiesThatStopAtTheHorizonClearToTheirColourBelowIt)
 {
     Orb::Application application(ProductName);
     ASSERT_TRUE(application.Initialize(GetModuleHandleA(nullptr), "", SW_SHOW)) << Log();
