@@ -69,6 +69,15 @@ GLenum StorageFormat(const FormatInfo& info)
     return info.format == D3DFMT_A8R8G8B8 ? GL_RGBA : info.internal;
 }
 
+std::vector<std::uint8_t> OpaqueBlack(UINT width, UINT height)
+{
+    std::vector<std::uint8_t> black(static_cast<size_t>(width) * height * 4, 0);
+    for (size_t i = 3; i < black.size(); i += 4) {
+        black[i] = 0xFF;
+    }
+    return black;
+}
+
 bool HasAlpha(const FormatInfo& info)
 {
     switch (info.internal) {

@@ -31,11 +31,14 @@ const FormatInfo* FindFormat(D3DFORMAT format);
 // Row pitch and byte size of one level.
 UINT RowPitch(const FormatInfo& info, UINT width);
 UINT LevelBytes(const FormatInfo& info, UINT width, UINT height);
-// Whether OpenGL's storage of the format keeps an alpha channel (without
-// one, alpha reads as 1).
 // The internal format OpenGL storage of the format is made with.
 GLenum StorageFormat(const FormatInfo& info);
+// Whether OpenGL's storage of the format keeps an alpha channel (without
+// one, alpha reads as 1).
 bool HasAlpha(const FormatInfo& info);
+// Opaque black as B, G, R, A bytes: the first pixels of storage that holds
+// an X8 surface's alpha at 255.
+std::vector<std::uint8_t> OpaqueBlack(UINT width, UINT height);
 // Whether a level's pixels all have alpha 1 (false for formats not looked into).
 bool AllOpaque(const FormatInfo& info, const std::vector<std::uint8_t>& pixels);
 // Number of levels of a full chain down to 1 x 1.

@@ -143,6 +143,10 @@ public:
     HRESULT UnlockRect(UINT level) override;
 
     bool IsRenderTarget() const { return (mUsage & D3DUSAGE_RENDERTARGET) != 0; }
+    // An X8 render target is stored as the back buffer is, with an alpha
+    // channel held at 255, so that copying the screen into it is a plain
+    // copy of bytes rather than a pass that converts every pixel.
+    bool KeepsAlphaOpaque() const { return IsRenderTarget() && mFormat.format == D3DFMT_X8R8G8B8; }
     const FormatInfo& Format() const { return mFormat; }
     DWORD Usage() const { return mUsage; }
     UINT LevelWidth(UINT level) const { return mLevels[level].width; }

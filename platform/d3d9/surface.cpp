@@ -169,6 +169,9 @@ bool Surface::IsRenderTarget() const
 
 bool Surface::KeepsAlphaOpaque() const
 {
+    if (mKind == Kind::TextureLevel) {
+        return mContainer->KeepsAlphaOpaque();
+    }
     return mColourTexture != 0 && !HasAlpha(*FindFormat(mFormat));
 }
 
@@ -210,13 +213,8 @@ bool Surface::CreateColourTexture(const FormatInfo& info)
     // sized format gets; an unsized RGBA format allocated as BGRA gets it,
     // and only with alpha: X8 surfaces get it too, their alpha held at 255
     // (see KeepsAlphaOpaque). The bytes read back are the same either way.
-    std::vector<std::uint8_t> black;
-    if (!HasAlpha(info)) {
-        black.assign(static_cast<size_t>(mWidth) * mHeight * 4, 0);
-        for (size_t i = 3; i < black.size(); i += 4) {
-            black[i] = 0xFF;
-        }
-    }
+    const std::vector<std::uint8_t> black =
+        HasAlpha(info) ? std::vector<std::uint8_t>() : OpaqueBlack(mWidth, mHeight);
     GLint bound = 0;
     glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
     glGenTextures(1, &mColourTexture);

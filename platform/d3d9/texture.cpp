@@ -146,6 +146,9 @@ GLuint Texture::EnsureGl()
                                     static_cast<GLsizei>(level.data.size()), pixels);
         } else if (mCreatedOnCard) {
             glTexSubImage2D(GL_TEXTURE_2D, index, 0, 0, width, height, mFormat.glFormat, mFormat.glType, pixels);
+        } else if (KeepsAlphaOpaque()) {
+            glTexImage2D(GL_TEXTURE_2D, index, GL_RGBA, width, height, 0, GL_BGRA, GL_UNSIGNED_BYTE,
+                         OpaqueBlack(level.width, level.height).data());
         } else {
             glTexImage2D(GL_TEXTURE_2D, index, static_cast<GLint>(StorageFormat(mFormat)), width, height, 0,
                          mFormat.glFormat, mFormat.glType, pixels);

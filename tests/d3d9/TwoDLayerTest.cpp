@@ -129,39 +129,66 @@ TEST_F(TwoDLayerTest, PlainStagesDrawTheSameBytesAsTheFixedFunction)
     texture->Release();
 }
 
-TEST_F(TwoDLayerTest, AnX8BackBufferReadsOpaqueWhateverWritesAlpha)
+// The back buffer and X8 render-target textures are stored with an alpha
+// channel (so that copying the screen into a texture is a plain copy): it
+// must read 255 whatever is written to it, from the first pixel on.
+TEST_F(TwoDLayerTest, X8TargetsReadOpaqueWhateverWritesAlpha)
 {
     ASSERT_EQ(mCreatedWith.BackBufferFormat, D3DFMT_X8R8G8B8);
-    ASSERT_EQ(mDevice->Clear(0, nullptr, D3DCLEAR_TARGET, 0x00102030, 1.0f, 0), D3D_OK);
-    mDevice->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
-    mDevice->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
-    mDevice->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
-    mDevice->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
-    DrawQuadAt(0.0f, 0.0f, 16.0f, 16.0f, 0.0f, 0x80FFFFFF);
     IDirect3DSurface9* backBuffer = nullptr;
     ASSERT_EQ(mDevice->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &backBuffer), D3D_OK);
-    const RECT filled{20, 0, 30, 10};
-    ASSERT_EQ(mDevice->ColorFill(backBuffer, &filled, 0x00405060), D3D_OK);
-    // A copy from a target with alpha brings none along.
-    IDirect3DTexture9* target = nullptr;
-    IDirect3DSurface9* surface = MakeTargetSurface(8, 8, D3DFMT_A8R8G8B8, &target);
-    ASSERT_NE(surface, nullptr);
-    ASSERT_EQ(mDevice->ColorFill(surface, nullptr, 0x40AABBCC), D3D_OK);
-    const RECT into{40, 30, 48, 38};
-    ASSERT_EQ(mDevice->StretchRect(surface, nullptr, backBuffer, &into, D3DTEXF_NONE), D3D_OK);
+    IDirect3DTexture9* x8Texture = nullptr;
+    IDirect3DSurface9* x8Level = MakeTargetSurface(kWidth, kHeight, D3DFMT_X8R8G8B8, &x8Texture);
+    ASSERT_NE(x8Level, nullptr);
+    IDirect3DTexture9* withAlpha = nullptr;
+    IDirect3DSurface9* alphaLevel = MakeTargetSurface(8, 8, D3DFMT_A8R8G8B8, &withAlpha);
+    ASSERT_NE(alphaLevel, nullptr);
+    ASSERT_EQ(mDevice->ColorFill(alphaLevel, nullptr, 0x40AABBCC), D3D_OK);
 
-    const std::vector<Pixel> pixels = EndAndRead();
-    EXPECT_EQ(At(pixels, 30, 30), 0xFF102030u);
-    EXPECT_EQ(At(pixels, 25, 5), 0xFF405060u);
-    EXPECT_EQ(At(pixels, 44, 34), 0xFFAABBCCu);
-    const Pixel blended = At(pixels, 8, 8);
-    EXPECT_EQ(blended >> 24, 0xFFu);
-    EXPECT_GT(blended & 0xFF, 0x30u) << "the quad was drawn";
-    for (const Pixel pixel : pixels) {
-        ASSERT_EQ(pixel >> 24, 0xFFu);
+    const struct {
+        const char* name;
+        IDirect3DSurface9* target;
+    } cases[] = {{"back buffer", backBuffer}, {"X8 texture", x8Level}};
+    for (const auto& c : cases) {
+        ASSERT_EQ(mDevice->SetRenderTarget(0, c.target), D3D_OK) << c.name;
+        mDevice->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
+        // Drawn into before any clear: the texture's first pixels are opaque too.
+        mDevice->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+        DrawQuadAt(50.0f, 40.0f, 4.0f, 4.0f, 0.0f, 0x00808080);
+        mDevice->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+        mDevice->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+        mDevice->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+        DrawQuadAt(0.0f, 0.0f, 16.0f, 16.0f, 0.0f, 0x80FFFFFF);
+        const RECT cleared{30, 20, 40, 30};
+        const D3DRECT clearedRect{cleared.left, cleared.top, cleared.right, cleared.bottom};
+        ASSERT_EQ(mDevice->Clear(1, &clearedRect, D3DCLEAR_TARGET, 0x00102030, 1.0f, 0), D3D_OK);
+        const RECT filled{20, 0, 30, 10};
+        ASSERT_EQ(mDevice->ColorFill(c.target, &filled, 0x00405060), D3D_OK);
+        // A copy from a target with alpha brings none along.
+        const RECT into{40, 30, 48, 38};
+        ASSERT_EQ(mDevice->StretchRect(alphaLevel, nullptr, c.target, &into, D3DTEXF_NONE), D3D_OK);
+
+        const std::vector<Pixel> pixels = Read(c.target);
+        EXPECT_EQ(At(pixels, 51, 41), 0xFF808080u) << c.name;
+        EXPECT_EQ(At(pixels, 35, 25), 0xFF102030u) << c.name;
+        EXPECT_EQ(At(pixels, 25, 5), 0xFF405060u) << c.name;
+        EXPECT_EQ(At(pixels, 44, 34), 0xFFAABBCCu) << c.name;
+        const Pixel blended = At(pixels, 8, 8);
+        EXPECT_EQ(blended >> 24, 0xFFu) << c.name;
+        EXPECT_GT(blended & 0xFF, 0x30u) << c.name << ": the quad was drawn";
+        for (const Pixel pixel : pixels) {
+            ASSERT_EQ(pixel >> 24, 0xFFu) << c.name;
+        }
     }
-    surface->Release();
-    target->Release();
+    // The screen copied into the X8 texture, as effects that read the
+    // screen take it, is the same picture.
+    ASSERT_EQ(mDevice->SetRenderTarget(0, backBuffer), D3D_OK);
+    ASSERT_EQ(mDevice->StretchRect(backBuffer, nullptr, x8Level, nullptr, D3DTEXF_NONE), D3D_OK);
+    EXPECT_EQ(Read(x8Level), Read(backBuffer));
+    alphaLevel->Release();
+    withAlpha->Release();
+    x8Level->Release();
+    x8Texture->Release();
     backBuffer->Release();
 }
 
