@@ -909,9 +909,11 @@ void Shots(const fs::path& folder)
                     {{0, 0, 0.175f}, {0.044f, 0.044f, 0.46f}, 8, 6},
                     {{0, 0, 0.19f}, {0.024f, 0.024f, 0.4f}, 6, 4}});
         } else if (n < 8) {
+            // The white core, a few pixels across, is round enough as an
+            // octahedron under the rim.
             layers({{{0, 0, 0}, {0.34f, 0.34f, 0.34f}, 8, 4},
                     {{0, 0, 0}, {0.22f, 0.22f, 0.22f}, 8, 4},
-                    {{0, 0, 0}, {0.12f, 0.12f, 0.12f}, 6, 3}});
+                    {{0, 0, 0}, {0.12f, 0.12f, 0.12f}, 4, 2}});
         } else if (n < 12) {
             layers({{{0, 0, 0}, {0.2f, 0.2f, 0.55f}, 8, 6},
                     {{0, 0, 0}, {0.13f, 0.13f, 0.42f}, 8, 6},
@@ -1048,9 +1050,12 @@ void Effects(const fs::path& folder)
                 shell.b *= kShare[k];
                 material = s.Material(shell);
             }
-            // Small motes come by the hundred: coarser shells.
+            // Big explosions throw dozens of balls and motes come by the
+            // hundred, each shell drawn whole and shaded in blocks of pixels
+            // along every edge: few facets, which the soft shells hide, and
+            // fewer still for the motes.
             const float r = kRadius[k] * size;
-            s.Ellipsoid({0, 0, 0}, {r, r * squash, r}, material, size < 0.5f ? 8 : 12, size < 0.5f ? 4 : 6);
+            s.Ellipsoid({0, 0, 0}, {r, r * squash, r}, material, 8, size < 0.5f ? 3 : 4);
         }
         Save(s, folder / name);
     };
