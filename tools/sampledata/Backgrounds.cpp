@@ -199,10 +199,12 @@ void City(const fs::path& folder)
 {
     Shape s;
     s.SetTexelScale(8.0f);
-    const int ground = s.Material(Self(0.75f, 0.75f, 0.8f, 0.15f, "TEXTURE/STREET.png"));
+    // Materials draw in this order: the ground last, so that what the
+    // buildings hide of it fails the depth test before it is shaded.
     const int wallA = s.Material(Self(0.75f, 0.75f, 0.8f, 0.1f, "TEXTURE/WINDOWS.png"));
     const int wallB = s.Material(Self(0.7f, 0.65f, 0.6f, 0.1f, "TEXTURE/WINDOWS.png"));
     const int roof = s.Material(Self(0.35f, 0.35f, 0.4f, 0.1f, ""));
+    const int ground = s.Material(Self(0.75f, 0.75f, 0.8f, 0.15f, "TEXTURE/STREET.png"));
     // The ground's texture is one block of the street plan. It stays whole
     // under the buildings: a height field over the whole tile tells the
     // stage that the city hides the sky wherever it fills the view.
