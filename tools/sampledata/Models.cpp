@@ -909,11 +909,9 @@ void Shots(const fs::path& folder)
                     {{0, 0, 0.175f}, {0.044f, 0.044f, 0.46f}, 8, 6},
                     {{0, 0, 0.19f}, {0.024f, 0.024f, 0.4f}, 6, 4}});
         } else if (n < 8) {
-            // The white core, a few pixels across, is round enough as an
-            // octahedron under the rim.
             layers({{{0, 0, 0}, {0.34f, 0.34f, 0.34f}, 8, 4},
                     {{0, 0, 0}, {0.22f, 0.22f, 0.22f}, 8, 4},
-                    {{0, 0, 0}, {0.12f, 0.12f, 0.12f}, 4, 2}});
+                    {{0, 0, 0}, {0.12f, 0.12f, 0.12f}, 6, 3}});
         } else if (n < 12) {
             layers({{{0, 0, 0}, {0.2f, 0.2f, 0.55f}, 8, 6},
                     {{0, 0, 0}, {0.13f, 0.13f, 0.42f}, 8, 6},
