@@ -159,9 +159,8 @@ TEST_F(TwoDLayerTest, X8TargetsReadOpaqueWhateverWritesAlpha)
         mDevice->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
         mDevice->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
         DrawQuadAt(0.0f, 0.0f, 16.0f, 16.0f, 0.0f, 0x80FFFFFF);
-        const RECT cleared{30, 20, 40, 30};
-        const D3DRECT clearedRect{cleared.left, cleared.top, cleared.right, cleared.bottom};
-        ASSERT_EQ(mDevice->Clear(1, &clearedRect, D3DCLEAR_TARGET, 0x00102030, 1.0f, 0), D3D_OK);
+        const D3DRECT cleared{30, 20, 40, 30};
+        ASSERT_EQ(mDevice->Clear(1, &cleared, D3DCLEAR_TARGET, 0x00102030, 1.0f, 0), D3D_OK);
         const RECT filled{20, 0, 30, 10};
         ASSERT_EQ(mDevice->ColorFill(c.target, &filled, 0x00405060), D3D_OK);
         // A copy from a target with alpha brings none along.
